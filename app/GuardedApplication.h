@@ -1,0 +1,13 @@
+#pragma once
+#include <QApplication>
+
+// An exception that escapes an event handler is shown in the standard error
+// box with its message, and the program goes on.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The standard error box.
+void ShowErrorBox(const QString& message);

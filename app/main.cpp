@@ -1,0 +1,6 @@
+#include "app/RunDesk.h"
+
+int main(int argc, char** argv)
+{
+    return RunDesk(argc, argv);
+}

@@ -1,0 +1,5 @@
+#pragma once
+#include <QString>
+
+// Full path of the running program file.
+QString ExecutablePath();

@@ -1,0 +1,105 @@
+#include "store/DatabaseConnection.h"
+
+#include "app/ProcessValues.h"
+#include "app/ProgramFiles.h"
+#include "store/StoreError.h"
+
+#include <QSqlError>
+#include <QThread>
+#include <QUrl>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<quint64> connectionCounter{0};
+
+QString uniqueName()
+{
+    return QStringLiteral("fphx-%1-%2")
+        .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()))
+        .arg(++connectionCounter);
+}
+
+QString errorText(const QSqlError& error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+}
+
+}  // namespace
+
+QString CompanyDatabasePath()
+{
+    return GetProgramFolder() + u'/' + TaxNumber + QStringLiteral("/fpbx.db");
+}
+
+DatabaseConnection::DatabaseConnection() : name_(uniqueName())
+{
+    open(CompanyDatabasePath(), false);
+}
+
+DatabaseConnection::DatabaseConnection(const QString& databasePath, bool create) : name_(uniqueName())
+{
+    open(databasePath, create);
+}
+
+void DatabaseConnection::open(const QString& databasePath, bool create)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+    // A URI with mode=rw never creates a missing file: a missing database is an error.
+    QString uri = QUrl::fromLocalFile(databasePath).toString(QUrl::FullyEncoded);
+    uri += create ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw");
+    db.setDatabaseName(uri);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!db.open()) {
+        const QString message = errorText(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+        throw StoreError(message + QStringLiteral(" (") + databasePath + u')');
+    }
+    try {
+        execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+        execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        execute(QStringLiteral("PRAGMA foreign_keys=ON"));
+    } catch (...) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+        throw;
+    }
+}
+
+DatabaseConnection::~DatabaseConnection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+}
+
+QSqlDatabase DatabaseConnection::database() const
+{
+    return QSqlDatabase::database(name_, false);
+}
+
+QSqlQuery DatabaseConnection::run(const QString& statement, std::initializer_list<QVariant> values) const
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(statement))
+        throw StoreError(errorText(query.lastError()));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw StoreError(errorText(query.lastError()));
+    return query;
+}
+
+void DatabaseConnection::execute(const QString& statement) const
+{
+    QSqlQuery query(database());
+    if (!query.exec(statement))
+        throw StoreError(errorText(query.lastError()));
+}

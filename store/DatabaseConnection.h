@@ -1,0 +1,36 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+
+// The one way to reach the company database: a fresh connection for each
+// operation (or for the lifetime of a window), under a name of its own, closed
+// and removed when the object goes. Errors travel as StoreError.
+class DatabaseConnection {
+public:
+    // The company database of ProgramFolder and TaxNumber, located afresh.
+    DatabaseConnection();
+    // A database file named by the caller (the template, benchmarks).
+    explicit DatabaseConnection(const QString& databasePath, bool create = false);
+    ~DatabaseConnection();
+    DatabaseConnection(const DatabaseConnection&) = delete;
+    DatabaseConnection& operator=(const DatabaseConnection&) = delete;
+
+    QSqlDatabase database() const;
+    const QString& name() const { return name_; }
+
+    // Prepares and runs a statement with its values bound in order; throws on failure.
+    QSqlQuery run(const QString& statement, std::initializer_list<QVariant> values = {}) const;
+    // Runs a statement without values and with no result (pragmas, schema).
+    void execute(const QString& statement) const;
+
+private:
+    void open(const QString& databasePath, bool create);
+    QString name_;
+};
+
+// The path of the company database: <program folder>/<tax number>/fpbx.db.
+QString CompanyDatabasePath();

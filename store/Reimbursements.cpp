@@ -1,0 +1,59 @@
+#include "store/Reimbursements.h"
+
+#include "store/DatabaseConnection.h"
+
+#include <QDateTime>
+#include <QVariant>
+
+namespace {
+
+QVariant textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+}  // namespace
+
+bool FindReimbursement(const QString& invoiceCode, const QString& invoiceNumber)
+{
+    DatabaseConnection connection;
+    QSqlQuery query = connection.run(
+        QStringLiteral("SELECT 1 FROM 发票报销 WHERE 发票号码 = ? AND 发票代码 = ? LIMIT 1"),
+        {invoiceNumber, invoiceCode});
+    return query.next();
+}
+
+void AppendReimbursement(const ReimbursementValues& values)
+{
+    DatabaseConnection connection;
+    connection.run(QStringLiteral("INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, "
+                                  "开票日期, 开票金额, 报销人) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {values.invoiceNumber, values.invoiceCode, values.reimbursedAt, values.entryMethod.trimmed(),
+                    values.checkCode, values.invoiceDate, textOrNull(values.amount.trimmed()), values.reimburser});
+}
+
+QString CountRecords()
+{
+    DatabaseConnection connection;
+    QSqlQuery query = connection.run(QStringLiteral("SELECT 数量 FROM 发票报销_数量 WHERE id = 1"));
+    return query.next() ? query.value(0).toString() : QStringLiteral("0");
+}
+
+void UpdateReimburser(const QString& invoiceCode, const QString& invoiceNumber, const QString& name)
+{
+    DatabaseConnection connection;
+    connection.run(QStringLiteral("UPDATE 发票报销 SET 报销人 = ? WHERE 发票代码 = ? AND 发票号码 = ?"),
+                   {name, invoiceCode, invoiceNumber});
+}
+
+void DeleteReimbursement(const QString& invoiceCode, const QString& invoiceNumber)
+{
+    DatabaseConnection connection;
+    connection.run(QStringLiteral("DELETE FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"),
+                   {invoiceCode, invoiceNumber});
+}
+
+QString ReimbursementTimeNow()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}

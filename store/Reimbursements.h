@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+
+// The eight values of a new row of 发票报销, as texts, in the order they are set.
+struct ReimbursementValues {
+    QString invoiceNumber;   // 发票号码
+    QString invoiceCode;     // 发票代码
+    QString reimbursedAt;    // 报销时间, "yyyy-MM-dd HH:mm:ss"
+    QString entryMethod;     // 报销方式: "0" scanned, "1" typed, "2" imported
+    QString checkCode;       // 校验码
+    QString invoiceDate;     // 开票日期, yyyymmdd
+    QString amount;          // 开票金额, decimal text; empty for none
+    QString reimburser;      // 报销人
+};
+
+// The operations on 发票报销 shared by the desk, the records window and the
+// import. Each opens its own connection; each failure throws StoreError with
+// the database's message, so a failed look-up is never "not found".
+
+// True when a row with this invoice key is stored.
+bool FindReimbursement(const QString& invoiceCode, const QString& invoiceNumber);
+void AppendReimbursement(const ReimbursementValues& values);
+// The number of stored rows as decimal text.
+QString CountRecords();
+void UpdateReimburser(const QString& invoiceCode, const QString& invoiceNumber, const QString& name);
+void DeleteReimbursement(const QString& invoiceCode, const QString& invoiceNumber);
+
+// The current local time in whole seconds, in the stored form of 报销时间.
+QString ReimbursementTimeNow();

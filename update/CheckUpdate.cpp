@@ -1,0 +1,27 @@
+#include "update/CheckUpdate.h"
+
+#include "app/ProcessValues.h"
+#include "app/Settings.h"
+#include "update/UpdateService.h"
+#include "update/Version.h"
+
+bool CheckUpdate()
+{
+    try {
+        const IniFile config = Settings::ConfigFile();
+        const QString baseUrl = Settings::TakeUpdateUrl(config);
+        if (baseUrl.isEmpty())
+            return false;
+        const QString server = config.read(Settings::ServerSection, Settings::ServerKey, QString());
+        const QString installed = Settings::TakeVersion(config);
+        const QByteArray body = PostUpdateRequest(UpdateRequestUrl(baseUrl, ProductFlag, server));
+        if (body.isEmpty())
+            return false;
+        const auto reply = ParseUpdateReply(body);
+        if (!reply || reply->code != UpdateReplySuccess)
+            return false;
+        return IsNewerVersion(installed, reply->version);
+    } catch (...) {
+        return false;
+    }
+}

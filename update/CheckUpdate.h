@@ -1,0 +1,6 @@
+#pragma once
+
+// Asks the update service whether a newer version than the installed one is
+// offered. Silent: every failure answers false. Writes updateUrl when unset
+// (and then asks nothing this run) and writes Version back.
+bool CheckUpdate();

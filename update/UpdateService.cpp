@@ -1,0 +1,48 @@
+#include "update/UpdateService.h"
+
+#include "update/HttpClient.h"
+
+#include <json/json.h>
+
+#include <memory>
+
+QString UpdateRequestUrl(const QString& baseUrl, const QString& flag, const QString& server)
+{
+    return baseUrl + QStringLiteral("/client.do?method=updateVersion&flag=") + flag + QStringLiteral("&server=")
+           + server;
+}
+
+QByteArray PostUpdateRequest(const QString& url)
+{
+    QByteArray body;
+    const QString error = HttpClient::Transfer(url, true, HttpClient::Limits{}, [&](const char* data, size_t size) {
+        body.append(data, static_cast<qsizetype>(size));
+        return true;
+    });
+    if (!error.isEmpty())
+        throw UpdateRequestError(error.toStdString());
+    return body;
+}
+
+namespace {
+
+QString memberText(const Json::Value& object, const char* name)
+{
+    const Json::Value& member = object[name];
+    return member.isString() ? QString::fromUtf8(member.asCString()) : QString();
+}
+
+}  // namespace
+
+std::optional<UpdateReply> ParseUpdateReply(const QByteArray& body)
+{
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["stackLimit"] = 64;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(body.constData(), body.constData() + body.size(), &root, &errors) || !root.isObject())
+        return std::nullopt;
+    return UpdateReply{memberText(root, "code"), memberText(root, "version"), memberText(root, "downloadUrl")};
+}

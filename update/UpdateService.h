@@ -1,0 +1,35 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+// A request to the update service that failed: no connection, a time-out, an
+// HTTP error status or a reply larger than any real answer.
+class UpdateRequestError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The members of the service's reply that the programs use; missing, null or
+// non-text members read as empty text.
+struct UpdateReply {
+    QString code;
+    QString version;
+    QString downloadUrl;
+};
+
+// <base>/client.do?method=updateVersion&flag=<flag>&server=<server>, the
+// values inserted as they stand.
+QString UpdateRequestUrl(const QString& baseUrl, const QString& flag, const QString& server);
+
+// Sends the POST with an empty form and returns the whole body. Throws
+// UpdateRequestError. Bounded by connect and overall time-outs.
+QByteArray PostUpdateRequest(const QString& url);
+
+// The reply's members, or nothing when the body is not a JSON object.
+std::optional<UpdateReply> ParseUpdateReply(const QByteArray& body);
+
+// The service's "yes, I have an answer" code.
+inline const QString UpdateReplySuccess = QStringLiteral("success");
