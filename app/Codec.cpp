@@ -40,7 +40,8 @@ Encoding detect(const QByteArray& bytes)
     if (!multiByte)
         return Encoding::Gb18030;
     QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)utf8.decode(bytes);
+    const QString decoded = utf8.decode(bytes);
+    (void)decoded;
     return utf8.hasError() ? Encoding::Gb18030 : Encoding::Utf8;
 }
 

@@ -11,16 +11,25 @@ void ShowErrorBox(const QString& message)
     Dialogs::current().message(nullptr, message, ApplicationTitle, QMessageBox::Critical);
 }
 
-bool GuardedApplication::notify(QObject* receiver, QEvent* event)
+void ShowCurrentException()
 {
     try {
-        return QApplication::notify(receiver, event);
+        throw;
     } catch (const StoreError& error) {
         ShowErrorBox(error.message());
     } catch (const std::exception& error) {
         ShowErrorBox(QString::fromUtf8(error.what()));
     } catch (...) {
         ShowErrorBox(QString());
+    }
+}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowCurrentException();
     }
     return false;
 }

@@ -11,3 +11,6 @@ public:
 
 // The standard error box.
 void ShowErrorBox(const QString& message);
+// Shows the exception being handled in the standard error box; call it only
+// inside a catch block.
+void ShowCurrentException();

@@ -9,7 +9,6 @@
 #include "app/StartupDuties.h"
 #include "app/platform/ExecutablePath.h"
 #include "desk/TMainForm.h"
-#include "store/StoreError.h"
 #include "update/CheckUpdate.h"
 
 #include <QFileInfo>
@@ -17,34 +16,47 @@
 
 namespace {
 
+void showNotice(const QString& text)
+{
+    Dialogs::current().message(nullptr, text, QStringLiteral("提示"), QMessageBox::Information);
+}
+
+// Starts the updater by its full path with "<program file name> 16".
 void handOverToUpdater()
 {
-    Dialogs::current().message(nullptr, QStringLiteral("软件有更新，点击确定开始更新！"), QStringLiteral("提示"),
-                               QMessageBox::Information);
+    showNotice(QStringLiteral("软件有更新，点击确定开始更新！"));
     const QString programName = QFileInfo(ExecutablePath()).fileName();
     QProcess::startDetached(GetProgramFolder() + u'/' + UpdaterFileName, {programName, ProductFlag},
                             GetProgramFolder());
 }
 
-void runGuarded(GuardedApplication& app)
+void runSteps()
 {
     if (CheckUpdate()) {
         handOverToUpdater();
         return;
     }
     if (!StartupCheck()) {
-        Dialogs::current().message(nullptr, QStringLiteral("启动失败，请先检查是否安装开票软件！"),
-                                   QStringLiteral("提示"), QMessageBox::Information);
+        showNotice(QStringLiteral("启动失败，请先检查是否安装开票软件！"));
         return;
     }
     TMainForm mainForm;
     DeskInstance::Server instanceServer(&mainForm);
     instanceServer.listen();
     mainForm.show();
-    app.exec();
+    QApplication::exec();
 }
 
 }  // namespace
+
+void RunStartupSequence()
+{
+    try {
+        runSteps();
+    } catch (...) {
+        ShowCurrentException();
+    }
+}
 
 int RunDesk(int argc, char** argv)
 {
@@ -52,14 +64,6 @@ int RunDesk(int argc, char** argv)
     if (DeskInstance::RaiseRunningDesk())
         return 0;
     QApplication::setApplicationName(ApplicationTitle);
-    try {
-        runGuarded(app);
-    } catch (const StoreError& error) {
-        ShowErrorBox(error.message());
-    } catch (const std::exception& error) {
-        ShowErrorBox(QString::fromUtf8(error.what()));
-    } catch (...) {
-        ShowErrorBox(QString());
-    }
+    RunStartupSequence();
     return 0;
 }

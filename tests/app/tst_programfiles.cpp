@@ -1,0 +1,90 @@
+#include "app/ProgramFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestProgramFiles : public QObject {
+    Q_OBJECT
+
+    static void touch(const QString& path, const QByteArray& bytes = "x")
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+private slots:
+    void programFolderIsTheExecutablesFolderWithoutSeparator()
+    {
+        const QString folder = GetProgramFolder();
+        QCOMPARE(folder, QCoreApplication::applicationDirPath());
+        QVERIFY(!folder.endsWith(u'/'));
+        OverrideProgramFolder(QStringLiteral("/tmp/x"));
+        QCOMPARE(GetProgramFolder(), QStringLiteral("/tmp/x"));
+        OverrideProgramFolder(QString());
+        QCOMPARE(GetProgramFolder(), folder);
+    }
+
+    void listFilesMatchesNormalFilesIgnoringCase()
+    {
+        QTemporaryDir dir;
+        touch(dir.filePath(QStringLiteral("fpbx.db")));
+        touch(dir.filePath(QStringLiteral("FPBX.DB")));
+        touch(dir.filePath(QStringLiteral(".fpbx.db")));
+        touch(dir.filePath(QStringLiteral("other.db")));
+        QDir(dir.path()).mkdir(QStringLiteral("Fpbx.db"));
+        QStringList names{QStringLiteral("kept")};
+        ListFiles(dir.path(), QStringLiteral("fpbx.db"), names);
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("FPBX.DB"), QStringLiteral("fpbx.db"), QStringLiteral("kept")}));
+        ListFiles(dir.filePath(QStringLiteral("missing")), QStringLiteral("*"), names);
+        QCOMPARE(names.size(), 3);
+    }
+
+    void silentCopyCopiesOverwritesAndCreatesFolders()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("src/a.txt"));
+        touch(source, "new");
+        touch(dir.filePath(QStringLiteral("dst/a.txt")), "old");
+        QCOMPARE(SilentCopy(source, dir.filePath(QStringLiteral("dst/"))), 0);
+        QCOMPARE(read(dir.filePath(QStringLiteral("dst/a.txt"))), QByteArray("new"));
+        QCOMPARE(SilentCopy(source, dir.filePath(QStringLiteral("deep/er/"))), 0);
+        QCOMPARE(read(dir.filePath(QStringLiteral("deep/er/a.txt"))), QByteArray("new"));
+        QCOMPARE(SilentCopy(source, dir.filePath(QStringLiteral("renamed.txt"))), 0);
+        QCOMPARE(read(dir.filePath(QStringLiteral("renamed.txt"))), QByteArray("new"));
+    }
+
+    void silentCopyCopiesAWholeFolderAndPatterns()
+    {
+        QTemporaryDir dir;
+        touch(dir.filePath(QStringLiteral("pkg/x/y/z.txt")), "z");
+        touch(dir.filePath(QStringLiteral("pkg/a.db")), "a");
+        touch(dir.filePath(QStringLiteral("pkg/b.txt")), "b");
+        QCOMPARE(SilentCopy(dir.filePath(QStringLiteral("pkg/x")), dir.filePath(QStringLiteral("app/"))), 0);
+        QCOMPARE(read(dir.filePath(QStringLiteral("app/x/y/z.txt"))), QByteArray("z"));
+        QCOMPARE(SilentCopy(dir.filePath(QStringLiteral("pkg/*.db")), dir.filePath(QStringLiteral("app"))), 0);
+        QCOMPARE(read(dir.filePath(QStringLiteral("app/a.db"))), QByteArray("a"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("app/b.txt"))));
+    }
+
+    void silentCopyReportsFailure()
+    {
+        QTemporaryDir dir;
+        QVERIFY(SilentCopy(dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("out/"))) != 0);
+        touch(dir.filePath(QStringLiteral("blocker")));
+        touch(dir.filePath(QStringLiteral("a")));
+        QVERIFY(SilentCopy(dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("blocker/"))) != 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramFiles)
+#include "tst_programfiles.moc"

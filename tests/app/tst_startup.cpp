@@ -1,0 +1,119 @@
+#include "app/IniFile.h"
+#include "app/ProcessValues.h"
+#include "app/RunDesk.h"
+#include "app/Settings.h"
+#include "app/StartupCheck.h"
+#include "app/StartupDuties.h"
+#include "store/Reimbursements.h"
+#include "store/StoreError.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/ProgramFolderFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    static const QString refusedLine() { return QStringLiteral("读取失败，税号为空或税号不符合规则"); }
+
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+private slots:
+    void taxNumberRule_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("accepted");
+        QTest::newRow("15 bytes") << QStringLiteral("913301000000001") << QStringLiteral("913301000000001");
+        QTest::newRow("14 bytes") << QStringLiteral("91330100000000") << QString();
+        QTest::newRow("cut at the first full stop") << QStringLiteral("91330100MA2ABCDE1X.2.3")
+                                                    << QStringLiteral("91330100MA2ABCDE1X");
+        QTest::newRow("too short once cut") << QStringLiteral("9133010000.00000000") << QString();
+        QTest::newRow("leading full stop") << QStringLiteral(".913301000000000001") << QString();
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("8 hanzi are 16 bytes") << QStringLiteral("衡川电子发票核销") << QStringLiteral("衡川电子发票核销");
+    }
+    void taxNumberRule()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, accepted);
+        QCOMPARE(AcceptedTaxNumber(configured), accepted);
+    }
+
+    void refusedTaxNumberIsLoggedAndNamesNoFolder()
+    {
+        ProgramFolderFixture folder(QStringLiteral("91330100000000"), true, false);
+        TaxNumber.clear();
+        QVERIFY(!StartupCheck());
+        QVERIFY(folder.logLines().last().endsWith(QStringLiteral("  ") + refusedLine()));
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("91330100000000"))));
+    }
+
+    void acceptedTaxNumberProvisionsTheCompanyFolder()
+    {
+        ProgramFolderFixture folder(QString(), true, false);
+        folder.config().write(Settings::BasicSection, Settings::TaxNumberKey, QStringLiteral("91330100MA2ABCDE1X.2"));
+        QVERIFY(StartupCheck());
+        QCOMPARE(TaxNumber, QStringLiteral("91330100MA2ABCDE1X"));
+        QCOMPARE(ProgramFolder, folder.path());
+        QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("91330100MA2ABCDE1X/fpbx.db"))));
+        QCOMPARE(CountRecords(), QStringLiteral("0"));
+        QVERIFY(folder.logBytes().isEmpty());
+    }
+
+    void noConfigFileRefusesTheStart()
+    {
+        ProgramFolderFixture folder(QString(), true, false);
+        QVERIFY(!StartupCheck());
+        QCOMPARE(folder.logLines().size(), 1);
+    }
+
+    void startupFailureShowsTheMessageAndRunsNoWindow()
+    {
+        ProgramFolderFixture folder(QStringLiteral("short"), true, false);
+        folder.config().write(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("100"));
+        FakeDialogs dialogs;
+        RunStartupSequence();
+        QCOMPARE(dialogs.messageTexts(), QStringList{QStringLiteral("启动失败，请先检查是否安装开票软件！")});
+        QCOMPARE(dialogs.lastMessage()->caption, QStringLiteral("提示"));
+        QCOMPARE(dialogs.lastMessage()->icon, QMessageBox::Information);
+        // The first start only writes the update address; it asks nothing.
+        QCOMPARE(folder.config().read(Settings::ServerSection, Settings::UpdateUrlKey, QString()),
+                 Settings::DefaultUpdateUrl);
+    }
+
+    void startupDutiesWriteTheUpdateKeysAndPlaceTheUpdater()
+    {
+        ProgramFolderFixture folder;
+        writeFile(folder.filePath(QStringLiteral("Update")), "old");
+        writeFile(folder.filePath(QStringLiteral("temp/Update")), "new");
+        PerformStartupDuties();
+        const IniFile config = folder.config();
+        QCOMPARE(config.read(Settings::ServerSection, Settings::UpdateUrlKey, QString()), Settings::DefaultUpdateUrl);
+        QCOMPARE(config.read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.1"));
+        QFile updater(folder.filePath(QStringLiteral("Update")));
+        QVERIFY(updater.open(QIODevice::ReadOnly));
+        QCOMPARE(updater.readAll(), QByteArray("new"));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("temp/Update"))));
+    }
+
+    void startupDutiesKeepAVersionAndAUrlThatAreSet()
+    {
+        ProgramFolderFixture folder;
+        folder.config().write(Settings::VersionSection, Settings::VersionKey, QStringLiteral("1.2.7"));
+        folder.config().write(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("http://own"));
+        PerformStartupDuties();
+        QCOMPARE(folder.config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.2.7"));
+        QCOMPARE(folder.config().read(Settings::ServerSection, Settings::UpdateUrlKey, QString()), QStringLiteral("http://own"));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
