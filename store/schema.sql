@@ -7,7 +7,8 @@ CREATE TABLE 发票报销 (
     开票金额 NUMERIC CHECK (开票金额 IS NULL OR (typeof(开票金额) IN ('integer', 'real')
                                               AND abs(开票金额) < 1e16 AND round(开票金额, 2) = 开票金额)),
     开票日期 TEXT CHECK (开票日期 IS NULL OR (typeof(开票日期) = 'text' AND length(开票日期) <= 50)),
-    报销时间 TEXT NOT NULL CHECK (报销时间 IS strftime('%Y-%m-%d %H:%M:%S', 报销时间)),
+    -- Through the day number, so that 2019-02-30 is not taken for a date.
+    报销时间 TEXT NOT NULL CHECK (报销时间 IS strftime('%Y-%m-%d %H:%M:%S', julianday(报销时间))),
     报销人 TEXT CHECK (报销人 IS NULL OR (typeof(报销人) = 'text' AND length(报销人) <= 50)),
     报销方式 INTEGER NOT NULL CHECK (typeof(报销方式) = 'integer'),
     校验码 TEXT CHECK (校验码 IS NULL OR (typeof(校验码) = 'text' AND length(校验码) <= 50))

@@ -1,0 +1,44 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+// The conditions of a search of 发票报销; an unset member adds no condition.
+struct ReimbursementFilter {
+    std::optional<QString> invoiceCode;    // 发票代码 equal to the text
+    std::optional<QString> invoiceNumber;  // 发票号码 equal to the text
+    // 报销人 containing the text; "%" and "_" typed by the operator keep their
+    // pattern meaning.
+    std::optional<QString> reimburser;
+    // 报销时间 on a day from first to last, both inclusive.
+    std::optional<QDate> reimbursedFrom, reimbursedTo;
+    // 开票日期 (yyyymmdd text) from first to last, both inclusive.
+    std::optional<QDate> invoicedFrom, invoicedTo;
+};
+
+// A statement with its values, bound in order. No value is ever part of the text.
+struct SqlStatement {
+    QString text;
+    QVariantList values;
+};
+
+// The columns a search yields, in this order.
+enum SearchColumn {
+    SearchInvoiceCode,    // 发票代码
+    SearchInvoiceNumber,  // 发票号码
+    SearchAmount,         // 开票金额
+    SearchInvoiceDate,    // 开票日期
+    SearchReimbursedAt,   // 报销时间
+    SearchReimburser,     // 报销人
+    SearchEntryMethod,    // 录入方式: "扫描" for 报销方式 0, "手工录入" otherwise
+    SearchColumnCount
+};
+QStringList ReimbursementSearchTitles();
+
+// The rows of 发票报销 matching the filter, newest 报销时间 first.
+SqlStatement ReimbursementSearch(const ReimbursementFilter& filter);
+// The number of rows the same search yields, in a column named 数量.
+SqlStatement ReimbursementSearchCount(const ReimbursementFilter& filter);

@@ -1,0 +1,215 @@
+#include "app/ProcessValues.h"
+#include "store/CompanyFolder.h"
+#include "store/DatabaseConnection.h"
+#include "store/Reimbursements.h"
+#include "store/StoreError.h"
+#include "tests/support/ProgramFolderFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <thread>
+
+namespace {
+
+ReimbursementValues row(const QString& code, const QString& number, const QString& method = QStringLiteral("0"))
+{
+    return {number, code, ReimbursementTimeNow(), method, QStringLiteral("12345678901234567890"),
+            QStringLiteral("20190409"), QStringLiteral("88.50"), QStringLiteral("张三")};
+}
+
+QString storedValue(const QString& column, const QString& code, const QString& number)
+{
+    DatabaseConnection connection;
+    QSqlQuery query = connection.run(QStringLiteral("SELECT ") + column
+                                         + QStringLiteral(", typeof(") + column
+                                         + QStringLiteral(") FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"),
+                                     {code, number});
+    return query.next() ? query.value(0).toString() + u'|' + query.value(1).toString() : QStringLiteral("<none>");
+}
+
+void overwrite(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+}  // namespace
+
+class TestStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newCompanyFolderGetsTheTemplate()
+    {
+        ProgramFolderFixture folder;
+        QVERIFY(QFileInfo::exists(folder.databasePath()));
+        QCOMPARE(CountRecords(), QStringLiteral("0"));
+    }
+
+    void existingDatabaseIsNeverOverwritten()
+    {
+        ProgramFolderFixture folder;
+        AppendReimbursement(row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
+        overwrite(folder.filePath(QStringLiteral("database/fpbx.db")), "a changed template");
+        QVERIFY(ProvisionCompanyFolder());
+        QCOMPARE(CountRecords(), QStringLiteral("1"));
+    }
+
+    void noTemplateStartsAndTheFirstOperationReportsTheDatabasesError()
+    {
+        ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, false, false);
+        QVERIFY(ProvisionCompanyFolder());
+        QVERIFY(QFileInfo(folder.companyFolder()).isDir());
+        QVERIFY(!QFileInfo::exists(folder.databasePath()));
+        try {
+            FindReimbursement(QStringLiteral("1"), QStringLiteral("2"));
+            QFAIL("a look-up without a database must fail");
+        } catch (const StoreError& error) {
+            QVERIFY2(error.message().contains(QStringLiteral("unable to open database file")),
+                     qPrintable(error.message()));
+        }
+        QVERIFY(!QFileInfo::exists(folder.databasePath()));  // never created by the failed look-up
+    }
+
+    void templateInAnotherLetterCaseIsNotCopied()
+    {
+        ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, false, false);
+        QDir(folder.path()).mkdir(QStringLiteral("database"));
+        QVERIFY(QFile::copy(ProgramFolderFixture::stagedTemplate(), folder.filePath(QStringLiteral("database/FPBX.DB"))));
+        QVERIFY(ProvisionCompanyFolder());
+        QVERIFY(QDir(folder.companyFolder()).isEmpty());
+    }
+
+    void aTemplateThatCannotBeCopiedFailsProvisioning()
+    {
+        ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, true, false);
+        overwrite(folder.companyFolder(), "a file where the company folder belongs");
+        QVERIFY(!ProvisionCompanyFolder());
+    }
+
+    void aFileThatIsNotADatabaseReportsTheDatabasesMessage()
+    {
+        ProgramFolderFixture folder;
+        overwrite(folder.databasePath(), QByteArray(4096, 'x'));
+        try {
+            CountRecords();
+            QFAIL("counting in a broken file must fail");
+        } catch (const StoreError& error) {
+            QVERIFY2(error.message().contains(QStringLiteral("not a database")), qPrintable(error.message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(StoreError, FindReimbursement(QStringLiteral("1"), QStringLiteral("2")));
+    }
+
+    void theInvoiceKeyIsCodeAndNumber()
+    {
+        ProgramFolderFixture folder;
+        const QString number = QStringLiteral("12345678");
+        AppendReimbursement(row(QStringLiteral("044001900111"), number));
+        AppendReimbursement(row(QStringLiteral("044001900112"), number));
+        QVERIFY(FindReimbursement(QStringLiteral("044001900111"), number));
+        QVERIFY(FindReimbursement(QStringLiteral("044001900112"), number));
+        QVERIFY(!FindReimbursement(QStringLiteral("44001900111"), number));
+        QVERIFY(!FindReimbursement(QStringLiteral("044001900111"), QStringLiteral("1234567")));
+        // A second append of a stored key fails in the database rather than storing a duplicate.
+        QVERIFY_THROWS_EXCEPTION(StoreError, AppendReimbursement(row(QStringLiteral("044001900111"), number)));
+        QCOMPARE(CountRecords(), QStringLiteral("2"));
+    }
+
+    void countFollowsEveryEntryMethodAndDeletion()
+    {
+        ProgramFolderFixture folder;
+        AppendReimbursement(row(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0")));
+        AppendReimbursement(row(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1")));
+        AppendReimbursement(row(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2")));
+        QCOMPARE(CountRecords(), QStringLiteral("3"));
+        DeleteReimbursement(QStringLiteral("1"), QStringLiteral("2"));
+        QCOMPARE(CountRecords(), QStringLiteral("2"));
+        QVERIFY(!FindReimbursement(QStringLiteral("1"), QStringLiteral("2")));
+    }
+
+    void valuesAreStoredByTheirColumnsType()
+    {
+        ProgramFolderFixture folder;
+        AppendReimbursement(row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
+        QCOMPARE(storedValue(QStringLiteral("开票金额"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
+                 QStringLiteral("88.5|real"));
+        QCOMPARE(storedValue(QStringLiteral("报销方式"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
+                 QStringLiteral("0|integer"));
+        QCOMPARE(storedValue(QStringLiteral("发票代码"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
+                 QStringLiteral("044001900111|text"));
+        const QString time = storedValue(QStringLiteral("报销时间"), QStringLiteral("044001900111"), QStringLiteral("00000001"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\|text$")).match(time).hasMatch(),
+                 qPrintable(time));
+        UpdateReimburser(QStringLiteral("044001900111"), QStringLiteral("00000001"), QStringLiteral("李四"));
+        QCOMPARE(storedValue(QStringLiteral("报销人"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
+                 QStringLiteral("李四|text"));
+        QCOMPARE(storedValue(QStringLiteral("开票日期"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
+                 QStringLiteral("20190409|text"));
+    }
+
+    void valuesTheColumnsRefuseAreNotAppended_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("amount not a number") << 6 << QStringLiteral("88,50");
+        QTest::newRow("amount finer than a cent") << 6 << QStringLiteral("1.005");
+        QTest::newRow("time not a date") << 2 << QStringLiteral("2019-02-30 10:00:00");
+        QTest::newRow("time with fractions") << 2 << QStringLiteral("2019-04-09 09:05:03.750");
+        QTest::newRow("method not an integer") << 3 << QStringLiteral("x");
+        QTest::newRow("code longer than 50") << 1 << QString(51, u'1');
+        QTest::newRow("reimburser longer than 50") << 7 << QString(51, u'张');
+    }
+    void valuesTheColumnsRefuseAreNotAppended()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, value);
+        ProgramFolderFixture folder;
+        ReimbursementValues values = row(QStringLiteral("1"), QStringLiteral("1"));
+        QString* fields[] = {&values.invoiceNumber, &values.invoiceCode, &values.reimbursedAt, &values.entryMethod,
+                             &values.checkCode,     &values.invoiceDate, &values.amount,       &values.reimburser};
+        *fields[field] = value;
+        try {
+            AppendReimbursement(values);
+            QFAIL("the value must be refused");
+        } catch (const StoreError& error) {
+            QVERIFY2(error.message().contains(QStringLiteral("constraint failed")), qPrintable(error.message()));
+        }
+        QCOMPARE(CountRecords(), QStringLiteral("0"));
+    }
+
+    void anEmptyAmountIsStoredAsNone()
+    {
+        ProgramFolderFixture folder;
+        ReimbursementValues values = row(QStringLiteral("1"), QStringLiteral("1"));
+        values.amount.clear();
+        AppendReimbursement(values);
+        QCOMPARE(storedValue(QStringLiteral("开票金额"), QStringLiteral("1"), QStringLiteral("1")), QStringLiteral("|null"));
+    }
+
+    void twoThreadsAppendWithoutLosingARow()
+    {
+        ProgramFolderFixture folder;
+        QString failure;
+        auto append = [&](const QString& code) {
+            try {
+                for (int i = 0; i < 100; ++i)
+                    AppendReimbursement(row(code, QString::number(i)));
+            } catch (const StoreError& error) {
+                failure = error.message();
+            }
+        };
+        std::thread a(append, QStringLiteral("A"));
+        std::thread b(append, QStringLiteral("B"));
+        a.join();
+        b.join();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(CountRecords(), QStringLiteral("200"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_store.moc"
