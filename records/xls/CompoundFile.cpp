@@ -79,9 +79,8 @@ QByteArray wrapWorkbook(const QByteArray& stream, QString* error)
         return {};
     }
     const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
-    QByteArray file(reinterpret_cast<const char*>(bytes), qsizetype(gsf_output_size(sink.p)));
-    gsf_output_close(sink.p);
-    return file;
+    // Closing the compound file has closed the sink; its bytes live until it is released.
+    return QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(gsf_output_size(sink.p)));
 }
 
 QByteArray unwrapWorkbook(const QByteArray& file, QString* error)
