@@ -1,0 +1,49 @@
+#include "tests/support/BenchTable.h"
+
+#include "store/DatabaseConnection.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace BenchTable {
+
+void Fill(int rows, int days)
+{
+    DatabaseConnection connection;
+    QSqlDatabase db = connection.database();
+    db.transaction();
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, 开票日期, "
+                                  "开票金额, 报销人) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QStringList people{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("赵六")};
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 span = qint64(days) * 86400;
+    for (int i = 0; i < rows; ++i) {
+        const QDateTime at = now.addSecs(-(qint64(i) * span / std::max(rows, 1)));
+        insert.addBindValue(QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')));
+        insert.addBindValue(QStringLiteral("04400190%1").arg(i % 97, 4, 10, QLatin1Char('0')));
+        insert.addBindValue(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        insert.addBindValue(i % 3);
+        insert.addBindValue(QStringLiteral("12345678901234567890"));
+        insert.addBindValue(at.toString(QStringLiteral("yyyyMMdd")));
+        insert.addBindValue((i % 100000) / 100.0);
+        insert.addBindValue(people[i % people.size()]);
+        insert.exec();
+    }
+    db.commit();
+}
+
+double Quantile(std::vector<double> samples, double q)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const auto index = static_cast<size_t>(std::ceil(q * double(samples.size()))) ;
+    return samples[std::min(samples.size() - 1, index == 0 ? 0 : index - 1)];
+}
+
+}  // namespace BenchTable

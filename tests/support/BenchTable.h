@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+#include <vector>
+
+// Benchmarks' helpers: a company table of a given size, and percentiles.
+namespace BenchTable {
+
+// Appends `rows` reimbursements in one transaction to the company database of
+// ProgramFolder/TaxNumber: codes "0440019001" + 2 digits, numbers of 8 digits,
+// 报销时间 spread back over the last `days` days, a few reimbursers.
+void Fill(int rows, int days = 365);
+
+// The q-th quantile (0..1) of the samples, in the samples' unit.
+double Quantile(std::vector<double> samples, double q);
+
+}  // namespace BenchTable
