@@ -86,6 +86,11 @@ QSqlDatabase DatabaseConnection::database() const
 
 QSqlQuery DatabaseConnection::run(const QString& statement, std::initializer_list<QVariant> values) const
 {
+    return run(statement, QVariantList(values));
+}
+
+QSqlQuery DatabaseConnection::run(const QString& statement, const QVariantList& values) const
+{
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (!query.prepare(statement))

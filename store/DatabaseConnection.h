@@ -24,6 +24,7 @@ public:
 
     // Prepares and runs a statement with its values bound in order; throws on failure.
     QSqlQuery run(const QString& statement, std::initializer_list<QVariant> values = {}) const;
+    QSqlQuery run(const QString& statement, const QVariantList& values) const;
     // Runs a statement without values and with no result (pragmas, schema).
     void execute(const QString& statement) const;
 

@@ -1,0 +1,68 @@
+#include "records/ExportGridToFile.h"
+
+#include "app/Dialogs.h"
+#include "app/GuardedApplication.h"
+#include "records/ExportWriter.h"
+#include "records/RecordsModel.h"
+#include "records/SearchExportRows.h"
+#include "store/StoreError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTableView>
+
+namespace {
+
+// The model's columns as the grid shows them: visible ones, in their current order.
+QList<int> visibleColumns(const QTableView* grid)
+{
+    const QHeaderView* header = grid->horizontalHeader();
+    QList<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            columns << logical;
+    }
+    return columns;
+}
+
+}  // namespace
+
+void ExportGridToFile(QTableView* grid, const QString& proposedName)
+{
+    auto* model = qobject_cast<RecordsModel*>(grid->model());
+    if (!model)
+        return;
+    QWidget* owner = grid->window();
+    Dialogs& dialogs = Dialogs::current();
+
+    QString filter = ExportFormatOf(PreselectedExportType).description;
+    const QString chosen = dialogs.saveFileName(owner, QString(), proposedName, ExportDialogFilter(), &filter);
+    if (chosen.isEmpty())
+        return;
+    const ExportType type = ExportTypeOfFilter(filter).value_or(PreselectedExportType);
+    if (dialogs.message(owner, QStringLiteral("确认导出？"), QStringLiteral("确认"), QMessageBox::NoIcon,
+                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+
+    const QString path = QFileInfo(ExportFileName(chosen, type)).absoluteFilePath();
+    const QList<int> columns = visibleColumns(grid);
+    QStringList titles;
+    for (int column : columns)
+        titles << model->headerData(column, Qt::Horizontal).toString();
+
+    QString error;
+    try {
+        error = WriteExportFile(type, path, titles, SearchExportRows(model->filter(), columns));
+    } catch (const StoreError& storeError) {
+        error = storeError.message();
+    }
+    grid->clearSelection();
+    if (!error.isEmpty()) {
+        ShowErrorBox(error);
+        return;
+    }
+    dialogs.message(owner, QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(path),
+                    QStringLiteral("导出文件"), QMessageBox::Information);
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include <QString>
+
+class QTableView;
+
+// The export of the records grid: the save dialog with the five types (the
+// workbook preselected) and the proposed name, the confirmation, the file with
+// the titles of the visible columns in their current order and every row of
+// the search, the outcome, and the grid's selection cleared.
+void ExportGridToFile(QTableView* grid, const QString& proposedName);

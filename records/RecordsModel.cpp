@@ -1,0 +1,143 @@
+#include "records/RecordsModel.h"
+
+#include "store/DatabaseConnection.h"
+
+#include <QSqlRecord>
+
+namespace {
+
+Qt::Alignment titleAlignment(int column)
+{
+    switch (column) {
+    case SearchAmount: return Qt::AlignRight | Qt::AlignVCenter;
+    case SearchReimburser: return Qt::AlignLeft | Qt::AlignVCenter;
+    default: return Qt::AlignCenter;
+    }
+}
+
+Qt::Alignment cellAlignment(int column)
+{
+    switch (column) {
+    case SearchAmount: return Qt::AlignRight | Qt::AlignVCenter;
+    case SearchReimbursedAt:
+    case SearchReimburser: return Qt::AlignLeft | Qt::AlignVCenter;
+    default: return Qt::AlignCenter;
+    }
+}
+
+}  // namespace
+
+RecordsModel::RecordsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void RecordsModel::search(const DatabaseConnection& connection, const ReimbursementFilter& filter)
+{
+    clear();
+    const SqlStatement statement = ReimbursementSearch(filter);
+    QSqlQuery query = connection.run(statement.text, statement.values);
+    filter_ = filter;
+    cursor_ = std::move(query);
+    fetchMore();
+}
+
+void RecordsModel::clear()
+{
+    beginResetModel();
+    rows_.clear();
+    cursor_.reset();
+    endResetModel();
+}
+
+int RecordsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int RecordsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : SearchColumnCount;
+}
+
+QVariant RecordsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return displayText(index.column(), rows_[index.row()][index.column()]);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(cellAlignment(index.column()));
+    return {};
+}
+
+QVariant RecordsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant() : QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole && section >= 0 && section < SearchColumnCount)
+        return ReimbursementSearchTitles().at(section);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(titleAlignment(section));
+    return {};
+}
+
+bool RecordsModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && cursor_.has_value();
+}
+
+void RecordsModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || !cursor_)
+        return;
+    QList<Row> batch;
+    batch.reserve(BatchSize);
+    while (batch.size() < BatchSize && cursor_->next()) {
+        Row row;
+        for (int column = 0; column < SearchColumnCount; ++column)
+            row[column] = cursor_->value(column);
+        batch.append(std::move(row));
+    }
+    // The last batch ends the cursor, which ends its read of the database.
+    if (batch.size() < BatchSize)
+        cursor_.reset();
+    if (batch.isEmpty())
+        return;
+    beginInsertRows({}, int(rows_.size()), int(rows_.size() + batch.size() - 1));
+    rows_.append(std::move(batch));
+    endInsertRows();
+}
+
+QVariant RecordsModel::value(int row, int column) const
+{
+    return rows_.at(row).at(column);
+}
+
+void RecordsModel::setReimburser(int row, const QString& name)
+{
+    rows_[row][SearchReimburser] = name;
+    const QModelIndex cell = index(row, SearchReimburser);
+    emit dataChanged(cell, cell);
+}
+
+void RecordsModel::removeRowAt(int row)
+{
+    beginRemoveRows({}, row, row);
+    rows_.removeAt(row);
+    endRemoveRows();
+}
+
+QString RecordsModel::displayText(int column, const QVariant& value)
+{
+    return ExportCellText(exportCell(column, value));
+}
+
+ExportCell RecordsModel::exportCell(int column, const QVariant& value)
+{
+    if (value.isNull())
+        return std::monostate{};
+    if (column == SearchAmount)
+        return value.toDouble();
+    const QString text = value.toString();
+    if (text.isEmpty())
+        return std::monostate{};
+    return text;
+}

@@ -1,0 +1,30 @@
+#include "records/SearchExportRows.h"
+
+#include "records/RecordsModel.h"
+#include "store/DatabaseConnection.h"
+
+#include <memory>
+
+namespace {
+
+struct SearchCursor {
+    DatabaseConnection connection;
+    QSqlQuery query;
+};
+
+}  // namespace
+
+ExportRowSource SearchExportRows(const ReimbursementFilter& filter, const QList<int>& columns)
+{
+    auto cursor = std::make_shared<SearchCursor>();
+    const SqlStatement statement = ReimbursementSearch(filter);
+    cursor->query = cursor->connection.run(statement.text, statement.values);
+    return [cursor, columns](QList<ExportCell>& row) {
+        if (!cursor->query.next())
+            return false;
+        row.clear();
+        for (int column : columns)
+            row << RecordsModel::exportCell(column, cursor->query.value(column));
+        return true;
+    };
+}

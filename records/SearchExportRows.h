@@ -1,0 +1,10 @@
+#pragma once
+#include "records/ExportWriter.h"
+#include "store/ReimbursementSearch.h"
+
+#include <QList>
+
+// Every row of the search, read afresh on a connection of its own (so the
+// export sees the corrections and deletions made since the search), with the
+// cells of the given columns in that order. Throws StoreError.
+ExportRowSource SearchExportRows(const ReimbursementFilter& filter, const QList<int>& columns);

@@ -1,0 +1,26 @@
+#include "records/ExportWriter.h"
+#include "records/xls/XlsWriter.h"
+
+QString WriteXlsExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
+{
+    QList<Xls::Cell> titleRow;
+    for (const QString& title : titles)
+        titleRow << title;
+
+    Xls::WorkbookWriter workbook;
+    int sheet = 1;
+    workbook.beginSheet(QStringLiteral("Sheet1"));
+    workbook.appendRow(titleRow);
+    int rowsInSheet = 1;
+    QList<ExportCell> row;
+    while (next(row)) {
+        if (rowsInSheet == Xls::MaxRowsPerSheet) {
+            workbook.beginSheet(QStringLiteral("Sheet%1").arg(++sheet));
+            workbook.appendRow(titleRow);
+            rowsInSheet = 1;
+        }
+        workbook.appendRow(row);
+        ++rowsInSheet;
+    }
+    return workbook.save(path);
+}
