@@ -35,14 +35,22 @@ void initialiseOnce()
 
 }  // namespace
 
-QString Transfer(const QString& url, bool post, const Limits& limits,
-                 const std::function<bool(const char*, size_t)>& sink)
+QByteArray WireUrl(const QString& url)
+{
+    return url.toUtf8().toPercentEncoding(":/?#[]@!$&'()*+,;=%");
+}
+
+QString Transfer(const Request& request, const std::function<bool(const char*, size_t)>& sink)
 {
     initialiseOnce();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl)
         return QStringLiteral("curl could not be initialised");
-    const QByteArray urlBytes = url.toUtf8();
+    const Limits& limits = request.limits;
+    const QByteArray urlBytes = WireUrl(request.url);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
+    for (const QByteArray& header : request.headers)
+        headers.reset(curl_slist_append(headers.release(), header.constData()));
     SinkState state{&sink, 0, limits.maxBytes};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl.get(), CURLOPT_URL, urlBytes.constData());
@@ -50,6 +58,10 @@ QString Transfer(const QString& url, bool post, const Limits& limits,
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (headers)
+        curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, limits.totalSeconds);
@@ -57,7 +69,7 @@ QString Transfer(const QString& url, bool post, const Limits& limits,
         curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
         curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
     }
-    if (post) {
+    if (request.post) {
         curl_easy_setopt(curl.get(), CURLOPT_POST, 1L);
         curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, "");
         curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, 0L);

@@ -12,10 +12,11 @@ QString UpdateRequestUrl(const QString& baseUrl, const QString& flag, const QStr
            + server;
 }
 
-QByteArray PostUpdateRequest(const QString& url)
+QByteArray PostUpdateRequest(const QString& url, const HttpClient::Limits& limits)
 {
     QByteArray body;
-    const QString error = HttpClient::Transfer(url, true, HttpClient::Limits{}, [&](const char* data, size_t size) {
+    const HttpClient::Request request{url, true, limits, {}};
+    const QString error = HttpClient::Transfer(request, [&](const char* data, size_t size) {
         body.append(data, static_cast<qsizetype>(size));
         return true;
     });
@@ -39,6 +40,7 @@ std::optional<UpdateReply> ParseUpdateReply(const QByteArray& body)
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
     builder["stackLimit"] = 64;
+    builder["failIfExtra"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;

@@ -1,4 +1,6 @@
 #pragma once
+#include "update/HttpClient.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,9 +28,10 @@ QString UpdateRequestUrl(const QString& baseUrl, const QString& flag, const QStr
 
 // Sends the POST with an empty form and returns the whole body. Throws
 // UpdateRequestError. Bounded by connect and overall time-outs.
-QByteArray PostUpdateRequest(const QString& url);
+QByteArray PostUpdateRequest(const QString& url, const HttpClient::Limits& limits = {});
 
-// The reply's members, or nothing when the body is not a JSON object.
+// The reply's members, or nothing when the body is not one JSON object
+// (trailing text after it counts as not one).
 std::optional<UpdateReply> ParseUpdateReply(const QByteArray& body);
 
 // The service's "yes, I have an answer" code.
