@@ -1,0 +1,35 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QString>
+
+// How the workbook reader turns cell values into text.
+namespace Xls::CellText {
+
+// A number in plain decimal notation with at most 15 significant digits:
+// 44001900111, 1234.5, 0.00000015, never an exponent.
+QString plainDecimal(double value);
+
+// A date serial number as "yyyy-MM-dd", or "yyyy-MM-dd HH:mm:ss" when it is not
+// midnight. dateMode1904 picks the workbook's 1904 date system.
+QString dateText(double serial, bool dateMode1904);
+
+// True when a number format code shows a date or a time.
+bool isDateFormatCode(const QString& code);
+// True when a built-in number format (no FORMAT record) shows a date or a time.
+bool isBuiltInDateFormat(int formatIndex);
+
+// Which cell formats (XF indexes) show dates, from the XF records' number
+// formats and the workbook's FORMAT records.
+class DateFormats {
+public:
+    void addFormat(int formatIndex, const QString& code) { codes_.insert(formatIndex, code); }
+    void addXf(int formatIndex) { xfFormats_.append(formatIndex); }
+    bool isDate(int xfIndex) const;
+
+private:
+    QHash<int, QString> codes_;
+    QList<int> xfFormats_;
+};
+
+}  // namespace Xls::CellText
