@@ -1,3 +1,4 @@
+#include "records/ImportColumns.h"
 #include "records/xls/BiffRecords.h"
 #include "records/xls/XlsReader.h"
 #include "records/xls/XlsWriter.h"
@@ -28,6 +29,7 @@ private slots:
     void sharedStringsAcrossContinue();
     void refusedFiles_data();
     void refusedFiles();
+    void stagedTemplateHasTheHeadings();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -304,6 +306,15 @@ void XlsReaderTest::refusedFiles()
     QVERIFY2(!error.isEmpty(), qPrintable(kind));
     QVERIFY2(error.contains(message), qPrintable(error));
     QVERIFY(sheet.headings.isEmpty() && sheet.rows.isEmpty());
+}
+
+void XlsReaderTest::stagedTemplateHasTheHeadings()
+{
+    const QString file = qEnvironmentVariable("FPHX_STAGE_DIR") + QStringLiteral("/模板.xls");
+    QVERIFY2(QFile::exists(file), qPrintable(file));
+    const Xls::FirstSheet sheet = read(file);
+    QCOMPARE(sheet.headings, ImportColumns::all());
+    QVERIFY(sheet.rows.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(XlsReaderTest)
