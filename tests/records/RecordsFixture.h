@@ -1,0 +1,41 @@
+#pragma once
+#include "store/DatabaseConnection.h"
+#include "store/Reimbursements.h"
+#include "tests/support/ProgramFolderFixture.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+// A company database holding the given rows.
+struct StoredRow {
+    QString code, number, amount, invoiceDate, reimbursedAt, reimburser, entryMethod;
+};
+
+inline void StoreRows(const QList<StoredRow>& rows)
+{
+    for (const StoredRow& row : rows) {
+        AppendReimbursement({row.number, row.code, row.reimbursedAt, row.entryMethod, QString(), row.invoiceDate,
+                             row.amount, row.reimburser});
+    }
+}
+
+// Many rows at once: one connection, one transaction.
+inline void StoreManyRows(const QList<StoredRow>& rows)
+{
+    DatabaseConnection connection;
+    connection.execute(QStringLiteral("BEGIN"));
+    for (const StoredRow& row : rows) {
+        connection.run(QStringLiteral("INSERT INTO 发票报销 (发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, "
+                                      "报销方式, 校验码) VALUES (?, ?, ?, ?, ?, ?, ?, '')"),
+                       {row.code, row.number, row.amount.isEmpty() ? QVariant() : QVariant(row.amount.toDouble()),
+                        row.invoiceDate, row.reimbursedAt, row.reimburser, row.entryMethod.toInt()});
+    }
+    connection.execute(QStringLiteral("COMMIT"));
+}
+
+// "yyyy-MM-dd HH:mm:ss" of a day relative to today and a time of day.
+inline QString DayTime(int daysFromToday, const QString& time)
+{
+    return QDate::currentDate().addDays(daysFromToday).toString(QStringLiteral("yyyy-MM-dd ")) + time;
+}

@@ -1,0 +1,204 @@
+// The search statement of the records window, run against a real company database.
+#include "records/RecordsModel.h"
+#include "store/DatabaseConnection.h"
+#include "store/ReimbursementSearch.h"
+#include "tests/records/RecordsFixture.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ReimbursementFilter)
+
+namespace {
+
+const QString Quoted = QStringLiteral("x'1\"%_");
+
+// code, number, amount, invoice date, time, reimburser, method
+const QList<StoredRow> Rows{
+    {"044031900111", "00000001", "88.50", "20190401", "2019-04-09 08:00:00", "张三", "0"},
+    {"044031900111", "00000002", "100", "20190402", "2019-04-09 23:59:59", "李四", "1"},
+    {"044031900222", "00000001", "", "20190402", "2019-04-10 00:00:00", "王五", "2"},
+    {"044031900222", "00000003", "12.34", "20190403", "2019-04-08 23:59:59", "", "0"},
+    {"x'1\"%_", "x'1\"%_", "1", "20190404", "2019-04-07 10:00:00", "o'b\"%_x", "0"},
+    {"x'1\"ab", "x'1\"ab", "1", "20190405", "2019-04-06 10:00:00", "o'b\"abx", "0"},
+};
+
+QStringList keysOf(const ReimbursementFilter& filter)
+{
+    DatabaseConnection connection;
+    const SqlStatement statement = ReimbursementSearch(filter);
+    QSqlQuery query = connection.run(statement.text, statement.values);
+    QStringList keys;
+    while (query.next())
+        keys << query.value(SearchInvoiceCode).toString() + u'-' + query.value(SearchInvoiceNumber).toString();
+    return keys;
+}
+
+qint64 countOf(const ReimbursementFilter& filter)
+{
+    DatabaseConnection connection;
+    const SqlStatement statement = ReimbursementSearchCount(filter);
+    QSqlQuery query = connection.run(statement.text, statement.values);
+    return query.next() ? query.value(0).toLongLong() : -1;
+}
+
+ReimbursementFilter days(QDate from, QDate to, bool invoiceDate)
+{
+    ReimbursementFilter filter;
+    if (invoiceDate) {
+        filter.invoicedFrom = from;
+        filter.invoicedTo = to;
+    } else {
+        filter.reimbursedFrom = from;
+        filter.reimbursedTo = to;
+    }
+    return filter;
+}
+
+}  // namespace
+
+class RecordsSearchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        folder_.emplace();
+        StoreManyRows(Rows);
+    }
+    void cleanup() { folder_.reset(); }
+
+    void finds_data()
+    {
+        QTest::addColumn<ReimbursementFilter>("filter");
+        QTest::addColumn<QStringList>("keys");
+        const QDate d9(2019, 4, 9), d10(2019, 4, 10), d2(2019, 4, 2);
+        ReimbursementFilter f;
+
+        QTest::newRow("no filter: everything, newest first")
+            << ReimbursementFilter{}
+            << QStringList{"044031900222-00000001", "044031900111-00000002", "044031900111-00000001",
+                           "044031900222-00000003", "x'1\"%_-x'1\"%_", "x'1\"ab-x'1\"ab"};
+        f = {};
+        f.invoiceCode = "044031900111";
+        QTest::newRow("code") << f << QStringList{"044031900111-00000002", "044031900111-00000001"};
+        f = {};
+        f.invoiceNumber = "00000001";
+        QTest::newRow("number") << f << QStringList{"044031900222-00000001", "044031900111-00000001"};
+        f = {};
+        f.reimburser = QStringLiteral("四");
+        QTest::newRow("reimburser of one character") << f << QStringList{"044031900111-00000002"};
+        f.reimburser = QStringLiteral("_");
+        QTest::newRow("reimburser: the operator's _ matches any one character")
+            << f
+            << QStringList{"044031900222-00000001", "044031900111-00000002", "044031900111-00000001",
+                           "x'1\"%_-x'1\"%_", "x'1\"ab-x'1\"ab"};
+        f.reimburser = QStringLiteral("o%x");
+        QTest::newRow("reimburser: the operator's % matches any text")
+            << f << QStringList{"x'1\"%_-x'1\"%_", "x'1\"ab-x'1\"ab"};
+        QTest::newRow("报销时间 of one day, 23:59:59 included, midnight after excluded")
+            << days(d9, d9, false) << QStringList{"044031900111-00000002", "044031900111-00000001"};
+        QTest::newRow("报销时间 over two days")
+            << days(d9, d10, false)
+            << QStringList{"044031900222-00000001", "044031900111-00000002", "044031900111-00000001"};
+        QTest::newRow("报销时间 start after end finds nothing") << days(d10, d9, false) << QStringList{};
+        QTest::newRow("开票日期 of one day")
+            << days(d2, d2, true) << QStringList{"044031900222-00000001", "044031900111-00000002"};
+        f = days(d2, d2, true);
+        f.invoiceCode = "044031900111";
+        QTest::newRow("code and 开票日期") << f << QStringList{"044031900111-00000002"};
+        f = days(d9, d10, false);
+        f.invoiceNumber = "00000001";
+        f.reimburser = QStringLiteral("王");
+        QTest::newRow("number, reimburser and 报销时间") << f << QStringList{"044031900222-00000001"};
+        f = {};
+        f.invoiceCode = f.invoiceNumber = Quoted;
+        QTest::newRow("code and number with quotes, % and _ match exactly")
+            << f << QStringList{"x'1\"%_-x'1\"%_"};
+        f = {};
+        f.invoiceCode = QStringLiteral("' OR '1'='1");
+        QTest::newRow("code that would end a quoted literal") << f << QStringList{};
+        f = {};
+        f.reimburser = QStringLiteral("o'b\"");
+        QTest::newRow("reimburser with quotes") << f << QStringList{"x'1\"%_-x'1\"%_", "x'1\"ab-x'1\"ab"};
+        f.reimburser = QStringLiteral("') OR 1=1 --");
+        QTest::newRow("reimburser that would end the pattern") << f << QStringList{};
+    }
+
+    void finds()
+    {
+        QFETCH(ReimbursementFilter, filter);
+        QFETCH(QStringList, keys);
+        QCOMPARE(keysOf(filter), keys);
+        QCOMPARE(countOf(filter), keys.size());
+    }
+
+    // A typed value only ever travels as a bound value: the statement text is
+    // the same whatever the operator typed.
+    void valuesNeverChangeTheStatement_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::newRow("code") << 0;
+        QTest::newRow("number") << 1;
+        QTest::newRow("reimburser") << 2;
+    }
+    void valuesNeverChangeTheStatement()
+    {
+        QFETCH(int, field);
+        const auto filterWith = [field](const QString& value) {
+            ReimbursementFilter filter;
+            (field == 0 ? filter.invoiceCode : field == 1 ? filter.invoiceNumber : filter.reimburser) = value;
+            return filter;
+        };
+        const SqlStatement plain = ReimbursementSearch(filterWith(QStringLiteral("a")));
+        const SqlStatement quoted = ReimbursementSearch(filterWith(Quoted));
+        QCOMPARE(quoted.text, plain.text);
+        QVERIFY(!quoted.text.contains(Quoted));
+        QCOMPARE(quoted.values, QVariantList{Quoted});
+        QCOMPARE(ReimbursementSearchCount(filterWith(Quoted)).text,
+                 ReimbursementSearchCount(filterWith(QStringLiteral("a"))).text);
+    }
+
+    void rowsShowAsTheGridShowsThem()
+    {
+        RecordsModel model;
+        DatabaseConnection connection;
+        model.search(connection, {});
+        QCOMPARE(model.rowCount(), Rows.size());
+        // 王五: no amount, imported; 李四: a whole amount, typed; 张三: scanned.
+        QCOMPARE(model.data(model.index(0, SearchAmount)).toString(), QString());
+        QCOMPARE(model.data(model.index(0, SearchEntryMethod)).toString(), QStringLiteral("手工录入"));
+        QCOMPARE(model.data(model.index(1, SearchAmount)).toString(), QStringLiteral("100.00"));
+        QCOMPARE(model.data(model.index(1, SearchEntryMethod)).toString(), QStringLiteral("手工录入"));
+        QCOMPARE(model.data(model.index(2, SearchAmount)).toString(), QStringLiteral("88.50"));
+        QCOMPARE(model.data(model.index(2, SearchEntryMethod)).toString(), QStringLiteral("扫描"));
+        QCOMPARE(model.data(model.index(2, SearchReimbursedAt)).toString(), QStringLiteral("2019-04-09 08:00:00"));
+        QCOMPARE(model.headerData(SearchReimburser, Qt::Horizontal).toString(), QStringLiteral("报销人"));
+    }
+
+    // Rows arrive in batches; fetching on gives every row once, in order.
+    void fetchesLazily()
+    {
+        QList<StoredRow> many;
+        for (int i = 0; i < RecordsModel::BatchSize * 2 + 10; ++i)
+            many.append({"1", QString::number(100000 + i), "1.00", "20200101",
+                         QStringLiteral("2020-01-01 00:%1:%2").arg(i / 60 % 60, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0')),
+                         "", "0"});
+        StoreManyRows(many);
+        RecordsModel model;
+        DatabaseConnection connection;
+        ReimbursementFilter filter;
+        filter.invoiceCode = "1";
+        model.search(connection, filter);
+        QCOMPARE(model.rowCount(), RecordsModel::BatchSize);
+        while (model.canFetchMore())
+            model.fetchMore();
+        QCOMPARE(model.rowCount(), many.size());
+        QCOMPARE(model.value(0, SearchInvoiceNumber).toString(), QString::number(100000 + many.size() - 1));
+        QCOMPARE(model.value(many.size() - 1, SearchInvoiceNumber).toString(), QStringLiteral("100000"));
+    }
+
+private:
+    std::optional<ProgramFolderFixture> folder_;
+};
+
+QTEST_MAIN(RecordsSearchTest)
+#include "tst_records_search.moc"
