@@ -1,0 +1,101 @@
+#include "updater/PackageSignature.h"
+
+#include <QFile>
+#include <QList>
+
+#include <sodium.h>
+
+namespace {
+
+constexpr qsizetype kAlgorithmBytes = 2;
+constexpr qsizetype kKeyIdBytes = 8;
+constexpr qsizetype kSignatureBytes = crypto_sign_BYTES;
+constexpr qsizetype kPublicKeyBytes = crypto_sign_PUBLICKEYBYTES;
+
+QByteArray decodeBase64(const QByteArray& text)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? decoded.decoded : QByteArray();
+}
+
+bool verify(const QByteArray& signature, const unsigned char* message, qsizetype length, const QByteArray& key)
+{
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()), message,
+                                       static_cast<unsigned long long>(length),
+                                       reinterpret_cast<const unsigned char*>(key.constData()))
+           == 0;
+}
+
+// The BLAKE2b-512 hash of the file, read in pieces; empty when it cannot be read.
+QByteArray hashFile(QFile& file)
+{
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(chunk.data(), chunk.size());
+        if (got < 0)
+            return QByteArray();
+        if (got == 0)
+            break;
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(chunk.constData()),
+                                  static_cast<unsigned long long>(got));
+    }
+    QByteArray hash(crypto_generichash_BYTES_MAX, Qt::Uninitialized);
+    crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(hash.data()), hash.size());
+    return hash;
+}
+
+}  // namespace
+
+QString VerifyPackageSignature(const QString& publicKey, const QByteArray& signature, const QString& filePath,
+                               const QString& expectedVersion)
+{
+    if (sodium_init() < 0)
+        return QStringLiteral("the signature library could not start");
+
+    const QByteArray key = decodeBase64(publicKey.toLatin1());
+    if (key.size() != kAlgorithmBytes + kKeyIdBytes + kPublicKeyBytes || !key.startsWith("Ed"))
+        return QStringLiteral("no valid public key is set");
+
+    QList<QByteArray> lines = signature.split('\n');
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    static const QByteArray trustedPrefix = "trusted comment: ";
+    if (lines.size() < 4 || !lines[0].startsWith("untrusted comment:") || !lines[2].startsWith(trustedPrefix))
+        return QStringLiteral("the signature is not in minisign's form");
+    const QByteArray fileSignature = decodeBase64(lines[1]);
+    const QByteArray globalSignature = decodeBase64(lines[3]);
+    const QByteArray trustedComment = lines[2].mid(trustedPrefix.size());
+    if (fileSignature.size() != kAlgorithmBytes + kKeyIdBytes + kSignatureBytes
+        || globalSignature.size() != kSignatureBytes)
+        return QStringLiteral("the signature is not in minisign's form");
+
+    const QByteArray algorithm = fileSignature.left(kAlgorithmBytes);
+    if (algorithm != "Ed" && algorithm != "ED")
+        return QStringLiteral("unknown signature algorithm");
+    if (fileSignature.mid(kAlgorithmBytes, kKeyIdBytes) != key.mid(kAlgorithmBytes, kKeyIdBytes))
+        return QStringLiteral("signed with another key");
+    const QByteArray publicHalf = key.right(kPublicKeyBytes);
+    const QByteArray signatureBytes = fileSignature.right(kSignatureBytes);
+
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("the package cannot be read");
+    const QByteArray message = algorithm == "ED" ? hashFile(file) : file.readAll();
+    if (algorithm == "ED" && message.isEmpty())
+        return QStringLiteral("the package cannot be read");
+    if (!verify(signatureBytes, reinterpret_cast<const unsigned char*>(message.constData()), message.size(),
+                publicHalf))
+        return QStringLiteral("the package does not match its signature");
+
+    const QByteArray global = signatureBytes + trustedComment;
+    if (!verify(globalSignature, reinterpret_cast<const unsigned char*>(global.constData()), global.size(),
+                publicHalf))
+        return QStringLiteral("the trusted comment does not match its signature");
+
+    if (QString::fromUtf8(trustedComment) != SignedVersionPrefix + expectedVersion)
+        return QStringLiteral("signed for another version");
+    return QString();
+}

@@ -1,0 +1,52 @@
+#include "updater/RunUpdater.h"
+
+#include "app/Dialogs.h"
+#include "app/ProgramFiles.h"
+#include "updater/PackageDownload.h"
+#include "updater/TUpdateForm.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <cstdlib>
+
+std::unique_ptr<TUpdateForm> CreateUpdateForm(const QStringList& arguments, const UpdateProcedure::Context& base)
+{
+    const QString deskFileName = arguments.value(0);
+    const QString flagText = arguments.value(1);
+    if (deskFileName.isEmpty() || flagText.isEmpty()) {
+        Dialogs::current().message(nullptr, QStringLiteral("不能单独启动"), QStringLiteral("提示"),
+                                   QMessageBox::Critical);
+        return nullptr;
+    }
+    try {
+        return std::make_unique<TUpdateForm>(deskFileName, flagText, base);
+    } catch (const std::exception& error) {
+        Dialogs::current().message(nullptr, QString::fromUtf8(error.what()), UpdaterTitle, QMessageBox::Critical);
+        return nullptr;
+    }
+}
+
+int RunUpdater(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(UpdaterTitle);
+    QApplication::setApplicationDisplayName(UpdaterTitle);
+
+    UpdateProcedure::Context settings;
+    settings.programFolder = GetProgramFolder();
+    settings.downloadLimits = PackageDownloadLimits();
+    const QStringList arguments = QApplication::arguments().mid(1);
+    settings.desk = DeskControl::ForDeskAt(settings.programFolder + u'/' + QFileInfo(arguments.value(0)).fileName());
+
+    std::unique_ptr<TUpdateForm> form = CreateUpdateForm(arguments, settings);
+    if (!form)
+        return 0;
+    form->show();
+    app.exec();
+    // Closing the window ends the program in every state; a worker still
+    // downloading or installing is not waited for.
+    if (form->workerBusy())
+        std::_Exit(0);
+    return 0;
+}
