@@ -1,12 +1,410 @@
 #include "desk/TMainForm.h"
 
+#include "app/Dialogs.h"
+#include "app/GuardedApplication.h"
+#include "app/Log.h"
 #include "app/ProcessValues.h"
 #include "app/ProgramFiles.h"
 #include "app/StartupDuties.h"
+#include "desk/ClickableLabel.h"
+#include "desk/CommaText.h"
+#include "desk/DeskLook.h"
+#include "desk/InputDevices.h"
+#include "desk/InvoiceRecording.h"
+#include "desk/ManualEntry.h"
+#include "desk/RawKeyHook.h"
+#include "desk/ScanKeys.h"
+#include "desk/TAddBxrForm.h"
+#include "records/TListForm.h"
+#include "store/StoreError.h"
 
-TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+// The pictures live in this static library's resource; its initialiser is not linked in by itself.
+static void initDeskResources()
 {
-    setWindowTitle(ApplicationTitle);
+    Q_INIT_RESOURCE(desk);
+}
+
+namespace {
+
+void setTextColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+// The memo's text for the log: the payload without the Enter key's line break.
+QString payloadForLog(QString text)
+{
+    while (text.endsWith(u'\n') || text.endsWith(u'\r'))
+        text.chop(1);
+    return text;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent),
+      hook_(std::make_unique<RawKeyHook>(this, [this](int vk, const QString& text) { HandleRawInput(vk, text); })),
+      keyRule_(std::make_unique<ScanKeyRule>())
+{
+    initDeskResources();
+    buildControls();
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, DeskLook::WindowColour);
+    setPalette(palette);
+    DataEdit->hide();
+    Label_fphm_sm->clear();
+    Timer1->stop();
+    connectControls();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
     ProgramFolder = GetProgramFolder();
+    LoadReimbursers();
     PerformStartupDuties();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::connectControls()
+{
+    connect(Image_sm, &ClickableLabel::clicked, this, &TMainForm::Image_smClick);
+    connect(Image_sx, &ClickableLabel::clicked, this, &TMainForm::Image_sxClick);
+    connect(Label_result, &ClickableLabel::clicked, this, &TMainForm::Label_resultClick);
+    connect(Label6, &ClickableLabel::clicked, this, &TMainForm::Label6Click);
+    connect(Label7, &ClickableLabel::clicked, this, &TMainForm::Label7Click);
+    connect(Image_jc, &ClickableLabel::clicked, this, &TMainForm::Image_jcClick);
+    connect(ComboBox1, &QComboBox::activated, this, &TMainForm::ComboBox1Change);
+    connect(ComboBox2, &QComboBox::activated, this, &TMainForm::ComboBox2Change);
+    connect(DataEdit, &QPlainTextEdit::textChanged, this, &TMainForm::DataEditChange);
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    Edit_fpdm->installEventFilter(this);
+    Edit_fphm->installEventFilter(this);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow()
+{
+    Image_smClick();
+}
+
+// Entry modes -------------------------------------------------------------
+
+void TMainForm::Image_smClick()
+{
+    Image_sx->show();
+    Image_sx1->hide();
+    Image_sm->hide();
+    Image_sm1->show();
+    Panel_center1->show();
+    Panel_center2->hide();
+    ScannerCheck();
+    HookRawInput();
+    ScanModeOn = true;
+    WriteLog(ProgramFolder, QStringLiteral("扫描录入"));
+    Label_num->setText(DeskCountRecords(this));
+    SelectCurrentBxr(false);
+}
+
+void TMainForm::Image_sxClick()
+{
+    Image_sx->hide();
+    Image_sx1->show();
+    Image_sm->show();
+    Image_sm1->hide();
+    Panel_center1->hide();
+    Panel_center2->show();
+    Date_kprq->setDate(QDate::currentDate());
+    UnhookRawInput();
+    DeviceList.clear();
+    ScanModeOn = false;
+    WriteLog(ProgramFolder, QStringLiteral("手动录入"));
+    Label_num1->setText(DeskCountRecords(this));
+    SelectCurrentBxr(true);
+}
+
+void TMainForm::Label_resultClick()
+{
+    UnhookRawInput();
+    try {
+        TListForm form(this);
+        Dialogs::current().execForm(&form);
+    } catch (const StoreError& error) {
+        ShowErrorBox(error.message());
+    }
+    if (ScanModeOn)
+        HookRawInput();
+    const QString count = DeskCountRecords(this);
+    Label_num->setText(count);
+    Label_num1->setText(count);
+}
+
+void TMainForm::Timer1Timer()
+{
+    if (!ResetArmed)
+        return;
+    if (++ResetTicks < 4)
+        return;
+    ResetArmed = false;
+    ResetTicks = 0;
+    Label_fphm_sm->clear();
+    showStatus(QStringLiteral("等待扫描"), DeskLook::DarkShadow);
+    Timer1->stop();
+}
+
+void TMainForm::showStatus(const QString& text, const QColor& colour)
+{
+    setTextColour(Label_msg, colour);
+    Label_msg->setText(text);
+}
+
+// Scanner capture ---------------------------------------------------------
+
+void TMainForm::ScannerCheck()
+{
+    DeviceList = EnumRawDevices();
+    for (const QString& entry : DeviceList) {
+        WriteLog(ProgramFolder, QStringLiteral("设备名称：") + entry);
+        if (entry.contains(ScannerDescription)) {
+            Label_smq->hide();
+            return;
+        }
+        Label_smq->show();
+    }
+}
+
+void TMainForm::HookRawInput()
+{
+    hook_->hook();
+    WriteLog(ProgramFolder, QStringLiteral("===================hook==================="));
+    DataEdit->setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+void TMainForm::UnhookRawInput()
+{
+    hook_->unhook();
+    WriteLog(ProgramFolder, QStringLiteral("===================unhook==================="));
+}
+
+bool TMainForm::isHooked() const
+{
+    return hook_->isHooked();
+}
+
+void TMainForm::HandleRawInput(int virtualKey, const QString& text)
+{
+    const std::optional<QChar> stored = keyRule_->take(virtualKey);
+    if (!stored)
+        return;
+    ScanBuffer += *stored;
+    ForwardKey(virtualKey, text);
+}
+
+void TMainForm::ForwardKey(int virtualKey, const QString& text)
+{
+    QTextCursor cursor = DataEdit->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    if (virtualKey == VirtualKey::Backspace) {
+        cursor.deletePreviousChar();
+        return;
+    }
+    const QString typed = TypedText(virtualKey, text);
+    if (typed.isEmpty() || (typed[0].unicode() < 32 && typed != u"\n" && typed != u"\t"))
+        return;
+    cursor.insertText(typed);
+}
+
+// Scan recording ----------------------------------------------------------
+
+void TMainForm::DataEditChange()
+{
+    const QString text = DataEdit->toPlainText();
+    const QStringList FieldList = SplitCommaText(text);
+    const bool complete = IsScanComplete(ScanBuffer);
+    const std::optional<InvoiceFields> invoice = InvoiceFieldsOf(FieldList);
+    if (!complete)
+        return;
+    if (!invoice) {
+        Label_fphm_sm->setText(QStringLiteral("您扫的不是发票信息！"));
+        ClearScan();
+        return;
+    }
+    if (invoice->code.isEmpty() || invoice->number.isEmpty()) {
+        ClearScan();
+        return;
+    }
+    WriteLog(ProgramFolder, QStringLiteral("扫描结果：") + payloadForLog(text));
+    Label_fphm_sm->setText(QStringLiteral("发票号码：") + invoice->number);
+    RecordOutcome outcome;
+    try {
+        outcome = RecordInvoice(ScannedMethod, invoice->number, invoice->amount, invoice->date, invoice->checkCode,
+                                invoice->code, CurrentBxr);
+    } catch (const StoreError& error) {
+        ClearScan();
+        ShowErrorBox(error.message());
+        return;
+    }
+    switch (outcome) {
+    case RecordOutcome::Recorded:
+        showStatus(QStringLiteral("报销成功!"), DeskLook::DarkShadow);
+        Label_num->setText(DeskCountRecords(this));
+        break;
+    case RecordOutcome::AlreadyRecorded:
+        showStatus(QStringLiteral("已报销!"), DeskLook::Red);
+        break;
+    case RecordOutcome::LookupFailed:
+        showStatus(QStringLiteral("查询失败!"), DeskLook::Red);
+        break;
+    }
+    ClearScan();
+    ResetArmed = true;
+    ResetTicks = 0;
+    if (!Timer1->isActive())
+        Timer1->start();
+}
+
+void TMainForm::ClearScan()
+{
+    ScanBuffer.clear();
+    DataEdit->clear();
+}
+
+// Manual entry ------------------------------------------------------------
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == Edit_fpdm || watched == Edit_fphm) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Delete
+            && !text.isEmpty() && !ManualEntry::AcceptsTypedCharacter(text[0]))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::Image_jcClick()
+{
+    const QString code = Edit_fpdm->text();
+    const QString number = Edit_fphm->text();
+    const QString reimburser = ComboBox2->currentText();
+    const QString refusal = ManualEntry::CheckSubmission(code, number, reimburser);
+    if (!refusal.isEmpty()) {
+        Dialogs::current().message(this, refusal, QStringLiteral("提示"), QMessageBox::NoIcon, QMessageBox::Ok);
+        return;
+    }
+    const QString date = ManualEntry::InvoiceDateText(Date_kprq->date());
+    CurrentBxr = reimburser;
+    RecordOutcome outcome;
+    try {
+        outcome = RecordInvoice(TypedMethod, number, ManualEntry::TypedAmount, date, QString(), code, CurrentBxr);
+    } catch (const StoreError& error) {
+        ShowErrorBox(error.message());
+        return;
+    }
+    switch (outcome) {
+    case RecordOutcome::Recorded:
+        Label_msg1->setText(QStringLiteral("报销成功！"));
+        Label_num1->setText(DeskCountRecords(this));
+        break;
+    case RecordOutcome::AlreadyRecorded:
+        Label_msg1->setText(QStringLiteral("已报销！"));
+        break;
+    case RecordOutcome::LookupFailed:
+        // The operator retries once the database answers again: the fields stay.
+        Label_msg1->setText(QStringLiteral("查询失败！"));
+        return;
+    }
+    Edit_fpdm->clear();
+    Edit_fphm->clear();
+}
+
+// Reimbursers -------------------------------------------------------------
+
+void TMainForm::LoadReimbursers()
+{
+    BxrFilePath = ReimburserFile::DefaultPath();
+    bxrFile_ = std::make_unique<ReimburserFile>(BxrFilePath);
+    const QStringList names = bxrFile_->load();
+    ComboBox1->addItems(names);
+    ComboBox2->addItems(names);
+    ComboBox1->setCurrentIndex(names.size() - 1);
+    ComboBox2->setCurrentIndex(names.size() - 1);
+    CurrentBxr = ComboBox1->currentText();
+}
+
+void TMainForm::ComboBox1Change()
+{
+    CurrentBxr = ComboBox1->currentText();
+}
+
+void TMainForm::ComboBox2Change()
+{
+    CurrentBxr = ComboBox2->currentText();
+}
+
+void TMainForm::SelectCurrentBxr(bool manualPanel)
+{
+    QComboBox* list = manualPanel ? ComboBox2 : ComboBox1;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemText(i) == CurrentBxr) {
+            list->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void TMainForm::Label6Click()
+{
+    UnhookRawInput();
+    AddReimburser(ComboBox1, ComboBox2);
+    HookRawInput();
+}
+
+void TMainForm::Label7Click()
+{
+    AddReimburser(ComboBox2, ComboBox1);
+}
+
+void TMainForm::AddReimburser(QComboBox* ownList, QComboBox* otherList)
+{
+    TAddBxrForm form(this);
+    Dialogs::current().execForm(&form);
+    if (!form.Confirmed || form.BxrName.isEmpty())
+        return;
+    const QString name = form.BxrName;
+    CurrentBxr = name;
+    for (int i = 0; i < ownList->count(); ++i) {
+        if (ownList->itemText(i) == name) {
+            ownList->setCurrentIndex(i);
+            return;
+        }
+    }
+    ownList->addItem(name);
+    ownList->setCurrentIndex(ownList->count() - 1);
+    otherList->addItem(name);
+    const QString failure = bxrFile_->append(name);
+    if (!failure.isEmpty())
+        Dialogs::current().message(this, BxrFilePath + QStringLiteral("：") + failure, QStringLiteral("出现异常"),
+                                   QMessageBox::Warning);
 }

@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+// Reimbursement method codes written to 报销方式.
+inline const QString ScannedMethod = QStringLiteral("0");
+inline const QString TypedMethod = QStringLiteral("1");
+
+// Fields 2 to 6 of a scanner payload.
+struct InvoiceFields {
+    QString code;       // 发票代码
+    QString number;     // 发票号码
+    QString amount;     // 开票金额
+    QString date;       // 开票日期
+    QString checkCode;  // 校验码
+};
+
+// The invoice fields of a payload split into fields; nothing when it has fewer than 7.
+std::optional<InvoiceFields> InvoiceFieldsOf(const QStringList& fields);
+
+enum class RecordOutcome {
+    Recorded,         // a new row was inserted
+    AlreadyRecorded,  // the invoice key is stored already
+    LookupFailed,     // the look-up failed; its message box has been shown
+};
+
+// Looks the invoice up and, when it is new, appends it with the reimburser
+// and logs it. A failing look-up shows the database's message ("出现异常")
+// and records nothing; a failing insert throws StoreError to the caller.
+RecordOutcome RecordInvoice(const QString& method, const QString& number, const QString& amount,
+                            const QString& date, const QString& checkCode, const QString& code,
+                            const QString& reimburser);
+
+// CountRecords as the desk shows it: on failure the database's message in a
+// box owned by the window ("出现异常"), a log line, and "0".
+QString DeskCountRecords(QWidget* owner);

@@ -1,0 +1,33 @@
+#include "desk/ManualEntry.h"
+
+#include "app/Codec.h"
+
+namespace ManualEntry {
+
+bool AcceptsTypedCharacter(QChar c)
+{
+    return c.unicode() == 8 || (c >= u'0' && c <= u'9');
+}
+
+QString CheckSubmission(const QString& code, const QString& number, const QString& reimburser)
+{
+    if (code.isEmpty())
+        return QStringLiteral("请输入发票代码！");
+    const qsizetype codeLength = Codec::byteLength(code);
+    if (codeLength > 12 || codeLength < 10)
+        return QStringLiteral("请输入正确的发票代码！");
+    if (number.isEmpty())
+        return QStringLiteral("请输入发票号码！");
+    if (Codec::byteLength(number) != 8)
+        return QStringLiteral("请输入正确的发票号码！");
+    if (reimburser.isEmpty())
+        return QStringLiteral("请选择报销人！");
+    return QString();
+}
+
+QString InvoiceDateText(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyyMMdd"));
+}
+
+}  // namespace ManualEntry

@@ -1,0 +1,21 @@
+#pragma once
+#include <QChar>
+#include <QDate>
+#include <QString>
+
+// The rules of typing an invoice in by hand.
+namespace ManualEntry {
+
+// The edits take digits and backspace only; every other typed character is discarded.
+bool AcceptsTypedCharacter(QChar c);
+
+// The first failing check of a submission, in order, as its message; an
+// empty text when code, number and reimburser pass.
+QString CheckSubmission(const QString& code, const QString& number, const QString& reimburser);
+
+// The picker's date as it is stored: yyyymmdd.
+QString InvoiceDateText(const QDate& date);
+
+inline const QString TypedAmount = QStringLiteral("0.00");
+
+}  // namespace ManualEntry

@@ -1,0 +1,45 @@
+#pragma once
+#include <QChar>
+#include <QString>
+
+#include <optional>
+
+class QKeyEvent;
+
+// The scanner's keys in the virtual-key codes the scan rule is written in:
+// A-Z 65-90, digits 48-57, Enter 13, Shift 16, comma 188, full stop 190, ...
+namespace VirtualKey {
+constexpr int Backspace = 8;
+constexpr int Tab = 9;
+constexpr int Enter = 13;
+constexpr int Shift = 16;
+}
+
+// The virtual-key code of a key release that scanning takes; nothing for a
+// press, an auto-repeat, keypad Enter, an extended key (arrows, Insert,
+// Delete, Home, End, page keys, right-hand Ctrl and Alt, keypad "/") or a key
+// without a code.
+std::optional<int> TakenVirtualKey(const QKeyEvent& event);
+
+// The virtual-key code of a Qt key, ignoring modifiers other than the keypad.
+std::optional<int> VirtualKeyOf(int qtKey, bool keypad);
+
+// The character a key puts into the hidden memo: the text of the event, or
+// for keys without text the character of the key itself.
+QString TypedText(int virtualKey, const QString& eventText);
+
+// The rule that turns each taken key into one character of ScanBuffer. A
+// released Shift only marks the next key as shifted; a letter without
+// pending Shift is stored lower-case, every other key as its code.
+class ScanKeyRule {
+public:
+    // The character to append, or nothing for Shift itself.
+    std::optional<QChar> take(int virtualKey);
+    bool shiftPending() const { return ShiftPending; }
+
+private:
+    bool ShiftPending = false;
+};
+
+// One complete scan: the buffer ends with a carriage return and holds no earlier one.
+bool IsScanComplete(const QString& scanBuffer);
