@@ -49,7 +49,7 @@ void ListFolder(const QString& folder, const QString& mask, QStringList& names)
     names += dir.entryList({pattern}, QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Unsorted);
 }
 
-void InstallFromTemp(const QString& temp, const QString& prog)
+void InstallFromTemp(const QString& temp, const QString& prog, const QString& deskFileName)
 {
     QStringList names;
     ListFolder(temp, QStringLiteral("*.*"), names);
@@ -59,7 +59,8 @@ void InstallFromTemp(const QString& temp, const QString& prog)
         const QString source = temp + name;
         if (isFolder(source))
             installFolderContent(temp, prog, name);
-        if (Codec::byteLength(name) > 4 && !name.contains(UpdaterFileName)) {
+        const bool longEnough = Codec::byteLength(name) > 4 || name == deskFileName;
+        if (longEnough && !name.contains(UpdaterFileName)) {
             if (SilentCopy(source, prog) == 0 && !isFolder(source))
                 QFile::remove(source);
         }

@@ -13,6 +13,8 @@ void ListFolder(const QString& folder, const QString& mask, QStringList& names);
 // folder of that name, deeper folders are copied whole and stay behind;
 // top-level entries are copied when their name is longer than 4 bytes and
 // does not contain the updater's file name, which waits in temp/ for the
-// desk. Every copied file is deleted from temp/; folders and temp/ itself are
+// desk. The desk's own program file (deskFileName) is installed whatever
+// its length: here program files carry no extension, and "Fphx" is 4 bytes.
+// Every copied file is deleted from temp/; folders and temp/ itself are
 // removed when they end empty. A failure of one entry is skipped silently.
-void InstallFromTemp(const QString& temp, const QString& prog);
+void InstallFromTemp(const QString& temp, const QString& prog, const QString& deskFileName);

@@ -108,13 +108,14 @@ bool UpdateProcedure::runAfterReply(const IniFile& config, const QByteArray& bod
     }
 
     settings_.desk.closeRunningDesk();
-    InstallFromTemp(tempFolder(), settings_.programFolder);
+    const QString deskFileName = QFileInfo(settings_.deskFileName).fileName();
+    InstallFromTemp(tempFolder(), settings_.programFolder, deskFileName);
 
     view_.stopTimer();
     view_.setGauge(100);
     config.write(Settings::VersionSection, Settings::VersionKey, installed);
     view_.message(QStringLiteral("软件更新完毕！"), Hint, QMessageBox::NoIcon);
-    settings_.desk.startDesk(settings_.programFolder + u'/' + QFileInfo(settings_.deskFileName).fileName());
+    settings_.desk.startDesk(settings_.programFolder + u'/' + deskFileName);
     view_.postFinished();
     return true;
 }
