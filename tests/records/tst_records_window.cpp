@@ -1,0 +1,343 @@
+// The records window over a real company database, driven through its controls.
+#include "app/ProcessValues.h"
+#include "records/RecordsModel.h"
+#include "records/TListForm.h"
+#include "tests/records/RecordsFixture.h"
+#include "tests/support/FakeDialogs.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+// R2 and R1 are today's; R3 yesterday's; R4 tomorrow's.
+const QList<StoredRow> Rows{
+    {"044031900111", "00000001", "88.50", "20190401", DayTime(0, "08:00:00"), "张三", "0"},
+    {"044031900111", "00000002", "100", "20190402", DayTime(0, "23:59:59"), "点击修改", "1"},
+    {"044031900222", "00000003", "", "20190402", DayTime(-1, "12:00:00"), "李四", "2"},
+    {"044031900222", "00000004", "5", "20190403", DayTime(1, "00:00:00"), "王五", "0"},
+};
+
+QString storedReimburser(const QString& number)
+{
+    DatabaseConnection connection;
+    QSqlQuery query = connection.run(QStringLiteral("SELECT 报销人 FROM 发票报销 WHERE 发票号码 = ?"), {number});
+    return query.next() ? query.value(0).toString() : QStringLiteral("<no row>");
+}
+
+}  // namespace
+
+class RecordsWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        folder_.emplace();
+        StoreManyRows(Rows);
+        dialogs_.emplace();
+        form_ = std::make_unique<TListForm>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void cleanup()
+    {
+        form_.reset();
+        dialogs_.reset();
+        folder_.reset();
+        TListForm::OpenImportWindow = nullptr;
+    }
+
+    void opensOnTodaysRowsNewestFirst()
+    {
+        QCOMPARE(numbers(), (QStringList{"00000002", "00000001"}));
+        QCOMPARE(label(), QStringLiteral("总共 2 条"));
+        QCOMPARE(form_->windowTitle(), QStringLiteral("发票报销记录"));
+        for (auto* box : form_->findChildren<QCheckBox*>())
+            QVERIFY(!box->isChecked());
+        for (auto* picker : form_->findChildren<QDateEdit*>()) {
+            QCOMPARE(picker->date(), QDate::currentDate());
+            QVERIFY(!picker->isEnabled());
+        }
+    }
+
+    void opensOnAnEmptyDay()
+    {
+        form_.reset();
+        folder_.emplace();
+        form_ = std::make_unique<TListForm>();
+        QCOMPARE(form_->model()->rowCount(), 0);
+        QCOMPARE(label(), QStringLiteral("总共 0 条"));
+    }
+
+    void gridColumns()
+    {
+        const QHeaderView* header = form_->grid()->horizontalHeader();
+        const QStringList titles{"发票代码", "发票号码", "开票金额", "开票日期", "报销时间", "报销人", "录入方式"};
+        const int widths[] = {88, 80, 90, 71, 101, -1, 80};
+        for (int column = 0; column < titles.size(); ++column) {
+            QCOMPARE(form_->model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
+            if (widths[column] > 0)
+                QCOMPARE(header->sectionSize(column), widths[column]);
+        }
+        QVERIFY(header->sectionsMovable());
+        QCOMPARE(form_->grid()->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(form_->grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    void boxesEnableTheirControls_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QStringList>("controls");
+        QTest::newRow("code") << "CheckBox_fpdm" << QStringList{"Edit_fpdm"};
+        QTest::newRow("number") << "CheckBox_fphm" << QStringList{"Edit_fphm"};
+        QTest::newRow("reimburser") << "CheckBox_bxr" << QStringList{"Edit_bxr"};
+        QTest::newRow("报销时间") << "CheckBox_bxsj" << QStringList{"Date_bxsj_start", "Date_bxsj_end"};
+        QTest::newRow("开票日期") << "CheckBox_kprq" << QStringList{"Date_kprq_start", "Date_kprq_end"};
+    }
+    void boxesEnableTheirControls()
+    {
+        QFETCH(QString, box);
+        QFETCH(QStringList, controls);
+        auto* check = child<QCheckBox>(box);
+        for (bool on : {true, false}) {
+            QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
+            QCOMPARE(check->isChecked(), on);
+            for (const QString& control : controls)
+                QCOMPARE(child<QWidget>(control)->isEnabled(), on);
+        }
+    }
+
+    void emptyTextFilterIsRefused_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("code") << "CheckBox_fpdm" << "请输入发票代码！";
+        QTest::newRow("number") << "CheckBox_fphm" << "请输入发票号码！";
+        QTest::newRow("reimburser") << "CheckBox_bxr" << "请输入报销人！";
+    }
+    void emptyTextFilterIsRefused()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, message);
+        child<QCheckBox>(box)->setChecked(true);
+        QTest::mouseClick(child<QPushButton>("searchButton"), Qt::LeftButton);
+        QCOMPARE(dialogs_->messageTexts(), QStringList{message});
+        QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("提示"));
+        QCOMPARE(dialogs_->lastMessage()->icon, QMessageBox::NoIcon);
+        QCOMPARE(dialogs_->lastMessage()->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(numbers(), (QStringList{"00000002", "00000001"}));
+        QCOMPARE(label(), QStringLiteral("总共 2 条"));
+    }
+
+    void searchWithNoBoxListsEverythingNewestFirst()
+    {
+        form_->searchButtonClick();
+        QCOMPARE(numbers(), (QStringList{"00000004", "00000002", "00000001", "00000003"}));
+        QCOMPARE(label(), QStringLiteral("总共 4 条"));
+        QCOMPARE(form_->model()->data(form_->model()->index(3, SearchEntryMethod)).toString(),
+                 QStringLiteral("手工录入"));
+        QCOMPARE(form_->model()->data(form_->model()->index(0, SearchEntryMethod)).toString(),
+                 QStringLiteral("扫描"));
+    }
+
+    void searchWithTheFiltersOfTheControls()
+    {
+        child<QCheckBox>("CheckBox_bxsj")->setChecked(true);
+        form_->searchButtonClick();
+        QCOMPARE(numbers(), (QStringList{"00000002", "00000001"}));
+        child<QDateEdit>("Date_bxsj_start")->setDate(QDate::currentDate().addDays(-1));
+        child<QCheckBox>("CheckBox_fpdm")->setChecked(true);
+        QTest::keyClicks(child<QLineEdit>("Edit_fpdm"), "044031900222");
+        child<QCheckBox>("CheckBox_kprq")->setChecked(true);
+        child<QDateEdit>("Date_kprq_start")->setDate(QDate(2019, 4, 2));
+        child<QDateEdit>("Date_kprq_end")->setDate(QDate(2019, 4, 2));
+        child<QCheckBox>("CheckBox_bxr")->setChecked(true);
+        child<QLineEdit>("Edit_bxr")->insert(QStringLiteral("四"));
+        form_->searchButtonClick();
+        QCOMPARE(numbers(), QStringList{"00000003"});
+        QCOMPARE(label(), QStringLiteral("总共 1 条"));
+        QTest::keyClicks(child<QLineEdit>("Edit_bxr"), "'%");
+        form_->searchButtonClick();
+        QCOMPARE(numbers(), QStringList{});
+        QCOMPARE(label(), QStringLiteral("总共 0 条"));
+        QVERIFY(dialogs_->messageTexts().isEmpty());
+    }
+
+    void correctReimburser_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("messages");
+        const std::optional<QString> cancel;
+        QTest::newRow("cancel") << 1 << cancel << "张三" << "张三" << QStringList{};
+        QTest::newRow("empty") << 1 << std::optional<QString>("") << "张三" << "张三" << QStringList{};
+        QTest::newRow("9 ASCII letters refused")
+            << 1 << std::optional<QString>("ABCDEFGHI") << "张三" << "张三" << QStringList{"最长输入8个字符！"};
+        QTest::newRow("5 Chinese characters refused")
+            << 1 << std::optional<QString>("欧阳小明明") << "张三" << "张三" << QStringList{"最长输入8个字符！"};
+        QTest::newRow("8 ASCII letters stored")
+            << 1 << std::optional<QString>("ABCDEFGH") << "张三" << "ABCDEFGH" << QStringList{"保存成功"};
+        QTest::newRow("4 Chinese characters stored")
+            << 1 << std::optional<QString>("欧阳小明") << "张三" << "欧阳小明" << QStringList{"保存成功"};
+        QTest::newRow("点击修改 is offered as empty")
+            << 0 << std::optional<QString>("王") << "" << "王" << QStringList{"保存成功"};
+    }
+    void correctReimburser()
+    {
+        QFETCH(int, row);
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(QString, offered);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, messages);
+        const QString number = numbers().at(row);
+        dialogs_->inputAnswers.enqueue(answer);
+        clickCell(row, SearchReimburser);
+
+        QCOMPARE(dialogs_->calls.first().kind, QStringLiteral("input"));
+        QCOMPARE(dialogs_->calls.first().caption, QStringLiteral("修改报销人->发票号码:") + number);
+        QCOMPARE(dialogs_->calls.first().text, QStringLiteral("报销人:"));
+        QCOMPARE(dialogs_->calls.first().extra, offered);
+        QCOMPARE(dialogs_->messageTexts(), messages);
+        if (!messages.isEmpty()) {
+            QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("提示"));
+            QCOMPARE(dialogs_->lastMessage()->icon,
+                     messages.first() == QStringLiteral("保存成功") ? QMessageBox::Information : QMessageBox::NoIcon);
+        }
+        const QString before = Rows[number == "00000002" ? 1 : 0].reimburser;
+        QCOMPARE(storedReimburser(number), messages == QStringList{"保存成功"} ? stored : before);
+        // The row changes in place: same position, same total.
+        QCOMPARE(numbers().at(row), number);
+        QCOMPARE(form_->model()->data(form_->model()->index(row, SearchReimburser)).toString(),
+                 messages == QStringList{"保存成功"} ? stored : before);
+        QCOMPARE(label(), QStringLiteral("总共 2 条"));
+    }
+
+    void clickInAnotherColumnDoesNothing()
+    {
+        for (int column = 0; column < SearchColumnCount; ++column) {
+            if (column != SearchReimburser)
+                clickCell(0, column);
+        }
+        QVERIFY(dialogs_->calls.isEmpty());
+    }
+
+    void movedReimburserColumnStillCorrects()
+    {
+        QHeaderView* header = form_->grid()->horizontalHeader();
+        header->moveSection(SearchReimburser, 0);
+        QCOMPARE(header->visualIndex(SearchReimburser), 0);
+        // A click where 报销人 used to be lands in another column now.
+        const int oldPlace = header->sectionViewportPosition(header->logicalIndex(/* visual */ 5)) + 5;
+        QTest::mouseClick(form_->grid()->viewport(), Qt::LeftButton, {}, QPoint(oldPlace, rowMiddle(1)));
+        QVERIFY(dialogs_->calls.isEmpty());
+        dialogs_->inputAnswers.enqueue(QStringLiteral("赵六"));
+        clickCell(1, SearchReimburser);
+        QCOMPARE(dialogs_->messageTexts(), QStringList{"保存成功"});
+        QCOMPARE(storedReimburser("00000001"), QStringLiteral("赵六"));
+    }
+
+    void ctrlDeleteDeletesTheRow_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QStringList>("remaining");
+        QTest::newRow("confirmed") << QMessageBox::Ok << QStringList{"00000002"};
+        QTest::newRow("cancelled") << QMessageBox::Cancel << QStringList{"00000002", "00000001"};
+    }
+    void ctrlDeleteDeletesTheRow()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QStringList, remaining);
+        form_->grid()->setFocus();
+        form_->grid()->setCurrentIndex(form_->model()->index(1, 0));
+        dialogs_->buttonAnswers.enqueue(answer);
+        QTest::keyClick(form_->grid(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(dialogs_->messageTexts(), QStringList{"Delete record?"});
+        QCOMPARE(numbers(), remaining);
+        QCOMPARE(storedReimburser("00000001"), answer == QMessageBox::Ok ? QStringLiteral("<no row>") : "张三");
+        QCOMPARE(label(), QStringLiteral("总共 2 条"));
+        // A plain Delete does nothing.
+        dialogs_->clear();
+        QTest::keyClick(form_->grid(), Qt::Key_Delete);
+        QVERIFY(dialogs_->calls.isEmpty());
+    }
+
+    void resetUnticksAndEmptiesButKeepsRowsAndDates()
+    {
+        const QDate yesterday = QDate::currentDate().addDays(-1);
+        for (auto* box : form_->findChildren<QCheckBox*>())
+            box->setChecked(true);
+        QTest::keyClicks(child<QLineEdit>("Edit_fpdm"), "044031900111");
+        QTest::keyClicks(child<QLineEdit>("Edit_fphm"), "1");
+        child<QLineEdit>("Edit_bxr")->insert(QStringLiteral("张"));
+        child<QDateEdit>("Date_bxsj_start")->setDate(yesterday);
+        QTest::mouseClick(child<QPushButton>("resetButton"), Qt::LeftButton);
+        for (auto* box : form_->findChildren<QCheckBox*>())
+            QVERIFY(!box->isChecked());
+        for (auto* edit : form_->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)) {
+            QVERIFY(edit->text().isEmpty());
+            QVERIFY(!edit->isEnabled());
+        }
+        for (const char* name : {"Edit_fpdm", "Edit_fphm", "Edit_bxr"}) {
+            QVERIFY(child<QLineEdit>(name)->text().isEmpty());
+            QVERIFY(!child<QLineEdit>(name)->isEnabled());
+        }
+        QCOMPARE(child<QDateEdit>("Date_bxsj_start")->date(), yesterday);
+        QCOMPARE(numbers(), (QStringList{"00000002", "00000001"}));
+        QVERIFY(dialogs_->calls.isEmpty());
+    }
+
+    void importSearchesAgainAfterwards()
+    {
+        TListForm::OpenImportWindow = [](QWidget* owner) {
+            if (!FindReimbursement(QStringLiteral("1"), QStringLiteral("00000009")))
+                StoreManyRows({{"1", "00000009", "1", "20190401", DayTime(0, "09:00:00"), "", "2"}});
+        };
+        child<QCheckBox>("CheckBox_bxsj")->setChecked(true);
+        QTest::mouseClick(child<QPushButton>("importButton"), Qt::LeftButton);
+        QCOMPARE(numbers(), (QStringList{"00000002", "00000009", "00000001"}));
+        QCOMPARE(label(), QStringLiteral("总共 3 条"));
+        // An empty ticked text filter at that moment gives its message.
+        child<QCheckBox>("CheckBox_bxr")->setChecked(true);
+        form_->importButtonClick();
+        QCOMPARE(dialogs_->messageTexts(), QStringList{"请输入报销人！"});
+    }
+
+private:
+    template <typename T>
+    T* child(const QString& name) const
+    {
+        T* widget = form_->findChild<T*>(name);
+        if (!widget)
+            qFatal("no child %s", qPrintable(name));
+        return widget;
+    }
+    QString label() const { return child<QLabel>("Label1")->text(); }
+    QStringList numbers() const
+    {
+        QStringList list;
+        for (int row = 0; row < form_->model()->rowCount(); ++row)
+            list << form_->model()->value(row, SearchInvoiceNumber).toString();
+        return list;
+    }
+    int rowMiddle(int row) const { return form_->grid()->rowViewportPosition(row) + 5; }
+    void clickCell(int row, int column)
+    {
+        const QRect cell = form_->grid()->visualRect(form_->model()->index(row, column));
+        QTest::mouseClick(form_->grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    std::optional<ProgramFolderFixture> folder_;
+    std::optional<FakeDialogs> dialogs_;
+    std::unique_ptr<TListForm> form_;
+};
+
+QTEST_MAIN(RecordsWindowTest)
+#include "tst_records_window.moc"
