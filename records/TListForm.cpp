@@ -6,6 +6,7 @@
 #include "records/ExportFormat.h"
 #include "records/ExportGridToFile.h"
 #include "records/RecordsModel.h"
+#include "records/TImportForm.h"
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
@@ -251,6 +252,8 @@ void TListForm::importButtonClick()
 {
     if (OpenImportWindow)
         OpenImportWindow(this);
+    else
+        ShowImportWindow(this);
     searchButtonClick();
 }
 

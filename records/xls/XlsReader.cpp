@@ -180,6 +180,7 @@ public:
                 texts.append(it == cells_.constEnd() ? QString() : it->value(c));
             return texts;
         };
+        sheet->headingRow = minRow_;
         sheet->headings = rowAt(minRow_);
         sheet->rows.reserve(maxRow_ - minRow_);
         for (int r = minRow_ + 1; r <= maxRow_; ++r)

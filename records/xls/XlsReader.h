@@ -8,6 +8,8 @@ namespace Xls {
 // The first worksheet of a workbook, every cell as text.
 struct FirstSheet {
     QString name;
+    // The workbook row (from 0) that holds the headings.
+    int headingRow = 0;
     // The first row of the used range: the column names.
     QStringList headings;
     // Every following row of the used range, as many cells as headings.

@@ -1,0 +1,153 @@
+#include "records/WorkbookImport.h"
+
+#include "app/Codec.h"
+#include "app/Log.h"
+#include "app/ProcessValues.h"
+#include "records/ImportColumns.h"
+#include "records/xls/XlsReader.h"
+#include "store/Reimbursements.h"
+#include "store/StoreError.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+
+namespace {
+
+const QString Prompt = QStringLiteral("提示");
+const QString Failure = QStringLiteral("出现异常");
+
+// The column of each heading; empty when the headings break the rule: at least
+// six columns, each named once with one of the seven names.
+QHash<QString, int> columnsByHeading(const QStringList& headings)
+{
+    QHash<QString, int> columns;
+    if (headings.size() < 6)
+        return {};
+    const QStringList allowed = ImportColumns::all();
+    for (int i = 0; i < headings.size(); ++i) {
+        if (!allowed.contains(headings[i]) || columns.contains(headings[i]))
+            return {};
+        columns.insert(headings[i], i);
+    }
+    return columns;
+}
+
+QString cell(const QStringList& row, const QHash<QString, int>& columns, const QString& heading)
+{
+    const auto it = columns.constFind(heading);
+    if (it == columns.constEnd())
+        throw ImportRowError(QStringLiteral("工作表中没有“%1”列").arg(heading));
+    return row.value(*it);
+}
+
+bool isNumber(const QString& text)
+{
+    bool ok = false;
+    QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok;
+}
+
+}  // namespace
+
+QString WorkbookImport::PadLeftZero(const QString& text, int length)
+{
+    QString padded = text;
+    const qsizetype missing = length - Codec::byteLength(text);
+    if (missing > 0)
+        padded.prepend(QString(missing, QChar('0')));
+    return padded;
+}
+
+QString WorkbookImport::ReimbursementTimeFromText(const QString& text)
+{
+    static const QStringList formats = {
+        QStringLiteral("yyyy-M-d H:m:s"), QStringLiteral("yyyy-M-d H:m"), QStringLiteral("yyyy-M-d"),
+        QStringLiteral("yyyy/M/d H:m:s"), QStringLiteral("yyyy/M/d H:m"), QStringLiteral("yyyy/M/d"),
+        QStringLiteral("yyyy.M.d H:m:s"), QStringLiteral("yyyy.M.d"),
+    };
+    const QString trimmed = text.simplified();
+    for (const QString& format : formats) {
+        const QDateTime time = QDateTime::fromString(trimmed, format);
+        if (time.isValid())
+            return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    return {};
+}
+
+bool WorkbookImport::ImportRecord(const QString& entryMethod, const QString& invoiceNumber,
+                                  const QString& invoiceCode, const QString& checkCode, const QString& invoiceDate,
+                                  const QString& reimbursedAt, const QString& reimburser, const QString& amount)
+{
+    try {
+        if (FindReimbursement(invoiceCode, invoiceNumber))
+            return false;
+    } catch (const StoreError& error) {
+        feedback_.showMessage(error.message(), Failure, QMessageBox::Information, true);
+        return false;
+    }
+
+    QString time = ReimbursementTimeNow();
+    if (!reimbursedAt.isEmpty()) {
+        time = ReimbursementTimeFromText(reimbursedAt);
+        if (time.isEmpty())
+            throw ImportRowError(QStringLiteral("报销时间“%1”不是日期和时间").arg(reimbursedAt));
+    }
+    if (!amount.trimmed().isEmpty() && !isNumber(amount))
+        throw ImportRowError(QStringLiteral("开票金额“%1”不是数字").arg(amount));
+    try {
+        AppendReimbursement({invoiceNumber, invoiceCode, time, entryMethod, checkCode, invoiceDate,
+                             amount.trimmed(), reimburser});
+    } catch (const StoreError& error) {
+        throw ImportRowError(error.message());
+    }
+    WriteLog(ProgramFolder, QStringLiteral("导入报销成功发票信息：") + invoiceCode + u'-' + invoiceNumber);
+    return true;
+}
+
+bool WorkbookImport::ImportWorkbook(const QString& path)
+{
+    Xls::FirstSheet sheet;
+    if (const QString error = Xls::readFirstSheet(path, &sheet); !error.isEmpty()) {
+        feedback_.showMessage(error, Prompt, QMessageBox::Information);
+        return false;
+    }
+    const int total = int(sheet.rows.size());
+    const QHash<QString, int> columns = columnsByHeading(sheet.headings);
+    if (columns.isEmpty()) {
+        feedback_.showMessage(QStringLiteral("请选择有效的Excel表！"), Prompt, QMessageBox::Information);
+        return false;
+    }
+
+    int failures = 0;
+    int processed = 0;
+    for (const QStringList& row : std::as_const(sheet.rows)) {
+        try {
+            const QString code = cell(row, columns, ImportColumns::InvoiceCode);
+            const QString number = PadLeftZero(cell(row, columns, ImportColumns::InvoiceNumber), 8);
+            const QString amount = cell(row, columns, ImportColumns::Amount);
+            const QString date = cell(row, columns, ImportColumns::InvoiceDate).remove(u'-');
+            const QString time = cell(row, columns, ImportColumns::ReimbursedAt);
+            const QString reimburser = cell(row, columns, ImportColumns::Reimburser);
+            if (!ImportRecord(QStringLiteral("2"), number, code, QString(), date, time, reimburser, amount))
+                ++failures;
+        } catch (const ImportRowError& error) {
+            const int workbookRow = sheet.headingRow + processed + 2;  // as the spreadsheet numbers it
+            feedback_.showMessage(QStringLiteral("导入在第 %1 行停止：%2\r\n此前已处理 %3 条数据，其中 %4 条已导入。")
+                                      .arg(workbookRow)
+                                      .arg(error.reason())
+                                      .arg(processed)
+                                      .arg(processed - failures),
+                                  Failure, QMessageBox::Warning);
+            return false;
+        }
+        ++processed;
+        feedback_.showProcessed(processed, total);
+    }
+    feedback_.showMessage(QStringLiteral("导入完毕, 总共 %1 条数据，成功 %2 条，失败 %3 条！")
+                              .arg(total)
+                              .arg(total - failures)
+                              .arg(failures),
+                          Prompt, QMessageBox::Information);
+    return true;
+}
