@@ -1,0 +1,181 @@
+// The export dialogue of the records window, writing real files.
+#include "app/Codec.h"
+#include "app/ProcessValues.h"
+#include "records/RecordsModel.h"
+#include "records/TListForm.h"
+#include "tests/records/RecordsFixture.h"
+#include "tests/records/xls/FreeXlReader.h"
+#include "tests/support/FakeDialogs.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QList<StoredRow> Rows{
+    {"044031900111", "00000001", "88.50", "20190401", DayTime(0, "08:00:00"), "张三", "0"},
+    {"044031900111", "00000002", "100", "20190402", DayTime(0, "23:59:59"), "say \"hi\"", "1"},
+    {"044031900222", "00000003", "", "20190402", DayTime(0, "12:00:00"), "", "2"},
+};
+const QString ExcelFilter = QStringLiteral("Excel工作簿(*.xls)");
+const QString TextFilter = QStringLiteral("文本文件(*.txt)");
+
+QStringList textLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<missing>")};
+    return Codec::fromGb18030(file.readAll()).split(QStringLiteral("\r\n"));
+}
+
+}  // namespace
+
+class RecordsWindowExportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        folder_.emplace();
+        StoreManyRows(Rows);
+        dialogs_.emplace();
+        form_ = std::make_unique<TListForm>();
+    }
+    void cleanup()
+    {
+        form_.reset();
+        dialogs_.reset();
+        folder_.reset();
+    }
+
+    void exportsTheWorkbookByDefault()
+    {
+        form_->grid()->selectAll();
+        const QString chosen = folder_->filePath(QStringLiteral("记录"));
+        dialogs_->fileAnswers.enqueue(chosen);
+        dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
+        QTest::mouseClick(form_->findChild<QPushButton*>("exportButton"), Qt::LeftButton);
+
+        QCOMPARE(dialogs_->calls.size(), 3);
+        const FakeDialogs::Call& save = dialogs_->calls[0];
+        QCOMPARE(save.kind, QStringLiteral("save"));
+        QCOMPARE(save.extra, ExcelFilter);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{14}_电子发票报销记录$")).match(save.text).hasMatch(),
+                 qPrintable(save.text));
+        QCOMPARE(dialogs_->calls[1].text, QStringLiteral("确认导出？"));
+        QCOMPARE(dialogs_->calls[1].caption, QStringLiteral("确认"));
+        QCOMPARE(dialogs_->calls[1].buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        const QString written = chosen + QStringLiteral(".xls");
+        QCOMPARE(dialogs_->calls[2].text, QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(written));
+        QCOMPARE(dialogs_->calls[2].caption, QStringLiteral("导出文件"));
+        QCOMPARE(dialogs_->calls[2].icon, QMessageBox::Information);
+        QVERIFY(!form_->grid()->selectionModel()->hasSelection());
+
+        FreeXlReader book(written);
+        QVERIFY(book.isOpen());
+        QVERIFY(book.selectSheet(0));
+        QCOMPARE(book.rows(), 4);
+        QCOMPARE(book.columns(), 7);
+        QCOMPARE(book.value(0, 6).toString(), QStringLiteral("录入方式"));
+        // Newest first: 00000002, 00000003, 00000001.
+        QCOMPARE(book.value(1, 1).toString(), QStringLiteral("00000002"));
+        QCOMPARE(book.type(1, 2), QStringLiteral("double"));
+        QCOMPARE(book.value(1, 2).toDouble(), 100.0);
+        QCOMPARE(book.type(1, 0), QStringLiteral("text"));
+        QCOMPARE(book.type(1, 3), QStringLiteral("text"));
+        QCOMPARE(book.value(1, 4).toString(), DayTime(0, "23:59:59"));
+        QCOMPARE(book.value(1, 6).toString(), QStringLiteral("手工录入"));
+        QCOMPARE(book.type(2, 2), QStringLiteral("null"));
+        QCOMPARE(book.type(2, 5), QStringLiteral("null"));
+        QCOMPARE(book.value(3, 2).toDouble(), 88.5);
+        QCOMPARE(book.value(3, 6).toString(), QStringLiteral("扫描"));
+    }
+
+    void cancelled_data()
+    {
+        QTest::addColumn<bool>("chooseFile");
+        QTest::addColumn<int>("dialogs");
+        QTest::newRow("save dialog cancelled") << false << 1;
+        QTest::newRow("confirmation cancelled") << true << 2;
+    }
+    void cancelled()
+    {
+        QFETCH(bool, chooseFile);
+        QFETCH(int, dialogs);
+        const QString chosen = folder_->filePath(QStringLiteral("out"));
+        if (chooseFile)
+            dialogs_->fileAnswers.enqueue(chosen);
+        dialogs_->buttonAnswers.enqueue(QMessageBox::Cancel);
+        form_->exportButtonClick();
+        QCOMPARE(dialogs_->calls.size(), dialogs);
+        QVERIFY(!QFile::exists(chosen + QStringLiteral(".xls")));
+    }
+
+    // Columns in their moved order; hidden ones left out; corrections and
+    // deletions made in the grid are in the file.
+    void textFollowsTheGridAsShown()
+    {
+        QHeaderView* header = form_->grid()->horizontalHeader();
+        header->moveSection(SearchReimburser, 0);
+        header->hideSection(SearchReimbursedAt);
+        form_->grid()->setCurrentIndex(form_->model()->index(2, 0));
+        dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
+        form_->deleteCurrentRow();
+        form_->grid()->setCurrentIndex(form_->model()->index(1, SearchReimburser));
+        dialogs_->inputAnswers.enqueue(QStringLiteral("李四"));
+        form_->DBGridEh1CellClick(SearchReimburser);
+        dialogs_->clear();
+
+        const QString chosen = folder_->filePath(QStringLiteral("out.xls"));
+        dialogs_->fileAnswers.enqueue(chosen);
+        dialogs_->filterAnswers.enqueue(TextFilter);
+        dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
+        form_->exportButtonClick();
+        QCOMPARE(dialogs_->messageTexts().last(),
+                 QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(chosen + QStringLiteral(".txt")));
+        QCOMPARE(textLines(chosen + QStringLiteral(".txt")),
+                 (QStringList{"报销人\t发票代码\t发票号码\t开票金额\t开票日期\t录入方式",
+                              "say \"hi\"\t044031900111\t00000002\t100.00\t20190402\t手工录入",
+                              "李四\t044031900222\t00000003\t\t20190402\t手工录入"}));
+    }
+
+    void emptyResultGivesTheTitleRowAlone()
+    {
+        form_->findChild<QCheckBox*>("CheckBox_fpdm")->setChecked(true);
+        form_->findChild<QLineEdit*>("Edit_fpdm")->setText(QStringLiteral("none"));
+        form_->searchButtonClick();
+        QCOMPARE(form_->model()->rowCount(), 0);
+        const QString chosen = folder_->filePath(QStringLiteral("empty.csv"));
+        dialogs_->fileAnswers.enqueue(chosen);
+        dialogs_->filterAnswers.enqueue(QStringLiteral("文本交换文件(*.csv)"));
+        dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
+        form_->exportButtonClick();
+        QCOMPARE(textLines(chosen),
+                 QStringList{"\"发票代码\";\"发票号码\";\"开票金额\";\"开票日期\";\"报销时间\";\"报销人\";\"录入方式\""});
+    }
+
+    void unwritableFileShowsTheErrorAndNoSuccess()
+    {
+        const QString chosen = folder_->filePath(QStringLiteral("no/such/folder/out"));
+        dialogs_->fileAnswers.enqueue(chosen);
+        dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
+        form_->exportButtonClick();
+        const FakeDialogs::Call* last = dialogs_->lastMessage();
+        QCOMPARE(last->caption, ApplicationTitle);
+        QCOMPARE(last->icon, QMessageBox::Critical);
+        QVERIFY(!last->text.isEmpty());
+        for (const QString& text : dialogs_->messageTexts())
+            QVERIFY(!text.startsWith(QStringLiteral("文件导出成功")));
+    }
+
+private:
+    std::optional<ProgramFolderFixture> folder_;
+    std::optional<FakeDialogs> dialogs_;
+    std::unique_ptr<TListForm> form_;
+};
+
+QTEST_MAIN(RecordsWindowExportTest)
+#include "tst_records_window_export.moc"
