@@ -24,8 +24,8 @@ public:
     explicit TListForm(QWidget* parent = nullptr);
     ~TListForm() override;
 
-    // Shows the import window modally over `owner` (the records window). The
-    // import developer points this at TImportForm; until then it does nothing.
+    // Replaces how the import window is shown over `owner` (tests); unset,
+    // the 导入 button shows TImportForm.
     static inline void (*OpenImportWindow)(QWidget* owner) = nullptr;
 
     void searchButtonClick();

@@ -7,6 +7,7 @@
 namespace {
 
 const QString LineBreak = QStringLiteral("\r\n");
+constexpr qsizetype EncodeBlock = 1 << 15;
 
 // Rows joined by CR LF, none after the last; text in GB18030 as the desk's other files.
 QString writeLines(const QString& path, const QStringList& titles, const ExportRowSource& next,
@@ -15,15 +16,21 @@ QString writeLines(const QString& path, const QStringList& titles, const ExportR
     ExportFile file(path);
     if (QString error = file.open(); !error.isEmpty())
         return error;
-    file.write(Codec::toGb18030(line(titles)));
+    // Encoded a block of lines at a time: GB18030 keeps no state across lines.
+    QString text = line(titles);
     QList<ExportCell> row;
     QStringList cells;
     while (next(row)) {
         cells.clear();
         for (const ExportCell& cell : row)
             cells << ExportCellText(cell);
-        file.write(Codec::toGb18030(LineBreak + line(cells)));
+        text += LineBreak + line(cells);
+        if (text.size() >= EncodeBlock) {
+            file.write(Codec::toGb18030(text));
+            text.clear();
+        }
     }
+    file.write(Codec::toGb18030(text));
     return file.commit();
 }
 

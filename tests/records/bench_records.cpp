@@ -1,0 +1,157 @@
+// The records window against 1,000,000 stored rows: the time until the first
+// screen of rows is painted (opening, and a one-month 报销时间 search), and
+// the export of 65,000 rows to each format with its peak memory.
+#include "records/ExportWriter.h"
+#include "records/RecordsModel.h"
+#include "records/SearchExportRows.h"
+#include "records/TListForm.h"
+#include "tests/support/BenchTable.h"
+#include "tests/support/ProgramFolderFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int TableRows = 1000000;
+constexpr int ExportRows = 65000;
+std::optional<ProgramFolderFixture> folder;
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Kilobytes of /proc/self/status's field (VmRSS, VmHWM).
+long statusKilobytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// Lets the peak resident size start again from the current one.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void Opening(benchmark::State& state)
+{
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TListForm form;
+        form.show();
+        benchmark::DoNotOptimize(form.grid()->viewport()->grab());
+        samples.push_back(millisecondsSince(start));
+        state.counters["rows_fetched"] = form.model()->rowCount();
+    }
+    state.counters["median_ms"] = BenchTable::Quantile(samples, 0.5);
+}
+BENCHMARK(Opening)->Iterations(21)->Unit(benchmark::kMillisecond);
+
+void OneMonthSearch(benchmark::State& state)
+{
+    TListForm form;
+    form.show();
+    form.findChild<QCheckBox*>(QStringLiteral("CheckBox_bxsj"))->setChecked(true);
+    form.findChild<QDateEdit*>(QStringLiteral("Date_bxsj_start"))->setDate(QDate::currentDate().addMonths(-2));
+    form.findChild<QDateEdit*>(QStringLiteral("Date_bxsj_end"))->setDate(QDate::currentDate().addMonths(-1));
+    std::vector<double> firstScreen, withTotal;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        form.searchButtonClick();
+        withTotal.push_back(millisecondsSince(start));
+        benchmark::DoNotOptimize(form.grid()->viewport()->grab());
+        firstScreen.push_back(millisecondsSince(start));
+    }
+    state.counters["median_ms"] = BenchTable::Quantile(firstScreen, 0.5);
+    state.counters["search_and_total_median_ms"] = BenchTable::Quantile(withTotal, 0.5);
+}
+BENCHMARK(OneMonthSearch)->Iterations(21)->Unit(benchmark::kMillisecond);
+
+// Reading the 65,000 rows alone, the part every export shares.
+void ReadRows(benchmark::State& state)
+{
+    ReimbursementFilter filter;
+    filter.reimbursedFrom = QDate::currentDate().addDays(-40);
+    filter.reimbursedTo = QDate::currentDate();
+    const QList<int> columns{0, 1, 2, 3, 4, 5, 6};
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ExportRowSource rows = SearchExportRows(filter, columns);
+        QList<ExportCell> row;
+        for (int given = 0; given < ExportRows && rows(row); ++given)
+            benchmark::DoNotOptimize(row);
+        samples.push_back(millisecondsSince(start));
+    }
+    state.counters["median_ms"] = BenchTable::Quantile(samples, 0.5);
+}
+BENCHMARK(ReadRows)->Iterations(7)->Unit(benchmark::kMillisecond);
+
+void Export(benchmark::State& state)
+{
+    const auto type = static_cast<ExportType>(state.range(0));
+    ReimbursementFilter filter;
+    filter.reimbursedFrom = QDate::currentDate().addDays(-40);
+    filter.reimbursedTo = QDate::currentDate();
+    QList<int> columns;
+    for (int column = 0; column < SearchColumnCount; ++column)
+        columns << column;
+    const QString path = folder->filePath(QStringLiteral("export.") + ExportFormatOf(type).extension);
+    std::vector<double> samples;
+    long peakKilobytes = 0;
+    for (auto _ : state) {
+        resetPeakMemory();
+        const long before = statusKilobytes("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        // The newest 65,000 rows of a 40-day search (about 110,000 rows).
+        ExportRowSource rows = SearchExportRows(filter, columns);
+        int given = 0;
+        const QString error = WriteExportFile(type, path, ReimbursementSearchTitles(),
+                                              [&](QList<ExportCell>& row) { return given++ < ExportRows && rows(row); });
+        samples.push_back(millisecondsSince(start));
+        peakKilobytes = std::max(peakKilobytes, statusKilobytes("VmHWM:") - before);
+        if (!error.isEmpty())
+            state.SkipWithError(qPrintable(error));
+    }
+    state.SetLabel(ExportFormatOf(type).extension.toStdString());
+    state.counters["median_ms"] = BenchTable::Quantile(samples, 0.5);
+    state.counters["peak_extra_MB"] = double(peakKilobytes) / 1024.0;
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(Export)->DenseRange(1, 5)->Iterations(7)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    folder.emplace();
+    BenchTable::Fill(TableRows, 365);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    folder.reset();
+    return 0;
+}
