@@ -31,7 +31,6 @@ int RunUpdater(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(UpdaterTitle);
-    QApplication::setApplicationDisplayName(UpdaterTitle);
 
     UpdateProcedure::Context settings;
     settings.programFolder = GetProgramFolder();
