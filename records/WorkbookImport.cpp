@@ -5,10 +5,13 @@
 #include "app/ProcessValues.h"
 #include "records/ImportColumns.h"
 #include "records/xls/XlsReader.h"
+#include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QHash>
 #include <QLocale>
 
@@ -38,7 +41,9 @@ QString cell(const QStringList& row, const QHash<QString, int>& columns, const Q
     const auto it = columns.constFind(heading);
     if (it == columns.constEnd())
         throw ImportRowError(QStringLiteral("工作表中没有“%1”列").arg(heading));
-    return row.value(*it);
+    // An empty cell is empty text, never a missing value.
+    const QString text = row.value(*it);
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 bool isNumber(const QString& text)
@@ -49,6 +54,35 @@ bool isNumber(const QString& text)
 }
 
 }  // namespace
+
+WorkbookImport::WorkbookImport(ImportFeedback& feedback) : feedback_(feedback) {}
+
+WorkbookImport::~WorkbookImport()
+{
+    try {
+        commitStored();
+    } catch (const ImportRowError&) {
+        // Nothing is shown from a destructor; the rows of the failed commit are not logged.
+    }
+    statements_.reset();
+}
+
+void WorkbookImport::commitStored()
+{
+    if (inTransaction_) {
+        inTransaction_ = false;
+        QSqlDatabase db = connection_->database();
+        if (!db.commit()) {
+            const QString error = db.lastError().text();
+            db.rollback();
+            pendingLog_.clear();
+            throw ImportRowError(error);
+        }
+    }
+    for (const QString& line : std::as_const(pendingLog_))
+        WriteLog(ProgramFolder, line);
+    pendingLog_.clear();
+}
 
 QString WorkbookImport::PadLeftZero(const QString& text, int length)
 {
@@ -67,6 +101,13 @@ QString WorkbookImport::ReimbursementTimeFromText(const QString& text)
         QStringLiteral("yyyy.M.d H:m:s"), QStringLiteral("yyyy.M.d"),
     };
     const QString trimmed = text.simplified();
+    // The stored form itself, as the export writes it, without the format parser.
+    if (trimmed.size() == 19 && trimmed[4] == u'-' && trimmed[7] == u'-' && trimmed[10] == u' ') {
+        const QDate date(trimmed.mid(0, 4).toInt(), trimmed.mid(5, 2).toInt(), trimmed.mid(8, 2).toInt());
+        const QTime time = QTime::fromString(trimmed.mid(11), QStringLiteral("HH:mm:ss"));
+        if (date.isValid() && time.isValid() && trimmed.mid(0, 4).toInt() > 0)
+            return trimmed;
+    }
     for (const QString& format : formats) {
         const QDateTime time = QDateTime::fromString(trimmed, format);
         if (time.isValid())
@@ -80,9 +121,16 @@ bool WorkbookImport::ImportRecord(const QString& entryMethod, const QString& inv
                                   const QString& reimbursedAt, const QString& reimburser, const QString& amount)
 {
     try {
-        if (FindReimbursement(invoiceCode, invoiceNumber))
+        if (!connection_) {
+            connection_ = std::make_unique<DatabaseConnection>();
+            statements_ = std::make_unique<ReimbursementStatements>(*connection_);
+        }
+        if (statements_->find(invoiceCode, invoiceNumber))
             return false;
     } catch (const StoreError& error) {
+        commitStored();
+        statements_.reset();
+        connection_.reset();
         feedback_.showMessage(error.message(), Failure, QMessageBox::Information, true);
         return false;
     }
@@ -95,13 +143,19 @@ bool WorkbookImport::ImportRecord(const QString& entryMethod, const QString& inv
     }
     if (!amount.trimmed().isEmpty() && !isNumber(amount))
         throw ImportRowError(QStringLiteral("开票金额“%1”不是数字").arg(amount));
-    try {
-        AppendReimbursement({invoiceNumber, invoiceCode, time, entryMethod, checkCode, invoiceDate,
-                             amount.trimmed(), reimburser});
-    } catch (const StoreError& error) {
-        throw ImportRowError(error.message());
+    if (!inTransaction_) {
+        inTransaction_ = connection_->database().transaction();
+        transactionStarted_.start();
     }
-    WriteLog(ProgramFolder, QStringLiteral("导入报销成功发票信息：") + invoiceCode + u'-' + invoiceNumber);
+    try {
+        statements_->append({invoiceNumber, invoiceCode, time, entryMethod, checkCode, invoiceDate,
+                                           amount.trimmed(), reimburser});
+    } catch (const StoreError& error) {
+        throw ImportRowError(error.message());  // a refused row leaves the rows before it in the transaction
+    }
+    pendingLog_.append(QStringLiteral("导入报销成功发票信息：") + invoiceCode + u'-' + invoiceNumber);
+    if (!inTransaction_ || transactionStarted_.elapsed() >= CommitIntervalMs)
+        commitStored();
     return true;
 }
 
@@ -121,28 +175,35 @@ bool WorkbookImport::ImportWorkbook(const QString& path)
 
     int failures = 0;
     int processed = 0;
-    for (const QStringList& row : std::as_const(sheet.rows)) {
-        try {
+    try {
+        for (const QStringList& row : std::as_const(sheet.rows)) {
             const QString code = cell(row, columns, ImportColumns::InvoiceCode);
             const QString number = PadLeftZero(cell(row, columns, ImportColumns::InvoiceNumber), 8);
             const QString amount = cell(row, columns, ImportColumns::Amount);
             const QString date = cell(row, columns, ImportColumns::InvoiceDate).remove(u'-');
             const QString time = cell(row, columns, ImportColumns::ReimbursedAt);
             const QString reimburser = cell(row, columns, ImportColumns::Reimburser);
-            if (!ImportRecord(QStringLiteral("2"), number, code, QString(), date, time, reimburser, amount))
+            if (!ImportRecord(QStringLiteral("2"), number, code, QStringLiteral(""), date, time, reimburser, amount))
                 ++failures;
-        } catch (const ImportRowError& error) {
-            const int workbookRow = sheet.headingRow + processed + 2;  // as the spreadsheet numbers it
-            feedback_.showMessage(QStringLiteral("导入在第 %1 行停止：%2\r\n此前已处理 %3 条数据，其中 %4 条已导入。")
-                                      .arg(workbookRow)
-                                      .arg(error.reason())
-                                      .arg(processed)
-                                      .arg(processed - failures),
-                                  Failure, QMessageBox::Warning);
-            return false;
+            ++processed;
+            feedback_.showProcessed(processed, total);
         }
-        ++processed;
-        feedback_.showProcessed(processed, total);
+        commitStored();
+    } catch (const ImportRowError& error) {
+        QString reason = error.reason();
+        try {
+            commitStored();  // the rows before this one stay stored
+        } catch (const ImportRowError& commitError) {
+            reason += QStringLiteral("\r\n") + commitError.reason();
+        }
+        const int workbookRow = sheet.headingRow + processed + 2;  // as the spreadsheet numbers it
+        feedback_.showMessage(QStringLiteral("导入在第 %1 行停止：%2\r\n此前已处理 %3 条数据，其中 %4 条已导入。")
+                                  .arg(workbookRow)
+                                  .arg(reason)
+                                  .arg(processed)
+                                  .arg(processed - failures),
+                              Failure, QMessageBox::Warning);
+        return false;
     }
     feedback_.showMessage(QStringLiteral("导入完毕, 总共 %1 条数据，成功 %2 条，失败 %3 条！")
                               .arg(total)

@@ -1,9 +1,15 @@
 #pragma once
 #include "records/ImportFeedback.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <stdexcept>
+
+class DatabaseConnection;
+class ReimbursementStatements;
 
 // A row that cannot be converted or stored: the import ends there.
 class ImportRowError : public std::runtime_error {
@@ -20,7 +26,10 @@ private:
 // shows goes through the feedback.
 class WorkbookImport {
 public:
-    explicit WorkbookImport(ImportFeedback& feedback) : feedback_(feedback) {}
+    static constexpr int CommitIntervalMs = 100;
+
+    explicit WorkbookImport(ImportFeedback& feedback);
+    ~WorkbookImport();
 
     // True when every row was handled and the summary shown; false when the
     // workbook was refused, could not be read, or a row ended the import (the
@@ -30,7 +39,7 @@ public:
 
     // Stores one row; all values are texts. True when stored, false when the
     // invoice is already stored or the duplicate test failed (shown without an
-    // owner window). Throws ImportRowError when 报销时间 is not a date and time,
+    // owner window; the next row tries the database afresh). Throws ImportRowError when 报销时间 is not a date and time,
     // 开票金额 not a number, or the database refuses the row.
     bool ImportRecord(const QString& entryMethod, const QString& invoiceNumber, const QString& invoiceCode,
                       const QString& checkCode, const QString& invoiceDate, const QString& reimbursedAt,
@@ -45,5 +54,17 @@ public:
     static QString ReimbursementTimeFromText(const QString& text);
 
 private:
+    // Commits the rows stored so far and only then logs them.
+    void commitStored();
+
     ImportFeedback& feedback_;
+    // One connection serves every row of the import. Each row is looked up and
+    // stored by statements of its own; the rows stored are committed at least
+    // every CommitIntervalMs and always before anything is shown, so no
+    // transaction spans the import or waits on the operator.
+    std::unique_ptr<DatabaseConnection> connection_;
+    std::unique_ptr<ReimbursementStatements> statements_;  // on connection_, released before it
+    bool inTransaction_ = false;
+    QElapsedTimer transactionStarted_;
+    QStringList pendingLog_;
 };

@@ -1,15 +1,49 @@
 #include "store/Reimbursements.h"
 
 #include "store/DatabaseConnection.h"
+#include "store/StoreError.h"
 
 #include <QDateTime>
+#include <QSqlError>
 #include <QVariant>
 
 namespace {
 
+const QString FindStatement = QStringLiteral("SELECT 1 FROM 发票报销 WHERE 发票号码 = ? AND 发票代码 = ? LIMIT 1");
+const QString AppendStatement = QStringLiteral("INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, "
+                                               "开票日期, 开票金额, 报销人) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+
 QVariant textOrNull(const QString& text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QVariantList appendValues(const ReimbursementValues& values)
+{
+    return {values.invoiceNumber, values.invoiceCode, values.reimbursedAt, values.entryMethod.trimmed(),
+            values.checkCode, values.invoiceDate, textOrNull(values.amount.trimmed()), values.reimburser};
+}
+
+QString errorText(const QSqlQuery& query)
+{
+    const QSqlError error = query.lastError();
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+}
+
+void prepare(QSqlQuery& query, const QString& statement)
+{
+    query.setForwardOnly(true);
+    if (!query.prepare(statement))
+        throw StoreError(errorText(query));
+}
+
+void execute(QSqlQuery& query, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    if (!query.exec())
+        throw StoreError(errorText(query));
 }
 
 }  // namespace
@@ -17,19 +51,35 @@ QVariant textOrNull(const QString& text)
 bool FindReimbursement(const QString& invoiceCode, const QString& invoiceNumber)
 {
     DatabaseConnection connection;
-    QSqlQuery query = connection.run(
-        QStringLiteral("SELECT 1 FROM 发票报销 WHERE 发票号码 = ? AND 发票代码 = ? LIMIT 1"),
-        {invoiceNumber, invoiceCode});
+    QSqlQuery query = connection.run(FindStatement, {invoiceNumber, invoiceCode});
     return query.next();
 }
 
 void AppendReimbursement(const ReimbursementValues& values)
 {
     DatabaseConnection connection;
-    connection.run(QStringLiteral("INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, "
-                                  "开票日期, 开票金额, 报销人) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {values.invoiceNumber, values.invoiceCode, values.reimbursedAt, values.entryMethod.trimmed(),
-                    values.checkCode, values.invoiceDate, textOrNull(values.amount.trimmed()), values.reimburser});
+    connection.run(AppendStatement, appendValues(values));
+}
+
+ReimbursementStatements::ReimbursementStatements(const DatabaseConnection& connection)
+    : find_(connection.database()), append_(connection.database())
+{
+    prepare(find_, FindStatement);
+    prepare(append_, AppendStatement);
+}
+
+bool ReimbursementStatements::find(const QString& invoiceCode, const QString& invoiceNumber)
+{
+    execute(find_, {invoiceNumber, invoiceCode});
+    const bool found = find_.next();
+    find_.finish();
+    return found;
+}
+
+void ReimbursementStatements::append(const ReimbursementValues& values)
+{
+    execute(append_, appendValues(values));
+    append_.finish();
 }
 
 QString CountRecords()

@@ -1,5 +1,8 @@
 #pragma once
+#include <QSqlQuery>
 #include <QString>
+
+class DatabaseConnection;
 
 // The eight values of a new row of 发票报销, as texts, in the order they are set.
 struct ReimbursementValues {
@@ -20,6 +23,20 @@ struct ReimbursementValues {
 // True when a row with this invoice key is stored.
 bool FindReimbursement(const QString& invoiceCode, const QString& invoiceNumber);
 void AppendReimbursement(const ReimbursementValues& values);
+
+// The same look-up and append for many rows on one connection that the caller
+// holds (an import), each statement prepared once. Each row is committed on its
+// own unless the caller has begun a transaction on the connection.
+class ReimbursementStatements {
+public:
+    explicit ReimbursementStatements(const DatabaseConnection& connection);
+    bool find(const QString& invoiceCode, const QString& invoiceNumber);
+    void append(const ReimbursementValues& values);
+
+private:
+    QSqlQuery find_;
+    QSqlQuery append_;
+};
 // The number of stored rows as decimal text.
 QString CountRecords();
 void UpdateReimburser(const QString& invoiceCode, const QString& invoiceNumber, const QString& name);

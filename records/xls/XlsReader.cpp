@@ -6,9 +6,9 @@
 #include "records/xls/ContinuedData.h"
 
 #include <QFile>
-#include <QMap>
 
 #include <limits>
+#include <vector>
 
 namespace Xls {
 namespace {
@@ -161,24 +161,28 @@ public:
     }
     void put(int row, int col, const QString& text)
     {
-        cells_[row][col] = text;
+        if (size_t(row) >= rows_.size())
+            rows_.resize(size_t(row) + 1);
+        QStringList& cells = rows_[size_t(row)];
+        if (cells.size() <= col)
+            cells.resize(col + 1);
+        cells[col] = text;
         minRow_ = std::min(minRow_, row);
         maxRow_ = std::max(maxRow_, row);
         minCol_ = std::min(minCol_, col);
         maxCol_ = std::max(maxCol_, col);
     }
-    void toSheet(FirstSheet* sheet) const
+    void toSheet(FirstSheet* sheet)
     {
-        if (cells_.isEmpty())
+        if (maxRow_ < 0)
             return;
         const int width = maxCol_ - minCol_ + 1;
         auto rowAt = [&](int row) {
-            QStringList texts;
-            texts.reserve(width);
-            const auto it = cells_.constFind(row);
-            for (int c = minCol_; c <= maxCol_; ++c)
-                texts.append(it == cells_.constEnd() ? QString() : it->value(c));
-            return texts;
+            QStringList& cells = rows_[size_t(row)];
+            if (minCol_ > 0)
+                cells.remove(0, std::min<qsizetype>(minCol_, cells.size()));
+            cells.resize(width);
+            return std::move(cells);
         };
         sheet->headingRow = minRow_;
         sheet->headings = rowAt(minRow_);
@@ -189,7 +193,7 @@ public:
 
 private:
     const Globals& g_;
-    QMap<int, QHash<int, QString>> cells_;
+    std::vector<QStringList> rows_;  // by workbook row; a row as long as its last cell
     int minRow_ = std::numeric_limits<int>::max(), maxRow_ = -1;
     int minCol_ = std::numeric_limits<int>::max(), maxCol_ = -1;
 };

@@ -1,0 +1,183 @@
+// The workbook import into a table that already holds 1,000,000 rows: 10,000
+// and 60,000 rows, through the import alone and through the import window with
+// its worker thread; rows per second and peak memory. Also the .xls writer and
+// reader on their own at 65,000 rows.
+#include "records/TImportForm.h"
+#include "records/WorkbookImport.h"
+#include "records/xls/XlsReader.h"
+#include "records/xls/XlsWriter.h"
+#include "tests/support/BenchTable.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/ProgramFolderFixture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+ProgramFolderFixture* folder = nullptr;
+int batch = 0;  // each workbook holds invoices of its own
+
+long statusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// A workbook laid out as the export writes it, with rows invoices not stored yet.
+QString makeWorkbook(int rows)
+{
+    const QString path = folder->filePath(QStringLiteral("import-%1.xls").arg(++batch));
+    Xls::WorkbookWriter writer;
+    writer.beginSheet(QStringLiteral("Sheet1"));
+    writer.appendRow({QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
+                      QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人"),
+                      QStringLiteral("录入方式")});
+    for (int i = 0; i < rows; ++i)
+        writer.appendRow({QStringLiteral("0330%1").arg(batch, 8, 10, QChar('0')), qint64(i), (i % 10000) / 100.0,
+                          QStringLiteral("20190409"), QStringLiteral("2019-05-01 10:20:30"),
+                          QStringLiteral("报销人%1").arg(i % 50), QStringLiteral("手工录入")});
+    writer.save(path);
+    return path;
+}
+
+struct NoFeedback : ImportFeedback {
+    void showProcessed(int, int) override {}
+    void showMessage(const QString&, const QString&, QMessageBox::Icon, bool) override {}
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void report(benchmark::State& state, int rows, const std::vector<double>& seconds, long rssBeforeKb)
+{
+    const double median = BenchTable::Quantile(seconds, 0.5);
+    state.counters["median_s"] = median;
+    state.counters["rows_per_s"] = rows / median;
+    state.counters["peak_MB"] = statusKb("VmHWM:") / 1024.0;
+    state.counters["peak_over_start_MB"] = (statusKb("VmHWM:") - rssBeforeKb) / 1024.0;
+}
+
+void ImportWorkbookAlone(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    std::vector<double> seconds;
+    long before = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = makeWorkbook(rows);
+        resetPeakMemory();
+        before = statusKb("VmRSS:");
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        NoFeedback feedback;
+        WorkbookImport import(feedback);
+        if (!import.ImportWorkbook(path))
+            state.SkipWithError("import failed");
+        seconds.push_back(secondsSince(start));
+    }
+    report(state, rows, seconds, before);
+}
+BENCHMARK(ImportWorkbookAlone)->Arg(10000)->Arg(60000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Choose the file, press 导入, wait until the worker's message has closed the window.
+void ImportThroughWindow(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    std::vector<double> seconds;
+    long before = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = makeWorkbook(rows);
+        FakeDialogs dialogs;
+        TImportForm form;
+        form.show();
+        form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(path);
+        resetPeakMemory();
+        before = statusKb("VmRSS:");
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        form.findChild<QPushButton*>(QStringLiteral("Button2"))->click();
+        while (form.isVisible())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        seconds.push_back(secondsSince(start));
+        if (!dialogs.messageTexts().value(0).startsWith(QStringLiteral("导入完毕")))
+            state.SkipWithError("import failed");
+    }
+    report(state, rows, seconds, before);
+}
+BENCHMARK(ImportThroughWindow)->Arg(10000)->Arg(60000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void WriteWorkbook65000(benchmark::State& state)
+{
+    std::vector<double> seconds;
+    const QString path = folder->filePath(QStringLiteral("written.xls"));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Xls::WorkbookWriter writer;
+        for (int i = 0; i < 65000; ++i)
+            writer.appendRow({QStringLiteral("044001900111"), QStringLiteral("%1").arg(i, 8, 10, QChar('0')),
+                              12.5 + i, QStringLiteral("20190409"), QStringLiteral("2019-05-01 10:20:30"),
+                              QStringLiteral("张三"), QStringLiteral("扫描")});
+        writer.save(path);
+        seconds.push_back(secondsSince(start));
+    }
+    state.counters["median_s"] = BenchTable::Quantile(seconds, 0.5);
+}
+BENCHMARK(WriteWorkbook65000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void ReadFirstSheet65000(benchmark::State& state)
+{
+    std::vector<double> seconds;
+    const QString path = folder->filePath(QStringLiteral("written.xls"));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Xls::FirstSheet sheet;
+        Xls::readFirstSheet(path, &sheet);
+        benchmark::DoNotOptimize(sheet.rows.size());
+        seconds.push_back(secondsSince(start));
+    }
+    state.counters["median_s"] = BenchTable::Quantile(seconds, 0.5);
+}
+BENCHMARK(ReadFirstSheet65000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef FPHX_STAGE_DIR_DEFAULT
+    if (qEnvironmentVariableIsEmpty("FPHX_STAGE_DIR"))
+        qputenv("FPHX_STAGE_DIR", FPHX_STAGE_DIR_DEFAULT);
+#endif
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto fixture = std::make_unique<ProgramFolderFixture>();
+    folder = fixture.get();
+    BenchTable::Fill(1000000);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
