@@ -30,6 +30,10 @@ TImportForm::TImportForm(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("导入Excel数据"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QFont windowFont = font();
+    windowFont.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
+                            QStringLiteral("sans-serif")});
+    setFont(windowFont);
     buildControls();
     connect(Button1, &QPushButton::clicked, this, &TImportForm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TImportForm::Button2Click);
@@ -95,9 +99,12 @@ void TImportForm::buildControls()
     auto* progress = new QHBoxLayout;
     progress->addWidget(loadLabel);
     progress->addStretch();
-    progress->addWidget(Label_1);
-    progress->addWidget(Label_count);
-    progress->addWidget(Label_2);
+    auto* count = new QHBoxLayout;
+    count->setSpacing(4);
+    count->addWidget(Label_1);
+    count->addWidget(Label_count);
+    count->addWidget(Label_2);
+    progress->addLayout(count);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(12);
