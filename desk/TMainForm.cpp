@@ -16,6 +16,7 @@
 #include "desk/ScanKeys.h"
 #include "desk/TAddBxrForm.h"
 #include "records/TListForm.h"
+#include "store/DatabaseConnection.h"
 #include "store/StoreError.h"
 
 #include <QComboBox>
@@ -74,6 +75,11 @@ TMainForm::TMainForm(QWidget* parent)
     ProgramFolder = GetProgramFolder();
     LoadReimbursers();
     PerformStartupDuties();
+    try {
+        walKeeper_ = std::make_unique<DatabaseConnection>();
+    } catch (const StoreError&) {
+        // The first operation reports what is wrong with the database.
+    }
 }
 
 TMainForm::~TMainForm() = default;

@@ -8,6 +8,7 @@
 #include <memory>
 
 class ClickableLabel;
+class DatabaseConnection;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -118,5 +119,9 @@ private:
     std::unique_ptr<RawKeyHook> hook_;
     std::unique_ptr<ScanKeyRule> keyRule_;
     std::unique_ptr<ReimburserFile> bxrFile_;
+    // Open while the window lives and never used. Each operation still opens
+    // its own connection; with this one open, none of them is the database's
+    // last, whose close merges the WAL into the database with two disk syncs.
+    std::unique_ptr<DatabaseConnection> walKeeper_;
     bool shown_ = false;
 };
