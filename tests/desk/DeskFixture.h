@@ -3,6 +3,7 @@
 // unless a test adds some, and the main window shown offscreen in scan mode.
 #include "app/Codec.h"
 #include "desk/ClickableLabel.h"
+#include "desk/DeskLook.h"
 #include "desk/InputDevices.h"
 #include "desk/TMainForm.h"
 #include "store/DatabaseConnection.h"
