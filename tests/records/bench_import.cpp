@@ -6,11 +6,13 @@
 #include "records/WorkbookImport.h"
 #include "records/xls/XlsReader.h"
 #include "records/xls/XlsWriter.h"
+#include "store/DatabaseConnection.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ProgramFolderFixture.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -119,9 +121,11 @@ void ImportThroughWindow(benchmark::State& state)
         before = statusKb("VmRSS:");
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        QEventLoop untilClosed;
+        QObject::connect(&form, &QDialog::finished, &untilClosed, &QEventLoop::quit);
         form.findChild<QPushButton*>(QStringLiteral("Button2"))->click();
-        while (form.isVisible())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (form.isVisible())
+            untilClosed.exec();
         seconds.push_back(secondsSince(start));
         if (!dialogs.messageTexts().value(0).startsWith(QStringLiteral("导入完毕")))
             state.SkipWithError("import failed");
@@ -177,6 +181,8 @@ int main(int argc, char** argv)
     auto fixture = std::make_unique<ProgramFolderFixture>();
     folder = fixture.get();
     BenchTable::Fill(1000000);
+    // The filled table reaches the database file now, not during the first import.
+    DatabaseConnection().execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
