@@ -16,6 +16,7 @@ private slots:
     void newInvoiceIsRecorded();
     void sameInvoiceAgain();
     void scannedThenTyped();
+    void insertErrorKeepsTheEdits();
     void editsTakeDigitsOnly();
     void recordsWindowFromScanMode();
     void recordsWindowFromManualMode();
@@ -157,6 +158,26 @@ void TestMainFormManual::scannedThenTyped()
     form.Image_jcClick();
     QCOMPARE(form.Label_msg1->text(), QStringLiteral("已报销！"));
     QCOMPARE(desk.rowCount(), 1);
+}
+
+void TestMainFormManual::insertErrorKeepsTheEdits()
+{
+    DeskFixture desk({QStringLiteral("张三")});
+    // The database refuses every new row, as a full disk would.
+    DatabaseConnection(desk.folder.databasePath())
+        .execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 发票报销 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
+    TMainForm& form = desk.open();
+    form.Image_sxClick();
+    form.Edit_fpdm->setText(QStringLiteral("044031800111"));
+    form.Edit_fphm->setText(QStringLiteral("12345678"));
+    form.Image_jcClick();
+    QCOMPARE(desk.dialogs.calls.size(), 1);
+    QCOMPARE(desk.dialogs.calls[0].icon, QMessageBox::Critical);
+    QVERIFY(desk.dialogs.calls[0].text.contains(QStringLiteral("no room")));
+    QCOMPARE(form.Edit_fpdm->text(), QStringLiteral("044031800111"));
+    QCOMPARE(form.Edit_fphm->text(), QStringLiteral("12345678"));
+    QCOMPARE(form.Label_msg1->text(), QString());
+    QVERIFY(!desk.folder.logLines().last().contains(QStringLiteral("报销成功发票信息")));
 }
 
 void TestMainFormManual::editsTakeDigitsOnly()

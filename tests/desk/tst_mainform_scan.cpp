@@ -16,6 +16,8 @@ private slots:
     void sameNumberUnderAnotherCodeIsRecorded();
     void notAnInvoice_data();
     void notAnInvoice();
+    void emptyCodeOrNumberIsDroppedSilently_data();
+    void emptyCodeOrNumberIsDroppedSilently();
     void quotedFieldKeepsItsCommas();
     void blankInsidePayloadShiftsFields();
     void keypadEnterNeverCompletes();
@@ -138,6 +140,31 @@ void TestMainFormScan::notAnInvoice()
     QCOMPARE(desk.folder.logLines().size(), logLines);
     QCOMPARE(form.DataEdit->toPlainText(), QString());
     QCOMPARE(form.ScanBuffer, QString());
+}
+
+void TestMainFormScan::emptyCodeOrNumberIsDroppedSilently_data()
+{
+    QTest::addColumn<QString>("payload");
+    QTest::newRow("empty code") << QStringLiteral("01,10,,12345678,88.50,20190401,1");
+    QTest::newRow("empty number") << QStringLiteral("01,10,044031800111,,88.50,20190401,1");
+}
+
+void TestMainFormScan::emptyCodeOrNumberIsDroppedSilently()
+{
+    QFETCH(QString, payload);
+    DeskFixture desk;
+    TMainForm& form = desk.open();
+    const int logLines = desk.folder.logLines().size();
+    desk.scan(payload);
+    QCOMPARE(desk.rowCount(), 0);
+    QCOMPARE(form.Label_fphm_sm->text(), QString());
+    QCOMPARE(form.Label_msg->text(), QStringLiteral("等待扫描"));
+    QCOMPARE(desk.folder.logLines().size(), logLines);
+    QVERIFY(desk.dialogs.calls.isEmpty());
+    QCOMPARE(form.DataEdit->toPlainText(), QString());
+    QCOMPARE(form.ScanBuffer, QString());
+    desk.scan(SamplePayload);
+    QCOMPARE(desk.rowCount(), 1);
 }
 
 void TestMainFormScan::quotedFieldKeepsItsCommas()
