@@ -12,6 +12,7 @@
 #include "store/StoreError.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -149,7 +150,9 @@ void TListForm::buildControls()
     header->setSectionsMovable(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setHighlightSections(false);
-    const int widths[SearchColumnCount] = {88, 80, 90, 71, 101, header->defaultSectionSize(), 80};
+    // 报销时间 is given the room its text needs where the font is wider than 101 pixels allow.
+    const int timeWidth = std::max(101, DBGridEh1->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 12);
+    const int widths[SearchColumnCount] = {88, 80, 90, 71, timeWidth, header->defaultSectionSize(), 80};
     for (int column = 0; column < SearchColumnCount; ++column)
         header->resizeSection(column, widths[column]);
     QHeaderView* indicator = DBGridEh1->verticalHeader();

@@ -79,7 +79,7 @@ private slots:
     {
         const QHeaderView* header = form_->grid()->horizontalHeader();
         const QStringList titles{"发票代码", "发票号码", "开票金额", "开票日期", "报销时间", "报销人", "录入方式"};
-        const int widths[] = {88, 80, 90, 71, 101, -1, 80};
+        const int widths[] = {88, 80, 90, 71, -1, -1, 80};
         for (int column = 0; column < titles.size(); ++column) {
             QCOMPARE(form_->model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
             if (widths[column] > 0)
