@@ -31,6 +31,13 @@ class TestDeskInstance : public QObject {
     }
 
 private slots:
+    // The socket's name follows the user: a name of this test's own keeps a
+    // desk that someone else runs on this machine out of it.
+    void initTestCase()
+    {
+        qputenv("USER", QByteArray("fphx-test-") + QByteArray::number(QCoreApplication::applicationPid()));
+    }
+
     void aSecondStartBringsTheFirstForwardAndEnds()
     {
         ProgramFolderFixture folder;
