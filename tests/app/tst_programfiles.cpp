@@ -1,4 +1,5 @@
 #include "app/ProgramFiles.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,19 +8,6 @@
 
 class TestProgramFiles : public QObject {
     Q_OBJECT
-
-    static void touch(const QString& path, const QByteArray& bytes = "x")
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-    static QByteArray read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
 
 private slots:
     void programFolderIsTheExecutablesFolderWithoutSeparator()
@@ -36,10 +24,10 @@ private slots:
     void listFilesMatchesNormalFilesIgnoringCase()
     {
         QTemporaryDir dir;
-        touch(dir.filePath(QStringLiteral("fpbx.db")));
-        touch(dir.filePath(QStringLiteral("FPBX.DB")));
-        touch(dir.filePath(QStringLiteral(".fpbx.db")));
-        touch(dir.filePath(QStringLiteral("other.db")));
+        WriteTestFile(dir.filePath(QStringLiteral("fpbx.db")), "x");
+        WriteTestFile(dir.filePath(QStringLiteral("FPBX.DB")), "x");
+        WriteTestFile(dir.filePath(QStringLiteral(".fpbx.db")), "x");
+        WriteTestFile(dir.filePath(QStringLiteral("other.db")), "x");
         QDir(dir.path()).mkdir(QStringLiteral("Fpbx.db"));
         QStringList names{QStringLiteral("kept")};
         ListFiles(dir.path(), QStringLiteral("fpbx.db"), names);
@@ -53,26 +41,26 @@ private slots:
     {
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("src/a.txt"));
-        touch(source, "new");
-        touch(dir.filePath(QStringLiteral("dst/a.txt")), "old");
+        WriteTestFile(source, "new");
+        WriteTestFile(dir.filePath(QStringLiteral("dst/a.txt")), "old");
         QCOMPARE(SilentCopy(source, dir.filePath(QStringLiteral("dst/"))), 0);
-        QCOMPARE(read(dir.filePath(QStringLiteral("dst/a.txt"))), QByteArray("new"));
+        QCOMPARE(ReadTestFile(dir.filePath(QStringLiteral("dst/a.txt"))), QByteArray("new"));
         QCOMPARE(SilentCopy(source, dir.filePath(QStringLiteral("deep/er/"))), 0);
-        QCOMPARE(read(dir.filePath(QStringLiteral("deep/er/a.txt"))), QByteArray("new"));
+        QCOMPARE(ReadTestFile(dir.filePath(QStringLiteral("deep/er/a.txt"))), QByteArray("new"));
         QCOMPARE(SilentCopy(source, dir.filePath(QStringLiteral("renamed.txt"))), 0);
-        QCOMPARE(read(dir.filePath(QStringLiteral("renamed.txt"))), QByteArray("new"));
+        QCOMPARE(ReadTestFile(dir.filePath(QStringLiteral("renamed.txt"))), QByteArray("new"));
     }
 
     void silentCopyCopiesAWholeFolderAndPatterns()
     {
         QTemporaryDir dir;
-        touch(dir.filePath(QStringLiteral("pkg/x/y/z.txt")), "z");
-        touch(dir.filePath(QStringLiteral("pkg/a.db")), "a");
-        touch(dir.filePath(QStringLiteral("pkg/b.txt")), "b");
+        WriteTestFile(dir.filePath(QStringLiteral("pkg/x/y/z.txt")), "z");
+        WriteTestFile(dir.filePath(QStringLiteral("pkg/a.db")), "a");
+        WriteTestFile(dir.filePath(QStringLiteral("pkg/b.txt")), "b");
         QCOMPARE(SilentCopy(dir.filePath(QStringLiteral("pkg/x")), dir.filePath(QStringLiteral("app/"))), 0);
-        QCOMPARE(read(dir.filePath(QStringLiteral("app/x/y/z.txt"))), QByteArray("z"));
+        QCOMPARE(ReadTestFile(dir.filePath(QStringLiteral("app/x/y/z.txt"))), QByteArray("z"));
         QCOMPARE(SilentCopy(dir.filePath(QStringLiteral("pkg/*.db")), dir.filePath(QStringLiteral("app"))), 0);
-        QCOMPARE(read(dir.filePath(QStringLiteral("app/a.db"))), QByteArray("a"));
+        QCOMPARE(ReadTestFile(dir.filePath(QStringLiteral("app/a.db"))), QByteArray("a"));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("app/b.txt"))));
     }
 
@@ -80,8 +68,8 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(SilentCopy(dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("out/"))) != 0);
-        touch(dir.filePath(QStringLiteral("blocker")));
-        touch(dir.filePath(QStringLiteral("a")));
+        WriteTestFile(dir.filePath(QStringLiteral("blocker")), "x");
+        WriteTestFile(dir.filePath(QStringLiteral("a")), "x");
         QVERIFY(SilentCopy(dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("blocker/"))) != 0);
     }
 };

@@ -8,6 +8,7 @@
 #include "store/StoreError.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,14 +18,6 @@ class TestStartup : public QObject {
     Q_OBJECT
 
     static const QString refusedLine() { return QStringLiteral("读取失败，税号为空或税号不符合规则"); }
-
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
 
 private slots:
     void taxNumberRule_data()
@@ -92,15 +85,13 @@ private slots:
     void startupDutiesWriteTheUpdateKeysAndPlaceTheUpdater()
     {
         ProgramFolderFixture folder;
-        writeFile(folder.filePath(QStringLiteral("Update")), "old");
-        writeFile(folder.filePath(QStringLiteral("temp/Update")), "new");
+        WriteTestFile(folder.filePath(QStringLiteral("Update")), "old");
+        WriteTestFile(folder.filePath(QStringLiteral("temp/Update")), "new");
         PerformStartupDuties();
         const IniFile config = folder.config();
         QCOMPARE(config.read(Settings::ServerSection, Settings::UpdateUrlKey, QString()), Settings::DefaultUpdateUrl);
         QCOMPARE(config.read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.1"));
-        QFile updater(folder.filePath(QStringLiteral("Update")));
-        QVERIFY(updater.open(QIODevice::ReadOnly));
-        QCOMPARE(updater.readAll(), QByteArray("new"));
+        QCOMPARE(ReadTestFile(folder.filePath(QStringLiteral("Update"))), QByteArray("new"));
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("temp/Update"))));
     }
 

@@ -28,24 +28,6 @@ namespace {
 ProgramFolderFixture* folder = nullptr;
 int batch = 0;  // each workbook holds invoices of its own
 
-long statusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 // A workbook laid out as the export writes it, with rows invoices not stored yet.
 QString makeWorkbook(int rows)
 {
@@ -78,8 +60,8 @@ void report(benchmark::State& state, int rows, const std::vector<double>& second
     const double median = BenchTable::Quantile(seconds, 0.5);
     state.counters["median_s"] = median;
     state.counters["rows_per_s"] = rows / median;
-    state.counters["peak_MB"] = statusKb("VmHWM:") / 1024.0;
-    state.counters["peak_over_start_MB"] = (statusKb("VmHWM:") - rssBeforeKb) / 1024.0;
+    state.counters["peak_MB"] = BenchTable::StatusKilobytes("VmHWM:") / 1024.0;
+    state.counters["peak_over_start_MB"] = (BenchTable::StatusKilobytes("VmHWM:") - rssBeforeKb) / 1024.0;
 }
 
 void ImportWorkbookAlone(benchmark::State& state)
@@ -90,8 +72,8 @@ void ImportWorkbookAlone(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const QString path = makeWorkbook(rows);
-        resetPeakMemory();
-        before = statusKb("VmRSS:");
+        BenchTable::ResetPeakMemory();
+        before = BenchTable::StatusKilobytes("VmRSS:");
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         NoFeedback feedback;
@@ -117,8 +99,8 @@ void ImportThroughWindow(benchmark::State& state)
         TImportForm form;
         form.show();
         form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(path);
-        resetPeakMemory();
-        before = statusKb("VmRSS:");
+        BenchTable::ResetPeakMemory();
+        before = BenchTable::StatusKilobytes("VmRSS:");
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         QEventLoop untilClosed;

@@ -31,27 +31,6 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Kilobytes of /proc/self/status's field (VmRSS, VmHWM).
-long statusKilobytes(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
-
-// Lets the peak resident size start again from the current one.
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 void Opening(benchmark::State& state)
 {
     std::vector<double> samples;
@@ -120,8 +99,8 @@ void Export(benchmark::State& state)
     std::vector<double> samples;
     long peakKilobytes = 0;
     for (auto _ : state) {
-        resetPeakMemory();
-        const long before = statusKilobytes("VmRSS:");
+        BenchTable::ResetPeakMemory();
+        const long before = BenchTable::StatusKilobytes("VmRSS:");
         const auto start = std::chrono::steady_clock::now();
         // The newest 65,000 rows of a 40-day search (about 110,000 rows).
         ExportRowSource rows = SearchExportRows(filter, columns);
@@ -129,7 +108,7 @@ void Export(benchmark::State& state)
         const QString error = WriteExportFile(type, path, ReimbursementSearchTitles(),
                                               [&](QList<ExportCell>& row) { return given++ < ExportRows && rows(row); });
         samples.push_back(millisecondsSince(start));
-        peakKilobytes = std::max(peakKilobytes, statusKilobytes("VmHWM:") - before);
+        peakKilobytes = std::max(peakKilobytes, BenchTable::StatusKilobytes("VmHWM:") - before);
         if (!error.isEmpty())
             state.SkipWithError(qPrintable(error));
     }

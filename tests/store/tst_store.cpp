@@ -4,6 +4,7 @@
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,13 +31,6 @@ QString storedValue(const QString& column, const QString& code, const QString& n
     return query.next() ? query.value(0).toString() + u'|' + query.value(1).toString() : QStringLiteral("<none>");
 }
 
-void overwrite(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 }  // namespace
 
 class TestStore : public QObject {
@@ -54,7 +48,7 @@ private slots:
     {
         ProgramFolderFixture folder;
         AppendReimbursement(row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
-        overwrite(folder.filePath(QStringLiteral("database/fpbx.db")), "a changed template");
+        WriteTestFile(folder.filePath(QStringLiteral("database/fpbx.db")), "a changed template");
         QVERIFY(ProvisionCompanyFolder());
         QCOMPARE(CountRecords(), QStringLiteral("1"));
     }
@@ -87,14 +81,14 @@ private slots:
     void aTemplateThatCannotBeCopiedFailsProvisioning()
     {
         ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, true, false);
-        overwrite(folder.companyFolder(), "a file where the company folder belongs");
+        WriteTestFile(folder.companyFolder(), "a file where the company folder belongs");
         QVERIFY(!ProvisionCompanyFolder());
     }
 
     void aFileThatIsNotADatabaseReportsTheDatabasesMessage()
     {
         ProgramFolderFixture folder;
-        overwrite(folder.databasePath(), QByteArray(4096, 'x'));
+        WriteTestFile(folder.databasePath(), QByteArray(4096, 'x'));
         try {
             CountRecords();
             QFAIL("counting in a broken file must fail");

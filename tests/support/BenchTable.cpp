@@ -3,6 +3,7 @@
 #include "store/DatabaseConnection.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -35,6 +36,25 @@ void Fill(int rows, int days)
         insert.exec();
     }
     db.commit();
+}
+
+long StatusKilobytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+void ResetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 double Quantile(std::vector<double> samples, double q)

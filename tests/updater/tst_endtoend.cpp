@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/TestFiles.h"
 #include "tests/updater/TestPackages.h"
 
 #include <QDir>
@@ -15,11 +16,6 @@
 
 namespace {
 
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 bool deskListening()
 {
@@ -139,11 +135,11 @@ void TestEndToEnd::deskHandsOverAndComesBackUpdated()
     QProcess tool;
     tool.start(QStringLiteral("minisign"), {"-G", "-W", "-p", work.filePath("update.pub"), "-s", work.filePath("update.key")});
     QVERIFY(tool.waitForFinished(30000) && tool.exitCode() == 0);
-    const QString publicKey = QString::fromLatin1(contentOf(work.filePath("update.pub")).split('\n').value(1).trimmed());
+    const QString publicKey = QString::fromLatin1(ReadTestFile(work.filePath("update.pub")).split('\n').value(1).trimmed());
     const QString package = work.filePath(QStringLiteral("fphx-1.0.2.zip"));
     QVERIFY(ZipBuilder()
-                .file(QStringLiteral("Fphx"), contentOf(stage + "/Fphx"), 0755)
-                .file(QStringLiteral("Update"), contentOf(stage + "/Update"), 0755)
+                .file(QStringLiteral("Fphx"), ReadTestFile(stage + "/Fphx"), 0755)
+                .file(QStringLiteral("Update"), ReadTestFile(stage + "/Update"), 0755)
                 .file(QStringLiteral("readme.txt"), "Fphx 1.0.2")
                 .write(package));
     tool.start(QStringLiteral("bash"), {qEnvironmentVariable("FPHX_SOURCE_DIR") + "/scripts/sign-package", package,
@@ -153,9 +149,9 @@ void TestEndToEnd::deskHandsOverAndComesBackUpdated()
 
     LoopbackHttpServer server;
     LoopbackHttpServer::Response file;
-    file.body = contentOf(package);
+    file.body = ReadTestFile(package);
     server.setResponse("/files/fphx-1.0.2.zip", file);
-    file.body = contentOf(package + ".minisig");
+    file.body = ReadTestFile(package + ".minisig");
     server.setResponse("/files/fphx-1.0.2.zip.minisig", file);
     server.setJson("/client.do", QStringLiteral(R"({"code":"success","version":"1.0.2","downloadUrl":"%1/files/fphx-1.0.2.zip"})")
                                      .arg(server.baseUrl())
@@ -184,7 +180,7 @@ void TestEndToEnd::deskHandsOverAndComesBackUpdated()
     const QString done = waitForWindow(QStringLiteral("提示"), 60000);
     QVERIFY2(!done.isEmpty(), scene(server).constData());
     QCOMPARE(config.read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.2"));
-    QCOMPARE(contentOf(prog + "/readme.txt"), QByteArray("Fphx 1.0.2"));
+    QCOMPARE(ReadTestFile(prog + "/readme.txt"), QByteArray("Fphx 1.0.2"));
     QVERIFY(QFileInfo::exists(prog + "/temp/Update"));
     confirm(done);
 

@@ -1,3 +1,4 @@
+#include "tests/support/TestFiles.h"
 #include "updater/Installation.h"
 
 #include <QDir>
@@ -7,24 +8,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-}  // namespace
 
 // The two-level walk that moves temp/ into the program folder.
 class TestInstallation : public QObject {
@@ -55,19 +38,19 @@ void TestInstallation::init()
 
 void TestInstallation::replacesFilesAndLeavesTheUpdater()
 {
-    writeFile(prog("readme.txt"), "old readme");
-    writeFile(prog("database/fpbx.db"), "old template");
-    writeFile(prog("Update"), "running updater");
-    writeFile(temp("Update"), "new updater");
-    writeFile(temp("readme.txt"), "new readme");
-    writeFile(temp("database/fpbx.db"), "new template");
+    WriteTestFile(prog("readme.txt"), "old readme");
+    WriteTestFile(prog("database/fpbx.db"), "old template");
+    WriteTestFile(prog("Update"), "running updater");
+    WriteTestFile(temp("Update"), "new updater");
+    WriteTestFile(temp("readme.txt"), "new readme");
+    WriteTestFile(temp("database/fpbx.db"), "new template");
 
     install();
 
-    QCOMPARE(contentOf(prog("readme.txt")), QByteArray("new readme"));
-    QCOMPARE(contentOf(prog("database/fpbx.db")), QByteArray("new template"));
-    QCOMPARE(contentOf(prog("Update")), QByteArray("running updater"));
-    QCOMPARE(contentOf(temp("Update")), QByteArray("new updater"));
+    QCOMPARE(ReadTestFile(prog("readme.txt")), QByteArray("new readme"));
+    QCOMPARE(ReadTestFile(prog("database/fpbx.db")), QByteArray("new template"));
+    QCOMPARE(ReadTestFile(prog("Update")), QByteArray("running updater"));
+    QCOMPARE(ReadTestFile(temp("Update")), QByteArray("new updater"));
     QVERIFY(!QFileInfo::exists(temp("readme.txt")));
     QVERIFY(!QFileInfo::exists(temp("database")));
     QVERIFY(QFileInfo(temp()).isDir());
@@ -75,41 +58,41 @@ void TestInstallation::replacesFilesAndLeavesTheUpdater()
 
 void TestInstallation::longNamesOnlyEmptiesTemp()
 {
-    writeFile(temp("readme.txt"), "r");
-    writeFile(temp("模板.xls"), "template");
-    writeFile(temp("Fphx"), "desk");
+    WriteTestFile(temp("readme.txt"), "r");
+    WriteTestFile(temp("模板.xls"), "template");
+    WriteTestFile(temp("Fphx"), "desk");
 
     install();
 
-    QCOMPARE(contentOf(prog("readme.txt")), QByteArray("r"));
-    QCOMPARE(contentOf(prog("模板.xls")), QByteArray("template"));
-    QCOMPARE(contentOf(prog("Fphx")), QByteArray("desk"));
+    QCOMPARE(ReadTestFile(prog("readme.txt")), QByteArray("r"));
+    QCOMPARE(ReadTestFile(prog("模板.xls")), QByteArray("template"));
+    QCOMPARE(ReadTestFile(prog("Fphx")), QByteArray("desk"));
     QVERIFY(!QFileInfo::exists(temp()));
 }
 
 void TestInstallation::shortTopLevelNameStays()
 {
-    writeFile(temp("a.db"), "short");
-    writeFile(temp("Tool"), "four bytes, not the desk");
-    writeFile(temp("模板"), "four bytes in GB18030");
+    WriteTestFile(temp("a.db"), "short");
+    WriteTestFile(temp("Tool"), "four bytes, not the desk");
+    WriteTestFile(temp("模板"), "four bytes in GB18030");
 
     install();
 
     QVERIFY(!QFileInfo::exists(prog("a.db")));
     QVERIFY(!QFileInfo::exists(prog("模板")));
     QVERIFY(!QFileInfo::exists(prog("Tool")));
-    QCOMPARE(contentOf(temp("a.db")), QByteArray("short"));
+    QCOMPARE(ReadTestFile(temp("a.db")), QByteArray("short"));
     QVERIFY(QFileInfo(temp()).isDir());
 }
 
 void TestInstallation::deeperFolderIsCopiedButStays()
 {
-    writeFile(temp("x/y/file.txt"), "deep");
+    WriteTestFile(temp("x/y/file.txt"), "deep");
 
     install();
 
-    QCOMPARE(contentOf(prog("x/y/file.txt")), QByteArray("deep"));
-    QCOMPARE(contentOf(temp("x/y/file.txt")), QByteArray("deep"));
+    QCOMPARE(ReadTestFile(prog("x/y/file.txt")), QByteArray("deep"));
+    QCOMPARE(ReadTestFile(temp("x/y/file.txt")), QByteArray("deep"));
     QVERIFY(QFileInfo(temp("x")).isDir());
 }
 
@@ -122,16 +105,16 @@ void TestInstallation::fileInUseIsSkipped()
     QProcess running;
     running.start(prog("busytool"), {QStringLiteral("30")});
     QVERIFY(running.waitForStarted());
-    writeFile(temp("busytool"), "new tool");
-    writeFile(temp("readme.txt"), "new readme");
+    WriteTestFile(temp("busytool"), "new tool");
+    WriteTestFile(temp("readme.txt"), "new readme");
 
     install();
 
     running.kill();
     running.waitForFinished();
-    QCOMPARE(contentOf(temp("busytool")), QByteArray("new tool"));
-    QVERIFY(contentOf(prog("busytool")) != QByteArray("new tool"));
-    QCOMPARE(contentOf(prog("readme.txt")), QByteArray("new readme"));
+    QCOMPARE(ReadTestFile(temp("busytool")), QByteArray("new tool"));
+    QVERIFY(ReadTestFile(prog("busytool")) != QByteArray("new tool"));
+    QCOMPARE(ReadTestFile(prog("readme.txt")), QByteArray("new readme"));
 }
 
 void TestInstallation::emptyTempIsRemoved()
@@ -143,15 +126,15 @@ void TestInstallation::emptyTempIsRemoved()
 void TestInstallation::missingTempDoesNothing()
 {
     QDir(temp()).removeRecursively();
-    writeFile(prog("readme.txt"), "kept");
+    WriteTestFile(prog("readme.txt"), "kept");
     install();
     QCOMPARE(QDir(prog()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"readme.txt"}));
 }
 
 void TestInstallation::listFolderSeesEverything()
 {
-    writeFile(temp(".hidden"), "h");
-    writeFile(temp("noext"), "n");
+    WriteTestFile(temp(".hidden"), "h");
+    WriteTestFile(temp("noext"), "n");
     QDir().mkpath(temp("folder"));
     QStringList names{QStringLiteral("kept")};
     ListFolder(temp(), QStringLiteral("*.*"), names);

@@ -2,6 +2,7 @@
 #include "app/ProgramFiles.h"
 #include "app/Settings.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestFiles.h"
 #include "tests/updater/TestPackages.h"
 #include "update/CheckUpdate.h"
 #include "updater/UpdateProcedure.h"
@@ -36,19 +37,7 @@ public:
     }
 };
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 const QString FailedDownload = QStringLiteral("message|下载更新失败,请重试！|提示|none");
 const QString FailedUnpack = QStringLiteral("message|更新文件解压失败,请重试！|提示|none");
@@ -125,7 +114,7 @@ void TestUpdateProcedure::publish(const QString& version, const QByteArray& pack
                                   const QString& signedComment, const MinisignKey* signer)
 {
     const QString path = published_->filePath(name);
-    writeFile(path, package);
+    WriteTestFile(path, package);
     const QByteArray signature =
         (signer ? *signer : key_).sign(path, signedComment.isNull() ? "version:" + version : signedComment);
     QVERIFY(!signature.isEmpty());
@@ -149,7 +138,7 @@ bool TestUpdateProcedure::run()
     context.downloadLimits.maxBytes = 0;
     context.desk.closeRunningDesk = [this] {
         view_.events << QStringLiteral("close desk");
-        stateAtDeskClose_ << QString::fromUtf8(contentOf(prog(QStringLiteral("readme.txt"))));
+        stateAtDeskClose_ << QString::fromUtf8(ReadTestFile(prog(QStringLiteral("readme.txt"))));
     };
     context.desk.startDesk = [this](const QString& path) { view_.events << "start|" + path; };
     return UpdateProcedure(context, view_).Run();
@@ -166,10 +155,10 @@ void TestUpdateProcedure::installsASignedPackage_data()
 void TestUpdateProcedure::installsASignedPackage()
 {
     QFETCH(QString, name);
-    writeFile(prog("readme.txt"), "old readme");
-    writeFile(prog("database/fpbx.db"), "old template");
-    writeFile(prog("Fphx"), "old desk");
-    writeFile(prog("Update"), "running updater");
+    WriteTestFile(prog("readme.txt"), "old readme");
+    WriteTestFile(prog("database/fpbx.db"), "old template");
+    WriteTestFile(prog("Fphx"), "old desk");
+    WriteTestFile(prog("Update"), "running updater");
     publish(QStringLiteral("1.0.2"), ZipBuilder()
                                          .file(QStringLiteral("Update"), "new updater", 0755)
                                          .file(QStringLiteral("Fphx"), "new desk", 0755)
@@ -186,15 +175,15 @@ void TestUpdateProcedure::installsASignedPackage()
                                         "message|软件更新完毕！|提示|none", "start|" + prog("Fphx"), "finished"}));
     QCOMPARE(stateAtDeskClose_, QStringList{"old readme"});
     QCOMPARE(config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.2"));
-    QCOMPARE(contentOf(prog("readme.txt")), QByteArray("new readme"));
-    QCOMPARE(contentOf(prog("database/fpbx.db")), QByteArray("new template"));
-    QCOMPARE(contentOf(prog("Fphx")), QByteArray("new desk"));
+    QCOMPARE(ReadTestFile(prog("readme.txt")), QByteArray("new readme"));
+    QCOMPARE(ReadTestFile(prog("database/fpbx.db")), QByteArray("new template"));
+    QCOMPARE(ReadTestFile(prog("Fphx")), QByteArray("new desk"));
     QVERIFY(QFileInfo(prog("Fphx")).isExecutable());
-    QCOMPARE(contentOf(prog("Update")), QByteArray("running updater"));
-    QCOMPARE(contentOf(prog("temp/Update")), QByteArray("new updater"));
-    QCOMPARE(contentOf(prog("x/y/deep.txt")), QByteArray("deep"));
-    QCOMPARE(contentOf(prog("temp/x/y/deep.txt")), QByteArray("deep"));
-    QCOMPARE(contentOf(prog("temp/a.db")), QByteArray("short name"));
+    QCOMPARE(ReadTestFile(prog("Update")), QByteArray("running updater"));
+    QCOMPARE(ReadTestFile(prog("temp/Update")), QByteArray("new updater"));
+    QCOMPARE(ReadTestFile(prog("x/y/deep.txt")), QByteArray("deep"));
+    QCOMPARE(ReadTestFile(prog("temp/x/y/deep.txt")), QByteArray("deep"));
+    QCOMPARE(ReadTestFile(prog("temp/a.db")), QByteArray("short name"));
     QVERIFY(!QFileInfo::exists(prog("a.db")));
     QVERIFY(!QFileInfo::exists(prog(name)));
 
@@ -215,14 +204,14 @@ void TestUpdateProcedure::installsASignedPackage()
 void TestUpdateProcedure::olderOfferInstallsLeftoversOnly()
 {
     config().write(Settings::VersionSection, Settings::VersionKey, QStringLiteral("1.0.3"));
-    writeFile(prog("temp/readme.txt"), "left over");
+    WriteTestFile(prog("temp/readme.txt"), "left over");
     publish(QStringLiteral("1.0.2"), ZipBuilder().file(QStringLiteral("readme.txt"), "from package").bytes());
 
     QVERIFY(run());
 
     QCOMPARE(view_.events, QStringList({"close desk", "stop", "gauge|100", "message|软件更新完毕！|提示|none",
                                         "start|" + prog("Fphx"), "finished"}));
-    QCOMPARE(contentOf(prog("readme.txt")), QByteArray("left over"));
+    QCOMPARE(ReadTestFile(prog("readme.txt")), QByteArray("left over"));
     QCOMPARE(config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.3"));
     QCOMPARE(server_->requests().size(), 1);
 }
@@ -263,7 +252,7 @@ void TestUpdateProcedure::failureOutcomes()
 {
     QFETCH(QString, setup);
     QFETCH(QStringList, events);
-    writeFile(prog("readme.txt"), "old readme");
+    WriteTestFile(prog("readme.txt"), "old readme");
     const QByteArray package = ZipBuilder().file(QStringLiteral("readme.txt"), "new readme").bytes();
     LoopbackHttpServer::Response response;
 
@@ -320,7 +309,7 @@ void TestUpdateProcedure::failureOutcomes()
     QVERIFY(!run());
 
     QCOMPARE(view_.events, events);
-    QCOMPARE(contentOf(prog("readme.txt")), QByteArray("old readme"));
+    QCOMPARE(ReadTestFile(prog("readme.txt")), QByteArray("old readme"));
     QVERIFY(!QFileInfo::exists(prog("temp/readme.txt")));
     QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("../escaped.txt"))));
     QCOMPARE(config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.1"));

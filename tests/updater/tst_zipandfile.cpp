@@ -1,3 +1,4 @@
+#include "tests/support/TestFiles.h"
 #include "tests/updater/TestPackages.h"
 #include "updater/ZipAndFile.h"
 
@@ -21,11 +22,6 @@ QStringList everythingBelow(const QString& folder)
     return found;
 }
 
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 }  // namespace
 
@@ -72,8 +68,8 @@ void TestZipAndFile::extractsTheTreeBelowTheFolder()
     QCOMPARE(everythingBelow(temp_),
              QStringList({"database", "database/fpbx.db", "readme.txt", "win", "win/style.txt", "x", "x/y",
                           "x/y/deep.txt", "说明.txt"}));
-    QCOMPARE(contentOf(temp_ + "database/fpbx.db"), QByteArray("db 2"));
-    QCOMPARE(contentOf(temp_ + "x/y/deep.txt"), QByteArray("deep"));
+    QCOMPARE(ReadTestFile(temp_ + "database/fpbx.db"), QByteArray("db 2"));
+    QCOMPARE(ReadTestFile(temp_ + "x/y/deep.txt"), QByteArray("deep"));
 }
 
 void TestZipAndFile::keepsExecutableBits()
