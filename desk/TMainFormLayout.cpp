@@ -1,6 +1,7 @@
 // The main window's controls and their places; the behaviour is in TMainForm.cpp.
 #include "desk/TMainForm.h"
 
+#include "app/ShortDateFormat.h"
 #include "desk/ClickableLabel.h"
 #include "desk/DeskLook.h"
 
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -180,7 +180,7 @@ void TMainForm::buildManualPanel()
     Label_bxrq = label(p, "Label_bxrq", QStringLiteral("开票日期："), base, Qt::black, right, {labelX, 100, labelW, 24});
     Date_kprq = place(new QDateEdit(QDate::currentDate(), p), "Date_kprq", fieldX, 100, 120, 24);
     Date_kprq->setCalendarPopup(true);
-    Date_kprq->setDisplayFormat(QLocale(QLocale::Chinese, QLocale::China).dateFormat(QLocale::ShortFormat));
+    Date_kprq->setDisplayFormat(ShortDateFormat());
     Image_jc = picture(p, "Image_jc", QStringLiteral(":/desk/button_check.png"), {fieldX, 134, 98, 30});
     Image_jc->setCursor(Qt::PointingHandCursor);
     Label_msg1 = label(p, "Label_msg1", QString(), base, DeskLook::Red, Qt::AlignCenter,

@@ -3,6 +3,7 @@
 #include "app/Codec.h"
 #include "app/Dialogs.h"
 #include "app/GuardedApplication.h"
+#include "app/ShortDateFormat.h"
 #include "records/ExportFormat.h"
 #include "records/ExportGridToFile.h"
 #include "records/RecordsModel.h"
@@ -108,8 +109,8 @@ void TListForm::buildControls()
     Edit_fpdm = makeEdit("Edit_fpdm", 12);
     Edit_fphm = makeEdit("Edit_fphm", 8);
     Edit_bxr = makeEdit("Edit_bxr", 0);
-    Date_bxsj_start = makeDate("Date_bxsj_start", QString());
-    Date_bxsj_end = makeDate("Date_bxsj_end", QString());
+    Date_bxsj_start = makeDate("Date_bxsj_start", ShortDateFormat());
+    Date_bxsj_end = makeDate("Date_bxsj_end", ShortDateFormat());
     Date_kprq_start = makeDate("Date_kprq_start", QStringLiteral("yyyyMMdd"));
     Date_kprq_end = makeDate("Date_kprq_end", QStringLiteral("yyyyMMdd"));
     searchButton = makeButton("searchButton", QStringLiteral("查  询"));
