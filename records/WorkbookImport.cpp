@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QHash>
 #include <QLocale>
 
@@ -71,12 +70,11 @@ void WorkbookImport::commitStored()
 {
     if (inTransaction_) {
         inTransaction_ = false;
-        QSqlDatabase db = connection_->database();
-        if (!db.commit()) {
-            const QString error = db.lastError().text();
-            db.rollback();
+        try {
+            connection_->commit();
+        } catch (const StoreError& error) {
             pendingLog_.clear();
-            throw ImportRowError(error);
+            throw ImportRowError(error.message());
         }
     }
     for (const QString& line : std::as_const(pendingLog_))

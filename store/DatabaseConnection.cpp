@@ -84,22 +84,38 @@ QSqlDatabase DatabaseConnection::database() const
     return QSqlDatabase::database(name_, false);
 }
 
-QSqlQuery DatabaseConnection::run(const QString& statement, std::initializer_list<QVariant> values) const
+QSqlQuery DatabaseConnection::run(const QString& statement, const QVariantList& values) const
 {
-    return run(statement, QVariantList(values));
+    QSqlQuery query = prepare(statement);
+    exec(query, values);
+    return query;
 }
 
-QSqlQuery DatabaseConnection::run(const QString& statement, const QVariantList& values) const
+QSqlQuery DatabaseConnection::prepare(const QString& statement) const
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (!query.prepare(statement))
         throw StoreError(errorText(query.lastError()));
-    for (const QVariant& value : values)
-        query.addBindValue(value);
+    return query;
+}
+
+void DatabaseConnection::exec(QSqlQuery& query, const QVariantList& values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values[i]);
     if (!query.exec())
         throw StoreError(errorText(query.lastError()));
-    return query;
+}
+
+void DatabaseConnection::commit() const
+{
+    QSqlDatabase db = database();
+    if (db.commit())
+        return;
+    const QString message = errorText(db.lastError());
+    db.rollback();
+    throw StoreError(message);
 }
 
 void DatabaseConnection::execute(const QString& statement) const

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <initializer_list>
 
 // The one way to reach the company database: a fresh connection for each
 // operation (or for the lifetime of a window), under a name of its own, closed
@@ -23,8 +22,13 @@ public:
     const QString& name() const { return name_; }
 
     // Prepares and runs a statement with its values bound in order; throws on failure.
-    QSqlQuery run(const QString& statement, std::initializer_list<QVariant> values = {}) const;
-    QSqlQuery run(const QString& statement, const QVariantList& values) const;
+    QSqlQuery run(const QString& statement, const QVariantList& values = {}) const;
+    // Prepares a statement to be run many times with exec; throws on failure.
+    QSqlQuery prepare(const QString& statement) const;
+    // Runs a prepared statement with its values bound in order; throws on failure.
+    static void exec(QSqlQuery& query, const QVariantList& values);
+    // Commits the open transaction; on failure rolls it back and throws.
+    void commit() const;
     // Runs a statement without values and with no result (pragmas, schema).
     void execute(const QString& statement) const;
 

@@ -1,10 +1,8 @@
 #include "store/Reimbursements.h"
 
 #include "store/DatabaseConnection.h"
-#include "store/StoreError.h"
 
 #include <QDateTime>
-#include <QSqlError>
 #include <QVariant>
 
 namespace {
@@ -24,28 +22,6 @@ QVariantList appendValues(const ReimbursementValues& values)
             values.checkCode, values.invoiceDate, textOrNull(values.amount.trimmed()), values.reimburser};
 }
 
-QString errorText(const QSqlQuery& query)
-{
-    const QSqlError error = query.lastError();
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
-}
-
-void prepare(QSqlQuery& query, const QString& statement)
-{
-    query.setForwardOnly(true);
-    if (!query.prepare(statement))
-        throw StoreError(errorText(query));
-}
-
-void execute(QSqlQuery& query, const QVariantList& values)
-{
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values[i]);
-    if (!query.exec())
-        throw StoreError(errorText(query));
-}
-
 }  // namespace
 
 bool FindReimbursement(const QString& invoiceCode, const QString& invoiceNumber)
@@ -62,15 +38,13 @@ void AppendReimbursement(const ReimbursementValues& values)
 }
 
 ReimbursementStatements::ReimbursementStatements(const DatabaseConnection& connection)
-    : find_(connection.database()), append_(connection.database())
+    : find_(connection.prepare(FindStatement)), append_(connection.prepare(AppendStatement))
 {
-    prepare(find_, FindStatement);
-    prepare(append_, AppendStatement);
 }
 
 bool ReimbursementStatements::find(const QString& invoiceCode, const QString& invoiceNumber)
 {
-    execute(find_, {invoiceNumber, invoiceCode});
+    DatabaseConnection::exec(find_, {invoiceNumber, invoiceCode});
     const bool found = find_.next();
     find_.finish();
     return found;
@@ -78,7 +52,7 @@ bool ReimbursementStatements::find(const QString& invoiceCode, const QString& in
 
 void ReimbursementStatements::append(const ReimbursementValues& values)
 {
-    execute(append_, appendValues(values));
+    DatabaseConnection::exec(append_, appendValues(values));
     append_.finish();
 }
 

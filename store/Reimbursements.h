@@ -37,6 +37,7 @@ private:
     QSqlQuery find_;
     QSqlQuery append_;
 };
+
 // The number of stored rows as decimal text.
 QString CountRecords();
 void UpdateReimburser(const QString& invoiceCode, const QString& invoiceNumber, const QString& name);
