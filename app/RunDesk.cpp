@@ -1,14 +1,15 @@
 #include "app/RunDesk.h"
 
-#include "app/DeskInstance.h"
-#include "app/Dialogs.h"
-#include "app/GuardedApplication.h"
-#include "app/ProcessValues.h"
-#include "app/ProgramFiles.h"
 #include "app/StartupCheck.h"
 #include "app/StartupDuties.h"
-#include "app/platform/ExecutablePath.h"
+#include "base/DeskInstance.h"
+#include "base/ProgramContext.h"
+#include "base/ProgramFiles.h"
+#include "base/platform/ExecutablePath.h"
 #include "desk/TMainForm.h"
+#include "gui/Dialogs.h"
+#include "gui/GuardedApplication.h"
+#include "gui/WindowRequests.h"
 #include "update/CheckUpdate.h"
 
 #include <QFileInfo>
@@ -22,37 +23,45 @@ void showNotice(const QString& text)
 }
 
 // Starts the updater by its full path with "<program file name> 16".
-void handOverToUpdater()
+void handOverToUpdater(const ProgramContext& context)
 {
     showNotice(QStringLiteral("软件有更新，点击确定开始更新！"));
     const QString programName = QFileInfo(ExecutablePath()).fileName();
-    QProcess::startDetached(GetProgramFolder() + u'/' + UpdaterFileName, {programName, ProductFlag},
-                            GetProgramFolder());
+    QProcess::startDetached(context.updaterPath(), {programName, ProductFlag}, context.programFolder);
 }
 
-void runSteps()
+void runSteps(const QString& programFolder)
 {
-    if (CheckUpdate()) {
-        handOverToUpdater();
+    const ProgramContext program{programFolder, QString()};
+    if (CheckUpdate(program.config())) {
+        handOverToUpdater(program);
         return;
     }
-    if (!StartupCheck()) {
+    const std::optional<ProgramContext> company = StartupCheck(programFolder);
+    if (!company) {
         showNotice(QStringLiteral("启动失败，请先检查是否安装开票软件！"));
         return;
     }
-    TMainForm mainForm;
-    DeskInstance::Server instanceServer(&mainForm);
+    const std::unique_ptr<TMainForm> window = CreateDeskWindow(*company);
+    DeskInstance::Server instanceServer(WindowRequests(window.get()));
     instanceServer.listen();
-    mainForm.show();
+    window->show();
     QApplication::exec();
 }
 
 }  // namespace
 
-void RunStartupSequence()
+std::unique_ptr<TMainForm> CreateDeskWindow(const ProgramContext& context)
+{
+    auto window = std::make_unique<TMainForm>(context);
+    PerformStartupDuties(context);
+    return window;
+}
+
+void RunStartupSequence(const QString& programFolder)
 {
     try {
-        runSteps();
+        runSteps(programFolder);
     } catch (...) {
         ShowCurrentException();
     }
@@ -64,6 +73,6 @@ int RunDesk(int argc, char** argv)
     if (DeskInstance::RaiseRunningDesk())
         return 0;
     QApplication::setApplicationName(ApplicationTitle);
-    RunStartupSequence();
+    RunStartupSequence(GetProgramFolder());
     return 0;
 }

@@ -1,10 +1,7 @@
 #include "app/StartupCheck.h"
 
-#include "app/Codec.h"
-#include "app/Log.h"
-#include "app/ProcessValues.h"
-#include "app/ProgramFiles.h"
-#include "app/Settings.h"
+#include "base/Codec.h"
+#include "base/Settings.h"
 #include "store/CompanyFolder.h"
 
 namespace {
@@ -17,16 +14,16 @@ QString AcceptedTaxNumber(const QString& configured)
     return Codec::byteLength(cut) < kMinimumTaxNumberBytes ? QString() : cut;
 }
 
-bool StartupCheck()
+std::optional<ProgramContext> StartupCheck(const QString& programFolder)
 {
-    ProgramFolder = GetProgramFolder();
-    const QString configured =
-        Settings::ConfigFile().read(Settings::BasicSection, Settings::TaxNumberKey, QString());
-    const QString accepted = AcceptedTaxNumber(configured);
-    if (accepted.isEmpty()) {
-        WriteLog(ProgramFolder, QStringLiteral("读取失败，税号为空或税号不符合规则"));
-        return false;
+    ProgramContext context{programFolder, QString()};
+    const QString configured = context.config().read(Settings::BasicSection, Settings::TaxNumberKey, QString());
+    context.taxNumber = AcceptedTaxNumber(configured);
+    if (context.taxNumber.isEmpty()) {
+        context.log(QStringLiteral("读取失败，税号为空或税号不符合规则"));
+        return std::nullopt;
     }
-    TaxNumber = accepted;
-    return ProvisionCompanyFolder();
+    if (!ProvisionCompanyFolder(context))
+        return std::nullopt;
+    return context;
 }

@@ -1,10 +1,14 @@
 #pragma once
+#include "base/ProgramContext.h"
+
 #include <QString>
 
+#include <optional>
+
 // Reads 税号 from config.ini (cut at the first "."), refuses one shorter than
-// 15 bytes with a log line, and provisions the company folder. Sets
-// ProgramFolder and TaxNumber. True when the main window may open.
-bool StartupCheck();
+// 15 bytes with a log line, and provisions the company folder. The context
+// of the company when the main window may open, nothing otherwise.
+std::optional<ProgramContext> StartupCheck(const QString& programFolder);
 
 // The tax number as accepted, or an empty text when the rule refuses it.
 QString AcceptedTaxNumber(const QString& configured);

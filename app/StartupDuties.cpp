@@ -1,20 +1,20 @@
 #include "app/StartupDuties.h"
 
-#include "app/ProcessValues.h"
-#include "app/ProgramFiles.h"
-#include "app/Settings.h"
+#include "base/ProgramContext.h"
+#include "base/ProgramFiles.h"
+#include "base/Settings.h"
 
 #include <QFile>
 
-void PerformStartupDuties()
+void PerformStartupDuties(const ProgramContext& context)
 {
-    const IniFile config = Settings::ConfigFile();
+    const IniFile config = context.config();
     Settings::TakeUpdateUrl(config);
     Settings::TakeVersion(config);
 
-    const QString waiting = ProgramFolder + QStringLiteral("/temp/") + UpdaterFileName;
+    const QString waiting = context.programFolder + QStringLiteral("/temp/") + UpdaterFileName;
     if (QFile::exists(waiting)) {
-        SilentCopy(waiting, ProgramFolder + u'/' + UpdaterFileName);
+        SilentCopy(waiting, context.updaterPath());
         QFile::remove(waiting);
     }
 }

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-class QWidget;
+struct ProgramContext;
 
 // Reimbursement method codes written to 报销方式.
 inline const QString ScannedMethod = QStringLiteral("0");
@@ -25,16 +25,17 @@ std::optional<InvoiceFields> InvoiceFieldsOf(const QStringList& fields);
 enum class RecordOutcome {
     Recorded,         // a new row was inserted
     AlreadyRecorded,  // the invoice key is stored already
-    LookupFailed,     // the look-up failed; its message box has been shown
+    LookupFailed,     // the look-up failed; nothing was recorded
+};
+
+struct RecordResult {
+    RecordOutcome outcome;
+    QString lookupError;  // the database's message when the look-up failed
 };
 
 // Looks the invoice up and, when it is new, appends it with the reimburser
-// and logs it. A failing look-up shows the database's message ("出现异常")
-// and records nothing; a failing insert throws StoreError to the caller.
-RecordOutcome RecordInvoice(const QString& method, const QString& number, const QString& amount,
+// and logs it. A failing look-up records nothing and is reported in the
+// result; a failing insert throws StoreError to the caller.
+RecordResult RecordInvoice(const ProgramContext& context, const QString& method, const QString& number, const QString& amount,
                             const QString& date, const QString& checkCode, const QString& code,
                             const QString& reimburser);
-
-// CountRecords as the desk shows it: on failure the database's message in a
-// box owned by the window ("出现异常"), a log line, and "0".
-QString DeskCountRecords(QWidget* owner);

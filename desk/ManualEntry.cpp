@@ -1,6 +1,6 @@
 #include "desk/ManualEntry.h"
 
-#include "app/Codec.h"
+#include "base/Codec.h"
 
 namespace ManualEntry {
 

@@ -1,6 +1,5 @@
 #include "desk/ReimburserFile.h"
 
-#include "app/ProcessValues.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -33,11 +32,6 @@ QString WriteToFile(const QString& path, const QString& text, bool append, Codec
 }
 
 ReimburserFile::ReimburserFile(QString path) : path_(std::move(path)) {}
-
-QString ReimburserFile::DefaultPath()
-{
-    return ProgramFolder + u'/' + TaxNumber + QStringLiteral("/bxr.txt");
-}
 
 QStringList ReimburserFile::load()
 {

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Codec.h"
+#include "base/Codec.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,9 +15,6 @@ QString WriteToFile(const QString& path, const QString& text, bool append,
 class ReimburserFile {
 public:
     explicit ReimburserFile(QString path);
-
-    // <program folder>/<tax number>/bxr.txt.
-    static QString DefaultPath();
 
     // The non-empty lines in file order; a missing file is created empty.
     // Throws std::runtime_error when the file cannot be read.

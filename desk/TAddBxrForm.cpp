@@ -1,7 +1,7 @@
 #include "desk/TAddBxrForm.h"
 
-#include "app/Codec.h"
-#include "app/Dialogs.h"
+#include "base/Codec.h"
+#include "gui/Dialogs.h"
 #include "desk/DeskLook.h"
 
 #include <QLabel>

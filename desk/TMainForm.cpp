@@ -1,11 +1,8 @@
 #include "desk/TMainForm.h"
 
-#include "app/Dialogs.h"
-#include "app/GuardedApplication.h"
-#include "app/Log.h"
-#include "app/ProcessValues.h"
-#include "app/ProgramFiles.h"
-#include "app/StartupDuties.h"
+#include "gui/Dialogs.h"
+#include "gui/GuardedApplication.h"
+#include "base/ProgramContext.h"
 #include "desk/ClickableLabel.h"
 #include "desk/CommaText.h"
 #include "desk/DeskLook.h"
@@ -15,6 +12,7 @@
 #include "desk/ScanKeys.h"
 #include "records/TListForm.h"
 #include "store/DatabaseConnection.h"
+#include "store/Reimbursements.h"
 #include "store/StoreError.h"
 
 #include <QComboBox>
@@ -52,8 +50,9 @@ QString payloadForLog(QString text)
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent)
+TMainForm::TMainForm(const ProgramContext& context, QWidget* parent)
     : QWidget(parent),
+      context_(context),
       hook_(std::make_unique<RawKeyHook>(this, [this](int vk, const QString& text) { HandleRawInput(vk, text); })),
       keyRule_(std::make_unique<ScanKeyRule>())
 {
@@ -69,11 +68,9 @@ TMainForm::TMainForm(QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    ProgramFolder = GetProgramFolder();
     LoadReimbursers();
-    PerformStartupDuties();
     try {
-        walKeeper_ = std::make_unique<DatabaseConnection>();
+        walKeeper_ = std::make_unique<DatabaseConnection>(context_);
     } catch (const StoreError&) {
         // The first operation reports what is wrong with the database.
     }
@@ -124,8 +121,8 @@ void TMainForm::Image_smClick()
     ScannerCheck();
     HookRawInput();
     ScanModeOn = true;
-    WriteLog(ProgramFolder, QStringLiteral("扫描录入"));
-    Label_num->setText(DeskCountRecords(this));
+    context_.log(QStringLiteral("扫描录入"));
+    Label_num->setText(countRecords());
     SelectCurrentBxr(false);
 }
 
@@ -141,8 +138,8 @@ void TMainForm::Image_sxClick()
     UnhookRawInput();
     DeviceList.clear();
     ScanModeOn = false;
-    WriteLog(ProgramFolder, QStringLiteral("手动录入"));
-    Label_num1->setText(DeskCountRecords(this));
+    context_.log(QStringLiteral("手动录入"));
+    Label_num1->setText(countRecords());
     SelectCurrentBxr(true);
 }
 
@@ -150,14 +147,14 @@ void TMainForm::Label_resultClick()
 {
     UnhookRawInput();
     try {
-        TListForm form(this);
+        TListForm form(context_, this);
         Dialogs::current().execForm(&form);
     } catch (const StoreError& error) {
         ShowErrorBox(error.message());
     }
     if (ScanModeOn)
         HookRawInput();
-    const QString count = DeskCountRecords(this);
+    const QString count = countRecords();
     Label_num->setText(count);
     Label_num1->setText(count);
 }
@@ -187,7 +184,7 @@ void TMainForm::ScannerCheck()
 {
     DeviceList = EnumRawDevices();
     for (const QString& entry : DeviceList) {
-        WriteLog(ProgramFolder, QStringLiteral("设备名称：") + entry);
+        context_.log(QStringLiteral("设备名称：") + entry);
         if (entry.contains(ScannerDescription)) {
             Label_smq->hide();
             return;
@@ -199,14 +196,14 @@ void TMainForm::ScannerCheck()
 void TMainForm::HookRawInput()
 {
     hook_->hook();
-    WriteLog(ProgramFolder, QStringLiteral("===================hook==================="));
+    context_.log(QStringLiteral("===================hook==================="));
     DataEdit->setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
 void TMainForm::UnhookRawInput()
 {
     hook_->unhook();
-    WriteLog(ProgramFolder, QStringLiteral("===================unhook==================="));
+    context_.log(QStringLiteral("===================unhook==================="));
 }
 
 bool TMainForm::isHooked() const
@@ -256,26 +253,27 @@ void TMainForm::DataEditChange()
         ClearScan();
         return;
     }
-    WriteLog(ProgramFolder, QStringLiteral("扫描结果：") + payloadForLog(text));
+    context_.log(QStringLiteral("扫描结果：") + payloadForLog(text));
     Label_fphm_sm->setText(QStringLiteral("发票号码：") + invoice->number);
-    RecordOutcome outcome;
+    RecordResult result;
     try {
-        outcome = RecordInvoice(ScannedMethod, invoice->number, invoice->amount, invoice->date, invoice->checkCode,
+        result = RecordInvoice(context_, ScannedMethod, invoice->number, invoice->amount, invoice->date, invoice->checkCode,
                                 invoice->code, CurrentBxr);
     } catch (const StoreError& error) {
         ClearScan();
         ShowErrorBox(error.message());
         return;
     }
-    switch (outcome) {
+    switch (result.outcome) {
     case RecordOutcome::Recorded:
         showStatus(QStringLiteral("报销成功!"), DeskLook::DarkShadow);
-        Label_num->setText(DeskCountRecords(this));
+        Label_num->setText(countRecords());
         break;
     case RecordOutcome::AlreadyRecorded:
         showStatus(QStringLiteral("已报销!"), DeskLook::Red);
         break;
     case RecordOutcome::LookupFailed:
+        showLookupError(result.lookupError);
         showStatus(QStringLiteral("查询失败!"), DeskLook::Red);
         break;
     }
@@ -284,6 +282,22 @@ void TMainForm::DataEditChange()
     ResetTicks = 0;
     if (!Timer1->isActive())
         Timer1->start();
+}
+
+QString TMainForm::countRecords()
+{
+    try {
+        return CountRecords(context_);
+    } catch (const StoreError& error) {
+        Dialogs::current().message(this, error.message(), QStringLiteral("出现异常"), QMessageBox::Information);
+        context_.log(QStringLiteral("获取扫描总数异常：") + error.message());
+        return QStringLiteral("0");
+    }
+}
+
+void TMainForm::showLookupError(const QString& message)
+{
+    Dialogs::current().message(nullptr, message, QStringLiteral("出现异常"), QMessageBox::Information);
 }
 
 void TMainForm::ClearScan()

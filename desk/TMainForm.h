@@ -1,4 +1,5 @@
 #pragma once
+#include "base/ProgramContext.h"
 #include "desk/ReimburserFile.h"
 
 #include <QString>
@@ -23,7 +24,7 @@ class ScanKeyRule;
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(const ProgramContext& context, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Mode switching and the link (the dark tab images and "报销记录").
@@ -115,7 +116,11 @@ private:
     void LoadReimbursers();
     void AddReimburser(QComboBox* ownList, QComboBox* otherList);
     void showStatus(const QString& text, const QColor& colour);
+    // The counter's text: on failure "0" after the database's message and a log line.
+    QString countRecords();
+    void showLookupError(const QString& message);
 
+    ProgramContext context_;
     std::unique_ptr<RawKeyHook> hook_;
     std::unique_ptr<ScanKeyRule> keyRule_;
     std::unique_ptr<ReimburserFile> bxrFile_;

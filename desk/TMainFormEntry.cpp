@@ -2,8 +2,8 @@
 // behaviour is in TMainForm.cpp.
 #include "desk/TMainForm.h"
 
-#include "app/Dialogs.h"
-#include "app/GuardedApplication.h"
+#include "gui/Dialogs.h"
+#include "gui/GuardedApplication.h"
 #include "desk/InvoiceRecording.h"
 #include "desk/ManualEntry.h"
 #include "desk/TAddBxrForm.h"
@@ -41,22 +41,23 @@ void TMainForm::Image_jcClick()
     }
     const QString date = ManualEntry::InvoiceDateText(Date_kprq->date());
     CurrentBxr = reimburser;
-    RecordOutcome outcome;
+    RecordResult result;
     try {
-        outcome = RecordInvoice(TypedMethod, number, ManualEntry::TypedAmount, date, QString(), code, CurrentBxr);
+        result = RecordInvoice(context_, TypedMethod, number, ManualEntry::TypedAmount, date, QString(), code, CurrentBxr);
     } catch (const StoreError& error) {
         ShowErrorBox(error.message());
         return;
     }
-    switch (outcome) {
+    switch (result.outcome) {
     case RecordOutcome::Recorded:
         Label_msg1->setText(QStringLiteral("报销成功！"));
-        Label_num1->setText(DeskCountRecords(this));
+        Label_num1->setText(countRecords());
         break;
     case RecordOutcome::AlreadyRecorded:
         Label_msg1->setText(QStringLiteral("已报销！"));
         break;
     case RecordOutcome::LookupFailed:
+        showLookupError(result.lookupError);
         // The operator retries once the database answers again: the fields stay.
         Label_msg1->setText(QStringLiteral("查询失败！"));
         return;
@@ -69,7 +70,7 @@ void TMainForm::Image_jcClick()
 
 void TMainForm::LoadReimbursers()
 {
-    BxrFilePath = ReimburserFile::DefaultPath();
+    BxrFilePath = context_.reimburserListPath();
     bxrFile_ = std::make_unique<ReimburserFile>(BxrFilePath);
     const QStringList names = bxrFile_->load();
     ComboBox1->addItems(names);

@@ -1,7 +1,7 @@
 // The main window's controls and their places; the behaviour is in TMainForm.cpp.
 #include "desk/TMainForm.h"
 
-#include "app/ShortDateFormat.h"
+#include "gui/ShortDateFormat.h"
 #include "desk/ClickableLabel.h"
 #include "desk/DeskLook.h"
 

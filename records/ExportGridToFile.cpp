@@ -1,7 +1,7 @@
 #include "records/ExportGridToFile.h"
 
-#include "app/Dialogs.h"
-#include "app/GuardedApplication.h"
+#include "gui/Dialogs.h"
+#include "gui/GuardedApplication.h"
 #include "records/ExportWriter.h"
 #include "records/RecordsModel.h"
 #include "records/SearchExportRows.h"
@@ -29,7 +29,7 @@ QList<int> visibleColumns(const QTableView* grid)
 
 }  // namespace
 
-void ExportGridToFile(QTableView* grid, const QString& proposedName)
+void ExportGridToFile(const ProgramContext& context, QTableView* grid, const QString& proposedName)
 {
     auto* model = qobject_cast<RecordsModel*>(grid->model());
     if (!model)
@@ -54,7 +54,7 @@ void ExportGridToFile(QTableView* grid, const QString& proposedName)
 
     QString error;
     try {
-        error = WriteExportFile(type, path, titles, SearchExportRows(model->filter(), columns));
+        error = WriteExportFile(type, path, titles, SearchExportRows(context, model->filter(), columns));
     } catch (const StoreError& storeError) {
         error = storeError.message();
     }

@@ -1,3 +1,4 @@
+#include "store/ReimbursementColumns.h"
 #include "records/RecordsModel.h"
 
 #include "store/DatabaseConnection.h"
@@ -73,7 +74,7 @@ QVariant RecordsModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation == Qt::Vertical)
         return role == Qt::DisplayRole ? QVariant() : QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole && section >= 0 && section < SearchColumnCount)
-        return ReimbursementSearchTitles().at(section);
+        return ReimbursementColumns::titles().at(section);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(titleAlignment(section));
     return {};

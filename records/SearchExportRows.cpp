@@ -8,15 +8,16 @@
 namespace {
 
 struct SearchCursor {
+    explicit SearchCursor(const ProgramContext& context) : connection(context) {}
     DatabaseConnection connection;
     QSqlQuery query;
 };
 
 }  // namespace
 
-ExportRowSource SearchExportRows(const ReimbursementFilter& filter, const QList<int>& columns)
+ExportRowSource SearchExportRows(const ProgramContext& context, const ReimbursementFilter& filter, const QList<int>& columns)
 {
-    auto cursor = std::make_shared<SearchCursor>();
+    auto cursor = std::make_shared<SearchCursor>(context);
     const SqlStatement statement = ReimbursementSearch(filter);
     cursor->query = cursor->connection.run(statement.text, statement.values);
     return [cursor, columns](QList<ExportCell>& row) {

@@ -4,7 +4,9 @@
 
 #include <QList>
 
+struct ProgramContext;
+
 // Every row of the search, read afresh on a connection of its own (so the
 // export sees the corrections and deletions made since the search), with the
 // cells of the given columns in that order. Throws StoreError.
-ExportRowSource SearchExportRows(const ReimbursementFilter& filter, const QList<int>& columns);
+ExportRowSource SearchExportRows(const ProgramContext& context, const ReimbursementFilter& filter, const QList<int>& columns);

@@ -1,7 +1,7 @@
 #include "records/TImportForm.h"
 
-#include "app/Dialogs.h"
-#include "app/ProgramFiles.h"
+#include "gui/Dialogs.h"
+#include "base/ProgramFiles.h"
 #include "records/ImportThread.h"
 #include "records/WorkbookImport.h"
 
@@ -26,7 +26,7 @@ constexpr int CountIntervalMs = 40;
 
 }  // namespace
 
-TImportForm::TImportForm(QWidget* parent) : QDialog(parent)
+TImportForm::TImportForm(const ProgramContext& context, QWidget* parent) : QDialog(parent), context_(context)
 {
     setWindowTitle(QStringLiteral("导入Excel数据"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -125,7 +125,7 @@ bool TImportForm::eventFilter(QObject* watched, QEvent* event)
 
 void TImportForm::Label1Click()
 {
-    const QString source = GetProgramFolder() + QStringLiteral("/模板.xls");
+    const QString source = context_.importTemplatePath();
     const QString proposed =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("_模板.xls");
     const QString chosen = Dialogs::current().saveFileName(this, QString(), proposed, XlsFilter, nullptr);
@@ -181,7 +181,7 @@ bool TImportForm::ImportSelectedFile()
     }
     onWindowThread([&] { loadLabel->show(); });
     countShown_.invalidate();
-    WorkbookImport import(*this);
+    WorkbookImport import(context_, *this);
     const bool done = import.ImportWorkbook(QDir::fromNativeSeparators(path));
     onWindowThread([&] { loadLabel->hide(); });
     return done;
@@ -225,8 +225,8 @@ void TImportForm::showMessage(const QString& text, const QString& caption, QMess
     onWindowThread([&] { Dialogs::current().message(withoutOwner ? nullptr : this, text, caption, icon); });
 }
 
-void ShowImportWindow(QWidget* owner)
+void ShowImportWindow(QWidget* owner, const ProgramContext& context)
 {
-    TImportForm form(owner);
+    TImportForm form(context, owner);
     Dialogs::current().execForm(&form);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/ProgramContext.h"
 #include "records/ImportFeedback.h"
 
 #include <QDialog>
@@ -21,7 +22,7 @@ public:
     // The private window message with which the worker closes the window.
     static constexpr int ImportDoneMessage = 3030;
 
-    explicit TImportForm(QWidget* parent = nullptr);
+    explicit TImportForm(const ProgramContext& context, QWidget* parent = nullptr);
     ~TImportForm() override;
 
     // 下载模板: copies 模板.xls of the program folder into the folder chosen.
@@ -55,6 +56,7 @@ private:
     void showMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
                      bool withoutOwner) override;
 
+    ProgramContext context_;
     std::unique_ptr<ImportThread> worker_;
     bool closingAfterImport_ = false;
     QElapsedTimer countShown_;  // worker side: when Label_count last changed
@@ -72,4 +74,4 @@ private:
 
 // Shows the import window modally over owner (through the Dialogs seam) and
 // destroys it when it has closed.
-void ShowImportWindow(QWidget* owner);
+void ShowImportWindow(QWidget* owner, const ProgramContext& context);

@@ -1,9 +1,9 @@
 #include "records/TListForm.h"
 
-#include "app/Codec.h"
-#include "app/Dialogs.h"
-#include "app/GuardedApplication.h"
-#include "app/ShortDateFormat.h"
+#include "base/Codec.h"
+#include "gui/Dialogs.h"
+#include "gui/GuardedApplication.h"
+#include "gui/ShortDateFormat.h"
 #include "records/ExportFormat.h"
 #include "records/ExportGridToFile.h"
 #include "records/RecordsModel.h"
@@ -38,7 +38,8 @@ void hint(QWidget* owner, const QString& text)
 
 }  // namespace
 
-TListForm::TListForm(QWidget* parent) : QDialog(parent), connection_(std::make_unique<DatabaseConnection>())
+TListForm::TListForm(const ProgramContext& context, QWidget* parent)
+    : QDialog(parent), context_(context), connection_(std::make_unique<DatabaseConnection>(context))
 {
     setObjectName(QStringLiteral("ListForm"));
     setWindowTitle(QStringLiteral("发票报销记录"));
@@ -249,7 +250,7 @@ void TListForm::resetButtonClick()
 
 void TListForm::exportButtonClick()
 {
-    ExportGridToFile(DBGridEh1, ExportProposedName(QDateTime::currentDateTime()));
+    ExportGridToFile(context_, DBGridEh1, ExportProposedName(QDateTime::currentDateTime()));
 }
 
 void TListForm::importButtonClick()
@@ -257,7 +258,7 @@ void TListForm::importButtonClick()
     if (OpenImportWindow)
         OpenImportWindow(this);
     else
-        ShowImportWindow(this);
+        ShowImportWindow(this, context_);
     searchButtonClick();
 }
 
@@ -280,7 +281,7 @@ void TListForm::DBGridEh1CellClick(int column)
     if (Codec::byteLength(*name) > MaxReimburserBytes)
         return hint(this, QStringLiteral("最长输入8个字符！"));
     try {
-        UpdateReimburser(code, number, *name);
+        UpdateReimburser(context_, code, number, *name);
     } catch (const StoreError& error) {
         return ShowErrorBox(error.message());
     }
@@ -298,7 +299,7 @@ void TListForm::deleteCurrentRow()
         QMessageBox::Ok)
         return;
     try {
-        DeleteReimbursement(model_->value(row, SearchInvoiceCode).toString(),
+        DeleteReimbursement(context_, model_->value(row, SearchInvoiceCode).toString(),
                             model_->value(row, SearchInvoiceNumber).toString());
     } catch (const StoreError& error) {
         return ShowErrorBox(error.message());

@@ -1,6 +1,9 @@
 #pragma once
+#include "base/ProgramContext.h"
+
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class DatabaseConnection;
@@ -21,12 +24,12 @@ class QTableView;
 class TListForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TListForm(QWidget* parent = nullptr);
+    explicit TListForm(const ProgramContext& context, QWidget* parent = nullptr);
     ~TListForm() override;
 
     // Replaces how the import window is shown over `owner` (tests); unset,
     // the 导入 button shows TImportForm.
-    static inline void (*OpenImportWindow)(QWidget* owner) = nullptr;
+    static inline std::function<void(QWidget* owner)> OpenImportWindow;
 
     void searchButtonClick();
     void resetButtonClick();
@@ -48,6 +51,7 @@ private:
     void connectFilters();
     void showTotal(qint64 count);
 
+    ProgramContext context_;
     std::unique_ptr<DatabaseConnection> connection_;
     RecordsModel* model_ = nullptr;
 

@@ -1,4 +1,4 @@
-#include "app/Codec.h"
+#include "base/Codec.h"
 #include "records/ExportFile.h"
 #include "records/ExportWriter.h"
 

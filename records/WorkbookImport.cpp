@@ -1,10 +1,10 @@
 #include "records/WorkbookImport.h"
 
-#include "app/Codec.h"
-#include "app/Log.h"
-#include "app/ProcessValues.h"
-#include "records/ImportColumns.h"
-#include "records/xls/XlsReader.h"
+#include "base/Codec.h"
+#include "base/Log.h"
+#include "base/ProgramContext.h"
+#include "store/ReimbursementColumns.h"
+#include "xls/XlsReader.h"
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
@@ -26,7 +26,7 @@ QHash<QString, int> columnsByHeading(const QStringList& headings)
     QHash<QString, int> columns;
     if (headings.size() < 6)
         return {};
-    const QStringList allowed = ImportColumns::all();
+    const QStringList allowed = ReimbursementColumns::titles();
     for (int i = 0; i < headings.size(); ++i) {
         if (!allowed.contains(headings[i]) || columns.contains(headings[i]))
             return {};
@@ -54,7 +54,10 @@ bool isNumber(const QString& text)
 
 }  // namespace
 
-WorkbookImport::WorkbookImport(ImportFeedback& feedback) : feedback_(feedback) {}
+WorkbookImport::WorkbookImport(const ProgramContext& context, ImportFeedback& feedback)
+    : context_(context), feedback_(feedback)
+{
+}
 
 WorkbookImport::~WorkbookImport()
 {
@@ -78,7 +81,7 @@ void WorkbookImport::commitStored()
         }
     }
     for (const QString& line : std::as_const(pendingLog_))
-        WriteLog(ProgramFolder, line);
+        context_.log(line);
     pendingLog_.clear();
 }
 
@@ -120,7 +123,7 @@ bool WorkbookImport::ImportRecord(const QString& entryMethod, const QString& inv
 {
     try {
         if (!connection_) {
-            connection_ = std::make_unique<DatabaseConnection>();
+            connection_ = std::make_unique<DatabaseConnection>(context_);
             statements_ = std::make_unique<ReimbursementStatements>(*connection_);
         }
         if (statements_->find(invoiceCode, invoiceNumber))
@@ -175,12 +178,12 @@ bool WorkbookImport::ImportWorkbook(const QString& path)
     int processed = 0;
     try {
         for (const QStringList& row : std::as_const(sheet.rows)) {
-            const QString code = cell(row, columns, ImportColumns::InvoiceCode);
-            const QString number = PadLeftZero(cell(row, columns, ImportColumns::InvoiceNumber), 8);
-            const QString amount = cell(row, columns, ImportColumns::Amount);
-            const QString date = cell(row, columns, ImportColumns::InvoiceDate).remove(u'-');
-            const QString time = cell(row, columns, ImportColumns::ReimbursedAt);
-            const QString reimburser = cell(row, columns, ImportColumns::Reimburser);
+            const QString code = cell(row, columns, ReimbursementColumns::InvoiceCode);
+            const QString number = PadLeftZero(cell(row, columns, ReimbursementColumns::InvoiceNumber), 8);
+            const QString amount = cell(row, columns, ReimbursementColumns::Amount);
+            const QString date = cell(row, columns, ReimbursementColumns::InvoiceDate).remove(u'-');
+            const QString time = cell(row, columns, ReimbursementColumns::ReimbursedAt);
+            const QString reimburser = cell(row, columns, ReimbursementColumns::Reimburser);
             if (!ImportRecord(QStringLiteral("2"), number, code, QStringLiteral(""), date, time, reimburser, amount))
                 ++failures;
             ++processed;

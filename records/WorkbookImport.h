@@ -1,4 +1,5 @@
 #pragma once
+#include "base/ProgramContext.h"
 #include "records/ImportFeedback.h"
 
 #include <QElapsedTimer>
@@ -28,7 +29,7 @@ class WorkbookImport {
 public:
     static constexpr int CommitIntervalMs = 100;
 
-    explicit WorkbookImport(ImportFeedback& feedback);
+    WorkbookImport(const ProgramContext& context, ImportFeedback& feedback);
     ~WorkbookImport();
 
     // True when every row was handled and the summary shown; false when the
@@ -57,6 +58,7 @@ private:
     // Commits the rows stored so far and only then logs them.
     void commitStored();
 
+    ProgramContext context_;
     ImportFeedback& feedback_;
     // One connection serves every row of the import. Each row is looked up and
     // stored by statements of its own; the rows stored are committed at least

@@ -1,5 +1,5 @@
 #include "records/ExportWriter.h"
-#include "records/xls/XlsWriter.h"
+#include "xls/XlsWriter.h"
 
 QString WriteXlsExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
 {

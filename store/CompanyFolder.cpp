@@ -1,7 +1,7 @@
 #include "store/CompanyFolder.h"
 
-#include "app/ProcessValues.h"
-#include "app/ProgramFiles.h"
+#include "base/ProgramContext.h"
+#include "base/ProgramFiles.h"
 #include "store/DatabaseConnection.h"
 #include "store/StoreError.h"
 
@@ -19,17 +19,12 @@ namespace {
 const QString kDatabaseName = QStringLiteral("fpbx.db");
 }
 
-QString CompanyFolder()
+bool ProvisionCompanyFolder(const ProgramContext& context)
 {
-    return ProgramFolder + u'/' + TaxNumber;
-}
-
-bool ProvisionCompanyFolder()
-{
-    const QString companyFolder = CompanyFolder();
+    const QString companyFolder = context.companyFolder();
     if (!QFileInfo::exists(companyFolder))
         QDir().mkdir(companyFolder);
-    const QString templateFolder = ProgramFolder + QStringLiteral("/database");
+    const QString templateFolder = context.templateFolder();
     QStringList names;
     ListFiles(templateFolder, kDatabaseName, names);
     for (const QString& name : names) {

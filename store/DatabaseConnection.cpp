@@ -1,7 +1,6 @@
 #include "store/DatabaseConnection.h"
 
-#include "app/ProcessValues.h"
-#include "app/ProgramFiles.h"
+#include "base/ProgramContext.h"
 #include "store/StoreError.h"
 
 #include <QSqlError>
@@ -29,14 +28,9 @@ QString errorText(const QSqlError& error)
 
 }  // namespace
 
-QString CompanyDatabasePath()
+DatabaseConnection::DatabaseConnection(const ProgramContext& context) : name_(uniqueName())
 {
-    return GetProgramFolder() + u'/' + TaxNumber + QStringLiteral("/fpbx.db");
-}
-
-DatabaseConnection::DatabaseConnection() : name_(uniqueName())
-{
-    open(CompanyDatabasePath(), false);
+    open(context.databasePath(), false);
 }
 
 DatabaseConnection::DatabaseConnection(const QString& databasePath, bool create) : name_(uniqueName())

@@ -4,14 +4,15 @@
 #include <QString>
 #include <QVariant>
 
+struct ProgramContext;
 
 // The one way to reach the company database: a fresh connection for each
 // operation (or for the lifetime of a window), under a name of its own, closed
 // and removed when the object goes. Errors travel as StoreError.
 class DatabaseConnection {
 public:
-    // The company database of ProgramFolder and TaxNumber, located afresh.
-    DatabaseConnection();
+    // The company database of the context.
+    explicit DatabaseConnection(const ProgramContext& context);
     // A database file named by the caller (the template, benchmarks).
     explicit DatabaseConnection(const QString& databasePath, bool create = false);
     ~DatabaseConnection();
@@ -36,6 +37,3 @@ private:
     void open(const QString& databasePath, bool create);
     QString name_;
 };
-
-// The path of the company database: <program folder>/<tax number>/fpbx.db.
-QString CompanyDatabasePath();

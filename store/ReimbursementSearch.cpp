@@ -47,13 +47,6 @@ SqlStatement conditions(const ReimbursementFilter& filter)
 
 }  // namespace
 
-QStringList ReimbursementSearchTitles()
-{
-    return {QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
-            QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人"),
-            QStringLiteral("录入方式")};
-}
-
 SqlStatement ReimbursementSearch(const ReimbursementFilter& filter)
 {
     SqlStatement where = conditions(filter);

@@ -25,7 +25,8 @@ struct SqlStatement {
     QVariantList values;
 };
 
-// The columns a search yields, in this order.
+// The columns a search yields, in this order; their titles are
+// ReimbursementColumns::titles().
 enum SearchColumn {
     SearchInvoiceCode,    // 发票代码
     SearchInvoiceNumber,  // 发票号码
@@ -36,7 +37,6 @@ enum SearchColumn {
     SearchEntryMethod,    // 录入方式: "扫描" for 报销方式 0, "手工录入" otherwise
     SearchColumnCount
 };
-QStringList ReimbursementSearchTitles();
 
 // The rows of 发票报销 matching the filter, newest 报销时间 first.
 SqlStatement ReimbursementSearch(const ReimbursementFilter& filter);

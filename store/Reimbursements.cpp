@@ -24,16 +24,16 @@ QVariantList appendValues(const ReimbursementValues& values)
 
 }  // namespace
 
-bool FindReimbursement(const QString& invoiceCode, const QString& invoiceNumber)
+bool FindReimbursement(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber)
 {
-    DatabaseConnection connection;
+    DatabaseConnection connection(context);
     QSqlQuery query = connection.run(FindStatement, {invoiceNumber, invoiceCode});
     return query.next();
 }
 
-void AppendReimbursement(const ReimbursementValues& values)
+void AppendReimbursement(const ProgramContext& context, const ReimbursementValues& values)
 {
-    DatabaseConnection connection;
+    DatabaseConnection connection(context);
     connection.run(AppendStatement, appendValues(values));
 }
 
@@ -56,23 +56,23 @@ void ReimbursementStatements::append(const ReimbursementValues& values)
     append_.finish();
 }
 
-QString CountRecords()
+QString CountRecords(const ProgramContext& context)
 {
-    DatabaseConnection connection;
+    DatabaseConnection connection(context);
     QSqlQuery query = connection.run(QStringLiteral("SELECT 数量 FROM 发票报销_数量 WHERE id = 1"));
     return query.next() ? query.value(0).toString() : QStringLiteral("0");
 }
 
-void UpdateReimburser(const QString& invoiceCode, const QString& invoiceNumber, const QString& name)
+void UpdateReimburser(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber, const QString& name)
 {
-    DatabaseConnection connection;
+    DatabaseConnection connection(context);
     connection.run(QStringLiteral("UPDATE 发票报销 SET 报销人 = ? WHERE 发票代码 = ? AND 发票号码 = ?"),
                    {name, invoiceCode, invoiceNumber});
 }
 
-void DeleteReimbursement(const QString& invoiceCode, const QString& invoiceNumber)
+void DeleteReimbursement(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber)
 {
-    DatabaseConnection connection;
+    DatabaseConnection connection(context);
     connection.run(QStringLiteral("DELETE FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"),
                    {invoiceCode, invoiceNumber});
 }

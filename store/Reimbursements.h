@@ -3,6 +3,7 @@
 #include <QString>
 
 class DatabaseConnection;
+struct ProgramContext;
 
 // The eight values of a new row of 发票报销, as texts, in the order they are set.
 struct ReimbursementValues {
@@ -17,12 +18,12 @@ struct ReimbursementValues {
 };
 
 // The operations on 发票报销 shared by the desk, the records window and the
-// import. Each opens its own connection; each failure throws StoreError with
+// import. Each opens its own connection to the context's company database; each failure throws StoreError with
 // the database's message, so a failed look-up is never "not found".
 
 // True when a row with this invoice key is stored.
-bool FindReimbursement(const QString& invoiceCode, const QString& invoiceNumber);
-void AppendReimbursement(const ReimbursementValues& values);
+bool FindReimbursement(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber);
+void AppendReimbursement(const ProgramContext& context, const ReimbursementValues& values);
 
 // The same look-up and append for many rows on one connection that the caller
 // holds (an import), each statement prepared once. Each row is committed on its
@@ -39,9 +40,9 @@ private:
 };
 
 // The number of stored rows as decimal text.
-QString CountRecords();
-void UpdateReimburser(const QString& invoiceCode, const QString& invoiceNumber, const QString& name);
-void DeleteReimbursement(const QString& invoiceCode, const QString& invoiceNumber);
+QString CountRecords(const ProgramContext& context);
+void UpdateReimburser(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber, const QString& name);
+void DeleteReimbursement(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber);
 
 // The current local time in whole seconds, in the stored form of 报销时间.
 QString ReimbursementTimeNow();

@@ -1,15 +1,8 @@
 #pragma once
-#include <QString>
-
-#include <stdexcept>
+#include "base/AppError.h"
 
 // A failure of the database, carrying the database's own message text.
-class StoreError : public std::runtime_error {
+class StoreError : public AppError {
 public:
-    explicit StoreError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    using AppError::AppError;
 };

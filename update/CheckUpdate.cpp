@@ -1,14 +1,13 @@
 #include "update/CheckUpdate.h"
 
-#include "app/ProcessValues.h"
-#include "app/Settings.h"
+#include "base/ProgramContext.h"
+#include "base/Settings.h"
 #include "update/UpdateService.h"
 #include "update/Version.h"
 
-bool CheckUpdate()
+bool CheckUpdate(const IniFile& config)
 {
     try {
-        const IniFile config = Settings::ConfigFile();
         const QString baseUrl = Settings::TakeUpdateUrl(config);
         if (baseUrl.isEmpty())
             return false;

@@ -1,6 +1,6 @@
 #include "updater/DeskControl.h"
 
-#include "app/DeskInstance.h"
+#include "base/DeskInstance.h"
 #include "updater/platform/ProgramFileInUse.h"
 
 #include <QDeadlineTimer>

@@ -1,8 +1,8 @@
 #include "updater/Installation.h"
 
-#include "app/Codec.h"
-#include "app/ProgramFiles.h"
-#include "app/StartupDuties.h"
+#include "base/Codec.h"
+#include "base/ProgramFiles.h"
+#include "base/ProgramContext.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "updater/RunUpdater.h"
 
-#include "app/Dialogs.h"
-#include "app/ProgramFiles.h"
+#include "gui/Dialogs.h"
+#include "base/ProgramFiles.h"
 #include "updater/PackageDownload.h"
 #include "updater/TUpdateForm.h"
 

@@ -1,6 +1,6 @@
 #include "updater/TUpdateForm.h"
 
-#include "app/Dialogs.h"
+#include "gui/Dialogs.h"
 #include "updater/UpdateThread.h"
 
 #include <QGuiApplication>

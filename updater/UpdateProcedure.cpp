@@ -1,7 +1,7 @@
 #include "updater/UpdateProcedure.h"
 
-#include "app/IniFile.h"
-#include "app/Settings.h"
+#include "base/IniFile.h"
+#include "base/Settings.h"
 #include "update/UpdateService.h"
 #include "update/Version.h"
 #include "updater/Installation.h"

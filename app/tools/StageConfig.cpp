@@ -1,7 +1,7 @@
 // Gives the staged program folder a config.ini with a demonstration company,
 // unless it has one already.
-#include "app/IniFile.h"
-#include "app/Settings.h"
+#include "base/IniFile.h"
+#include "base/Settings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

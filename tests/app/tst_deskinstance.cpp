@@ -1,5 +1,6 @@
-#include "app/DeskInstance.h"
-#include "app/Settings.h"
+#include "base/DeskInstance.h"
+#include "gui/WindowRequests.h"
+#include "base/Settings.h"
 #include "tests/support/ProgramFolderFixture.h"
 
 #include <QDir>
@@ -65,7 +66,7 @@ private slots:
     {
         QWidget window;
         window.showMinimized();
-        DeskInstance::Server server(&window);
+        DeskInstance::Server server(WindowRequests(&window));
         QVERIFY(server.listen());
         auto raised = std::async(std::launch::async, [] { return DeskInstance::RaiseRunningDesk(); });
         QTRY_VERIFY(raised.wait_for(std::chrono::seconds(0)) == std::future_status::ready);

@@ -1,7 +1,7 @@
-#include "app/ProcessValues.h"
+#include "base/ProgramContext.h"
 #include "app/RunDesk.h"
-#include "app/Settings.h"
-#include "app/platform/ExecutablePath.h"
+#include "base/Settings.h"
+#include "base/platform/ExecutablePath.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ProgramFolderFixture.h"
@@ -30,7 +30,7 @@ private slots:
         updater.setPermissions(updater.permissions() | QFileDevice::ExeOwner);
 
         FakeDialogs dialogs;
-        RunStartupSequence();
+        RunStartupSequence(folder.path());
 
         QCOMPARE(dialogs.messageTexts(), QStringList{QStringLiteral("软件有更新，点击确定开始更新！")});
         QCOMPARE(dialogs.lastMessage()->caption, QStringLiteral("提示"));

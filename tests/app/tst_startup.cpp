@@ -1,7 +1,7 @@
-#include "app/IniFile.h"
-#include "app/ProcessValues.h"
+#include "base/IniFile.h"
+#include "base/ProgramContext.h"
 #include "app/RunDesk.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "app/StartupCheck.h"
 #include "app/StartupDuties.h"
 #include "store/Reimbursements.h"
@@ -43,8 +43,7 @@ private slots:
     void refusedTaxNumberIsLoggedAndNamesNoFolder()
     {
         ProgramFolderFixture folder(QStringLiteral("91330100000000"), true, false);
-        TaxNumber.clear();
-        QVERIFY(!StartupCheck());
+        QVERIFY(!StartupCheck(folder.path()));
         QVERIFY(folder.logLines().last().endsWith(QStringLiteral("  ") + refusedLine()));
         QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("91330100000000"))));
     }
@@ -53,18 +52,19 @@ private slots:
     {
         ProgramFolderFixture folder(QString(), true, false);
         folder.config().write(Settings::BasicSection, Settings::TaxNumberKey, QStringLiteral("91330100MA2ABCDE1X.2"));
-        QVERIFY(StartupCheck());
-        QCOMPARE(TaxNumber, QStringLiteral("91330100MA2ABCDE1X"));
-        QCOMPARE(ProgramFolder, folder.path());
+        const std::optional<ProgramContext> company = StartupCheck(folder.path());
+        QVERIFY(company);
+        QCOMPARE(company->taxNumber, QStringLiteral("91330100MA2ABCDE1X"));
+        QCOMPARE(company->programFolder, folder.path());
         QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("91330100MA2ABCDE1X/fpbx.db"))));
-        QCOMPARE(CountRecords(), QStringLiteral("0"));
+        QCOMPARE(CountRecords(*company), QStringLiteral("0"));
         QVERIFY(folder.logBytes().isEmpty());
     }
 
     void noConfigFileRefusesTheStart()
     {
         ProgramFolderFixture folder(QString(), true, false);
-        QVERIFY(!StartupCheck());
+        QVERIFY(!StartupCheck(folder.path()));
         QCOMPARE(folder.logLines().size(), 1);
     }
 
@@ -73,7 +73,7 @@ private slots:
         ProgramFolderFixture folder(QStringLiteral("short"), true, false);
         folder.config().write(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("100"));
         FakeDialogs dialogs;
-        RunStartupSequence();
+        RunStartupSequence(folder.path());
         QCOMPARE(dialogs.messageTexts(), QStringList{QStringLiteral("启动失败，请先检查是否安装开票软件！")});
         QCOMPARE(dialogs.lastMessage()->caption, QStringLiteral("提示"));
         QCOMPARE(dialogs.lastMessage()->icon, QMessageBox::Information);
@@ -87,7 +87,7 @@ private slots:
         ProgramFolderFixture folder;
         WriteTestFile(folder.filePath(QStringLiteral("Update")), "old");
         WriteTestFile(folder.filePath(QStringLiteral("temp/Update")), "new");
-        PerformStartupDuties();
+        PerformStartupDuties(folder.context());
         const IniFile config = folder.config();
         QCOMPARE(config.read(Settings::ServerSection, Settings::UpdateUrlKey, QString()), Settings::DefaultUpdateUrl);
         QCOMPARE(config.read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.1"));
@@ -100,7 +100,7 @@ private slots:
         ProgramFolderFixture folder;
         folder.config().write(Settings::VersionSection, Settings::VersionKey, QStringLiteral("1.2.7"));
         folder.config().write(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("http://own"));
-        PerformStartupDuties();
+        PerformStartupDuties(folder.context());
         QCOMPARE(folder.config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.2.7"));
         QCOMPARE(folder.config().read(Settings::ServerSection, Settings::UpdateUrlKey, QString()), QStringLiteral("http://own"));
     }

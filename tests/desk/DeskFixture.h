@@ -1,7 +1,7 @@
 #pragma once
 // A desk on a program folder of its own: fake dialogs, no input devices
 // unless a test adds some, and the main window shown offscreen in scan mode.
-#include "app/Codec.h"
+#include "base/Codec.h"
 #include "desk/ClickableLabel.h"
 #include "desk/DeskLook.h"
 #include "desk/InputDevices.h"
@@ -50,7 +50,7 @@ public:
 
     TMainForm& open()
     {
-        form = std::make_unique<TMainForm>();
+        form = std::make_unique<TMainForm>(folder.context());
         form->show();
         return *form;
     }

@@ -22,9 +22,9 @@ static void ScanPath(benchmark::State& state)
     QTemporaryDir noDevices;
     OverrideInputDeviceRoot(noDevices.path());
     ProgramFolderFixture folder;
-    BenchTable::Fill(static_cast<int>(state.range(0)));
+    BenchTable::Fill(folder.context(), static_cast<int>(state.range(0)));
     FakeDialogs dialogs;
-    TMainForm form;
+    TMainForm form(folder.context());
     form.show();
     QObject* window = DeskKeys::windowOf(&form);
 

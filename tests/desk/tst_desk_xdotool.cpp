@@ -1,6 +1,6 @@
-#include "app/Codec.h"
-#include "app/IniFile.h"
-#include "app/Settings.h"
+#include "base/Codec.h"
+#include "base/IniFile.h"
+#include "base/Settings.h"
 #include "store/DatabaseConnection.h"
 
 #include <QDate>

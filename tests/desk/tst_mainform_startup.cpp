@@ -1,6 +1,6 @@
-#include "app/ProcessValues.h"
-#include "app/Settings.h"
-#include "app/StartupDuties.h"
+#include "base/ProgramContext.h"
+#include "base/Settings.h"
+#include "app/RunDesk.h"
 #include "desk/TAddBxrForm.h"
 #include "tests/desk/DeskFixture.h"
 
@@ -28,10 +28,8 @@ void TestMainFormStartup::creationPerformsTheStartupDuties()
     QVERIFY(waiting.open(QIODevice::WriteOnly));
     waiting.write("new updater");
     waiting.close();
-    ProgramFolder = QStringLiteral("/somewhere/else");
 
-    desk.form = std::make_unique<TMainForm>();
-    QCOMPARE(ProgramFolder, desk.folder.path());
+    desk.form = CreateDeskWindow(desk.folder.context());
     const IniFile config = desk.folder.config();
     QCOMPARE(config.read(Settings::ServerSection, Settings::UpdateUrlKey, QString()), Settings::DefaultUpdateUrl);
     QCOMPARE(config.read(Settings::VersionSection, Settings::VersionKey, QString()), Settings::DefaultVersion);
@@ -48,7 +46,7 @@ void TestMainFormStartup::unreadableReimburserFileStopsTheCreation()
 {
     DeskFixture desk({}, false);
     QVERIFY(QDir().mkdir(desk.folder.companyFolder() + QStringLiteral("/bxr.txt")));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, TMainForm());
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, TMainForm(desk.folder.context()));
 }
 
 void TestMainFormStartup::dialogsKeepTheirKeyboardWhileScanning()

@@ -1,4 +1,4 @@
-#include "app/Codec.h"
+#include "base/Codec.h"
 #include "desk/ReimburserFile.h"
 
 #include <QFile>

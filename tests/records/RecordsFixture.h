@@ -12,18 +12,18 @@ struct StoredRow {
     QString code, number, amount, invoiceDate, reimbursedAt, reimburser, entryMethod;
 };
 
-inline void StoreRows(const QList<StoredRow>& rows)
+inline void StoreRows(const ProgramContext& context, const QList<StoredRow>& rows)
 {
     for (const StoredRow& row : rows) {
-        AppendReimbursement({row.number, row.code, row.reimbursedAt, row.entryMethod, QString(), row.invoiceDate,
+        AppendReimbursement(context, {row.number, row.code, row.reimbursedAt, row.entryMethod, QString(), row.invoiceDate,
                              row.amount, row.reimburser});
     }
 }
 
 // Many rows at once: one connection, one transaction.
-inline void StoreManyRows(const QList<StoredRow>& rows)
+inline void StoreManyRows(const ProgramContext& context, const QList<StoredRow>& rows)
 {
-    DatabaseConnection connection;
+    DatabaseConnection connection(context);
     connection.execute(QStringLiteral("BEGIN"));
     for (const StoredRow& row : rows) {
         connection.run(QStringLiteral("INSERT INTO 发票报销 (发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, "

@@ -4,8 +4,8 @@
 // reader on their own at 65,000 rows.
 #include "records/TImportForm.h"
 #include "records/WorkbookImport.h"
-#include "records/xls/XlsReader.h"
-#include "records/xls/XlsWriter.h"
+#include "xls/XlsReader.h"
+#include "xls/XlsWriter.h"
 #include "store/DatabaseConnection.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/FakeDialogs.h"
@@ -77,7 +77,7 @@ void ImportWorkbookAlone(benchmark::State& state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         NoFeedback feedback;
-        WorkbookImport import(feedback);
+        WorkbookImport import(folder->context(), feedback);
         if (!import.ImportWorkbook(path))
             state.SkipWithError("import failed");
         seconds.push_back(secondsSince(start));
@@ -96,7 +96,7 @@ void ImportThroughWindow(benchmark::State& state)
         state.PauseTiming();
         const QString path = makeWorkbook(rows);
         FakeDialogs dialogs;
-        TImportForm form;
+        TImportForm form(folder->context());
         form.show();
         form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(path);
         BenchTable::ResetPeakMemory();
@@ -162,9 +162,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     auto fixture = std::make_unique<ProgramFolderFixture>();
     folder = fixture.get();
-    BenchTable::Fill(1000000);
+    BenchTable::Fill(folder->context(), 1000000);
     // The filled table reaches the database file now, not during the first import.
-    DatabaseConnection().execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    DatabaseConnection(folder->context()).execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,7 @@
 // The records window against 1,000,000 stored rows: the time until the first
 // screen of rows is painted (opening, and a one-month 报销时间 search), and
 // the export of 65,000 rows to each format with its peak memory.
+#include "store/ReimbursementColumns.h"
 #include "records/ExportWriter.h"
 #include "records/RecordsModel.h"
 #include "records/SearchExportRows.h"
@@ -36,7 +37,7 @@ void Opening(benchmark::State& state)
     std::vector<double> samples;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        TListForm form;
+        TListForm form(folder->context());
         form.show();
         benchmark::DoNotOptimize(form.grid()->viewport()->grab());
         samples.push_back(millisecondsSince(start));
@@ -48,7 +49,7 @@ BENCHMARK(Opening)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 void OneMonthSearch(benchmark::State& state)
 {
-    TListForm form;
+    TListForm form(folder->context());
     form.show();
     form.findChild<QCheckBox*>(QStringLiteral("CheckBox_bxsj"))->setChecked(true);
     form.findChild<QDateEdit*>(QStringLiteral("Date_bxsj_start"))->setDate(QDate::currentDate().addMonths(-2));
@@ -76,7 +77,7 @@ void ReadRows(benchmark::State& state)
     std::vector<double> samples;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        ExportRowSource rows = SearchExportRows(filter, columns);
+        ExportRowSource rows = SearchExportRows(folder->context(), filter, columns);
         QList<ExportCell> row;
         for (int given = 0; given < ExportRows && rows(row); ++given)
             benchmark::DoNotOptimize(row);
@@ -103,9 +104,9 @@ void Export(benchmark::State& state)
         const long before = BenchTable::StatusKilobytes("VmRSS:");
         const auto start = std::chrono::steady_clock::now();
         // The newest 65,000 rows of a 40-day search (about 110,000 rows).
-        ExportRowSource rows = SearchExportRows(filter, columns);
+        ExportRowSource rows = SearchExportRows(folder->context(), filter, columns);
         int given = 0;
-        const QString error = WriteExportFile(type, path, ReimbursementSearchTitles(),
+        const QString error = WriteExportFile(type, path, ReimbursementColumns::titles(),
                                               [&](QList<ExportCell>& row) { return given++ < ExportRows && rows(row); });
         samples.push_back(millisecondsSince(start));
         peakKilobytes = std::max(peakKilobytes, BenchTable::StatusKilobytes("VmHWM:") - before);
@@ -128,7 +129,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     folder.emplace();
-    BenchTable::Fill(TableRows, 365);
+    BenchTable::Fill(folder->context(), TableRows, 365);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     folder.reset();

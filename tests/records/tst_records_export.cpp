@@ -1,8 +1,8 @@
 // The export writers: every format written and read back.
-#include "app/Codec.h"
+#include "base/Codec.h"
 #include "records/ExportFormat.h"
 #include "records/ExportWriter.h"
-#include "tests/records/xls/FreeXlReader.h"
+#include "tests/xls/FreeXlReader.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

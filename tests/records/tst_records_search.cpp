@@ -22,9 +22,9 @@ const QList<StoredRow> Rows{
     {"x'1\"ab", "x'1\"ab", "1", "20190405", "2019-04-06 10:00:00", "o'b\"abx", "0"},
 };
 
-QStringList keysOf(const ReimbursementFilter& filter)
+QStringList keysOf(const ProgramContext& context, const ReimbursementFilter& filter)
 {
-    DatabaseConnection connection;
+    DatabaseConnection connection(context);
     const SqlStatement statement = ReimbursementSearch(filter);
     QSqlQuery query = connection.run(statement.text, statement.values);
     QStringList keys;
@@ -33,9 +33,9 @@ QStringList keysOf(const ReimbursementFilter& filter)
     return keys;
 }
 
-qint64 countOf(const ReimbursementFilter& filter)
+qint64 countOf(const ProgramContext& context, const ReimbursementFilter& filter)
 {
-    DatabaseConnection connection;
+    DatabaseConnection connection(context);
     const SqlStatement statement = ReimbursementSearchCount(filter);
     QSqlQuery query = connection.run(statement.text, statement.values);
     return query.next() ? query.value(0).toLongLong() : -1;
@@ -62,7 +62,7 @@ private slots:
     void init()
     {
         folder_.emplace();
-        StoreManyRows(Rows);
+        StoreManyRows(folder_->context(), Rows);
     }
     void cleanup() { folder_.reset(); }
 
@@ -127,8 +127,8 @@ private slots:
     {
         QFETCH(ReimbursementFilter, filter);
         QFETCH(QStringList, keys);
-        QCOMPARE(keysOf(filter), keys);
-        QCOMPARE(countOf(filter), keys.size());
+        QCOMPARE(keysOf(folder_->context(), filter), keys);
+        QCOMPARE(countOf(folder_->context(), filter), keys.size());
     }
 
     // A typed value only ever travels as a bound value: the statement text is
@@ -160,7 +160,7 @@ private slots:
     void rowsShowAsTheGridShowsThem()
     {
         RecordsModel model;
-        DatabaseConnection connection;
+        DatabaseConnection connection(folder_->context());
         model.search(connection, {});
         QCOMPARE(model.rowCount(), Rows.size());
         // 王五: no amount, imported; 李四: a whole amount, typed; 张三: scanned.
@@ -182,9 +182,9 @@ private slots:
             many.append({"1", QString::number(100000 + i), "1.00", "20200101",
                          QStringLiteral("2020-01-01 00:%1:%2").arg(i / 60 % 60, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0')),
                          "", "0"});
-        StoreManyRows(many);
+        StoreManyRows(folder_->context(), many);
         RecordsModel model;
-        DatabaseConnection connection;
+        DatabaseConnection connection(folder_->context());
         ReimbursementFilter filter;
         filter.invoiceCode = "1";
         model.search(connection, filter);

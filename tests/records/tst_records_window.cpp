@@ -1,5 +1,5 @@
 // The records window over a real company database, driven through its controls.
-#include "app/ProcessValues.h"
+#include "base/ProgramContext.h"
 #include "records/RecordsModel.h"
 #include "records/TListForm.h"
 #include "tests/records/RecordsFixture.h"
@@ -24,9 +24,9 @@ const QList<StoredRow> Rows{
     {"044031900222", "00000004", "5", "20190403", DayTime(1, "00:00:00"), "王五", "0"},
 };
 
-QString storedReimburser(const QString& number)
+QString storedReimburser(const ProgramContext& context, const QString& number)
 {
-    DatabaseConnection connection;
+    DatabaseConnection connection(context);
     QSqlQuery query = connection.run(QStringLiteral("SELECT 报销人 FROM 发票报销 WHERE 发票号码 = ?"), {number});
     return query.next() ? query.value(0).toString() : QStringLiteral("<no row>");
 }
@@ -39,9 +39,9 @@ private slots:
     void init()
     {
         folder_.emplace();
-        StoreManyRows(Rows);
+        StoreManyRows(folder_->context(), Rows);
         dialogs_.emplace();
-        form_ = std::make_unique<TListForm>();
+        form_ = std::make_unique<TListForm>(folder_->context());
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
@@ -70,7 +70,7 @@ private slots:
     {
         form_.reset();
         folder_.emplace();
-        form_ = std::make_unique<TListForm>();
+        form_ = std::make_unique<TListForm>(folder_->context());
         QCOMPARE(form_->model()->rowCount(), 0);
         QCOMPARE(label(), QStringLiteral("总共 0 条"));
     }
@@ -212,7 +212,7 @@ private slots:
                      messages.first() == QStringLiteral("保存成功") ? QMessageBox::Information : QMessageBox::NoIcon);
         }
         const QString before = Rows[number == "00000002" ? 1 : 0].reimburser;
-        QCOMPARE(storedReimburser(number), messages == QStringList{"保存成功"} ? stored : before);
+        QCOMPARE(storedReimburser(folder_->context(), number), messages == QStringList{"保存成功"} ? stored : before);
         // The row changes in place: same position, same total.
         QCOMPARE(numbers().at(row), number);
         QCOMPARE(form_->model()->data(form_->model()->index(row, SearchReimburser)).toString(),
@@ -241,7 +241,7 @@ private slots:
         dialogs_->inputAnswers.enqueue(QStringLiteral("赵六"));
         clickCell(1, SearchReimburser);
         QCOMPARE(dialogs_->messageTexts(), QStringList{"保存成功"});
-        QCOMPARE(storedReimburser("00000001"), QStringLiteral("赵六"));
+        QCOMPARE(storedReimburser(folder_->context(), "00000001"), QStringLiteral("赵六"));
     }
 
     void ctrlDeleteDeletesTheRow_data()
@@ -261,7 +261,7 @@ private slots:
         QTest::keyClick(form_->grid(), Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(dialogs_->messageTexts(), QStringList{"Delete record?"});
         QCOMPARE(numbers(), remaining);
-        QCOMPARE(storedReimburser("00000001"), answer == QMessageBox::Ok ? QStringLiteral("<no row>") : "张三");
+        QCOMPARE(storedReimburser(folder_->context(), "00000001"), answer == QMessageBox::Ok ? QStringLiteral("<no row>") : "张三");
         QCOMPARE(label(), QStringLiteral("总共 2 条"));
         // A plain Delete does nothing.
         dialogs_->clear();
@@ -296,9 +296,9 @@ private slots:
 
     void importSearchesAgainAfterwards()
     {
-        TListForm::OpenImportWindow = [](QWidget* owner) {
-            if (!FindReimbursement(QStringLiteral("1"), QStringLiteral("00000009")))
-                StoreManyRows({{"1", "00000009", "1", "20190401", DayTime(0, "09:00:00"), "", "2"}});
+        TListForm::OpenImportWindow = [this](QWidget* owner) {
+            if (!FindReimbursement(folder_->context(), QStringLiteral("1"), QStringLiteral("00000009")))
+                StoreManyRows(folder_->context(), {{"1", "00000009", "1", "20190401", DayTime(0, "09:00:00"), "", "2"}});
         };
         child<QCheckBox>("CheckBox_bxsj")->setChecked(true);
         QTest::mouseClick(child<QPushButton>("importButton"), Qt::LeftButton);

@@ -1,10 +1,10 @@
 // The export dialogue of the records window, writing real files.
-#include "app/Codec.h"
-#include "app/ProcessValues.h"
+#include "base/Codec.h"
+#include "base/ProgramContext.h"
 #include "records/RecordsModel.h"
 #include "records/TListForm.h"
 #include "tests/records/RecordsFixture.h"
-#include "tests/records/xls/FreeXlReader.h"
+#include "tests/xls/FreeXlReader.h"
 #include "tests/support/FakeDialogs.h"
 
 #include <QCheckBox>
@@ -40,9 +40,9 @@ private slots:
     void init()
     {
         folder_.emplace();
-        StoreManyRows(Rows);
+        StoreManyRows(folder_->context(), Rows);
         dialogs_.emplace();
-        form_ = std::make_unique<TListForm>();
+        form_ = std::make_unique<TListForm>(folder_->context());
     }
     void cleanup()
     {

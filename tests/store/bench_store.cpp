@@ -13,17 +13,17 @@
 static void RecordingCycle(benchmark::State& state)
 {
     ProgramFolderFixture folder;
-    BenchTable::Fill(static_cast<int>(state.range(0)));
+    BenchTable::Fill(folder.context(), static_cast<int>(state.range(0)));
     std::vector<double> samples;
     int next = 0;
     for (auto _ : state) {
         const QString code = QStringLiteral("999999999999");
         const QString number = QString::number(10000000 + next++);
         const auto start = std::chrono::steady_clock::now();
-        if (!FindReimbursement(code, number))
-            AppendReimbursement({number, code, ReimbursementTimeNow(), QStringLiteral("0"), QStringLiteral("1"),
+        if (!FindReimbursement(folder.context(), code, number))
+            AppendReimbursement(folder.context(), {number, code, ReimbursementTimeNow(), QStringLiteral("0"), QStringLiteral("1"),
                                  QStringLiteral("20190409"), QStringLiteral("88.50"), QStringLiteral("张三")});
-        benchmark::DoNotOptimize(CountRecords());
+        benchmark::DoNotOptimize(CountRecords(folder.context()));
         samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["median_ms"] = BenchTable::Quantile(samples, 0.5);

@@ -1,4 +1,4 @@
-#include "app/ProcessValues.h"
+#include "base/ProgramContext.h"
 #include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
@@ -21,9 +21,9 @@ ReimbursementValues row(const QString& code, const QString& number, const QStrin
             QStringLiteral("20190409"), QStringLiteral("88.50"), QStringLiteral("张三")};
 }
 
-QString storedValue(const QString& column, const QString& code, const QString& number)
+QString storedValue(const ProgramFolderFixture& folder, const QString& column, const QString& code, const QString& number)
 {
-    DatabaseConnection connection;
+    DatabaseConnection connection(folder.context());
     QSqlQuery query = connection.run(QStringLiteral("SELECT ") + column
                                          + QStringLiteral(", typeof(") + column
                                          + QStringLiteral(") FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"),
@@ -41,26 +41,26 @@ private slots:
     {
         ProgramFolderFixture folder;
         QVERIFY(QFileInfo::exists(folder.databasePath()));
-        QCOMPARE(CountRecords(), QStringLiteral("0"));
+        QCOMPARE(CountRecords(folder.context()), QStringLiteral("0"));
     }
 
     void existingDatabaseIsNeverOverwritten()
     {
         ProgramFolderFixture folder;
-        AppendReimbursement(row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
+        AppendReimbursement(folder.context(), row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
         WriteTestFile(folder.filePath(QStringLiteral("database/fpbx.db")), "a changed template");
-        QVERIFY(ProvisionCompanyFolder());
-        QCOMPARE(CountRecords(), QStringLiteral("1"));
+        QVERIFY(ProvisionCompanyFolder(folder.context()));
+        QCOMPARE(CountRecords(folder.context()), QStringLiteral("1"));
     }
 
     void noTemplateStartsAndTheFirstOperationReportsTheDatabasesError()
     {
         ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, false, false);
-        QVERIFY(ProvisionCompanyFolder());
+        QVERIFY(ProvisionCompanyFolder(folder.context()));
         QVERIFY(QFileInfo(folder.companyFolder()).isDir());
         QVERIFY(!QFileInfo::exists(folder.databasePath()));
         try {
-            FindReimbursement(QStringLiteral("1"), QStringLiteral("2"));
+            FindReimbursement(folder.context(), QStringLiteral("1"), QStringLiteral("2"));
             QFAIL("a look-up without a database must fail");
         } catch (const StoreError& error) {
             QVERIFY2(error.message().contains(QStringLiteral("unable to open database file")),
@@ -74,7 +74,7 @@ private slots:
         ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, false, false);
         QDir(folder.path()).mkdir(QStringLiteral("database"));
         QVERIFY(QFile::copy(ProgramFolderFixture::stagedTemplate(), folder.filePath(QStringLiteral("database/FPBX.DB"))));
-        QVERIFY(ProvisionCompanyFolder());
+        QVERIFY(ProvisionCompanyFolder(folder.context()));
         QVERIFY(QDir(folder.companyFolder()).isEmpty());
     }
 
@@ -82,7 +82,7 @@ private slots:
     {
         ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, true, false);
         WriteTestFile(folder.companyFolder(), "a file where the company folder belongs");
-        QVERIFY(!ProvisionCompanyFolder());
+        QVERIFY(!ProvisionCompanyFolder(folder.context()));
     }
 
     void aFileThatIsNotADatabaseReportsTheDatabasesMessage()
@@ -90,58 +90,58 @@ private slots:
         ProgramFolderFixture folder;
         WriteTestFile(folder.databasePath(), QByteArray(4096, 'x'));
         try {
-            CountRecords();
+            CountRecords(folder.context());
             QFAIL("counting in a broken file must fail");
         } catch (const StoreError& error) {
             QVERIFY2(error.message().contains(QStringLiteral("not a database")), qPrintable(error.message()));
         }
-        QVERIFY_THROWS_EXCEPTION(StoreError, FindReimbursement(QStringLiteral("1"), QStringLiteral("2")));
+        QVERIFY_THROWS_EXCEPTION(StoreError, FindReimbursement(folder.context(), QStringLiteral("1"), QStringLiteral("2")));
     }
 
     void theInvoiceKeyIsCodeAndNumber()
     {
         ProgramFolderFixture folder;
         const QString number = QStringLiteral("12345678");
-        AppendReimbursement(row(QStringLiteral("044001900111"), number));
-        AppendReimbursement(row(QStringLiteral("044001900112"), number));
-        QVERIFY(FindReimbursement(QStringLiteral("044001900111"), number));
-        QVERIFY(FindReimbursement(QStringLiteral("044001900112"), number));
-        QVERIFY(!FindReimbursement(QStringLiteral("44001900111"), number));
-        QVERIFY(!FindReimbursement(QStringLiteral("044001900111"), QStringLiteral("1234567")));
+        AppendReimbursement(folder.context(), row(QStringLiteral("044001900111"), number));
+        AppendReimbursement(folder.context(), row(QStringLiteral("044001900112"), number));
+        QVERIFY(FindReimbursement(folder.context(), QStringLiteral("044001900111"), number));
+        QVERIFY(FindReimbursement(folder.context(), QStringLiteral("044001900112"), number));
+        QVERIFY(!FindReimbursement(folder.context(), QStringLiteral("44001900111"), number));
+        QVERIFY(!FindReimbursement(folder.context(), QStringLiteral("044001900111"), QStringLiteral("1234567")));
         // A second append of a stored key fails in the database rather than storing a duplicate.
-        QVERIFY_THROWS_EXCEPTION(StoreError, AppendReimbursement(row(QStringLiteral("044001900111"), number)));
-        QCOMPARE(CountRecords(), QStringLiteral("2"));
+        QVERIFY_THROWS_EXCEPTION(StoreError, AppendReimbursement(folder.context(), row(QStringLiteral("044001900111"), number)));
+        QCOMPARE(CountRecords(folder.context()), QStringLiteral("2"));
     }
 
     void countFollowsEveryEntryMethodAndDeletion()
     {
         ProgramFolderFixture folder;
-        AppendReimbursement(row(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0")));
-        AppendReimbursement(row(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1")));
-        AppendReimbursement(row(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2")));
-        QCOMPARE(CountRecords(), QStringLiteral("3"));
-        DeleteReimbursement(QStringLiteral("1"), QStringLiteral("2"));
-        QCOMPARE(CountRecords(), QStringLiteral("2"));
-        QVERIFY(!FindReimbursement(QStringLiteral("1"), QStringLiteral("2")));
+        AppendReimbursement(folder.context(), row(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0")));
+        AppendReimbursement(folder.context(), row(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1")));
+        AppendReimbursement(folder.context(), row(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2")));
+        QCOMPARE(CountRecords(folder.context()), QStringLiteral("3"));
+        DeleteReimbursement(folder.context(), QStringLiteral("1"), QStringLiteral("2"));
+        QCOMPARE(CountRecords(folder.context()), QStringLiteral("2"));
+        QVERIFY(!FindReimbursement(folder.context(), QStringLiteral("1"), QStringLiteral("2")));
     }
 
     void valuesAreStoredByTheirColumnsType()
     {
         ProgramFolderFixture folder;
-        AppendReimbursement(row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
-        QCOMPARE(storedValue(QStringLiteral("开票金额"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
+        AppendReimbursement(folder.context(), row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
+        QCOMPARE(storedValue(folder, QStringLiteral("开票金额"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
                  QStringLiteral("88.5|real"));
-        QCOMPARE(storedValue(QStringLiteral("报销方式"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
+        QCOMPARE(storedValue(folder, QStringLiteral("报销方式"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
                  QStringLiteral("0|integer"));
-        QCOMPARE(storedValue(QStringLiteral("发票代码"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
+        QCOMPARE(storedValue(folder, QStringLiteral("发票代码"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
                  QStringLiteral("044001900111|text"));
-        const QString time = storedValue(QStringLiteral("报销时间"), QStringLiteral("044001900111"), QStringLiteral("00000001"));
+        const QString time = storedValue(folder, QStringLiteral("报销时间"), QStringLiteral("044001900111"), QStringLiteral("00000001"));
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\|text$")).match(time).hasMatch(),
                  qPrintable(time));
-        UpdateReimburser(QStringLiteral("044001900111"), QStringLiteral("00000001"), QStringLiteral("李四"));
-        QCOMPARE(storedValue(QStringLiteral("报销人"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
+        UpdateReimburser(folder.context(), QStringLiteral("044001900111"), QStringLiteral("00000001"), QStringLiteral("李四"));
+        QCOMPARE(storedValue(folder, QStringLiteral("报销人"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
                  QStringLiteral("李四|text"));
-        QCOMPARE(storedValue(QStringLiteral("开票日期"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
+        QCOMPARE(storedValue(folder, QStringLiteral("开票日期"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
                  QStringLiteral("20190409|text"));
     }
 
@@ -167,12 +167,12 @@ private slots:
                              &values.checkCode,     &values.invoiceDate, &values.amount,       &values.reimburser};
         *fields[field] = value;
         try {
-            AppendReimbursement(values);
+            AppendReimbursement(folder.context(), values);
             QFAIL("the value must be refused");
         } catch (const StoreError& error) {
             QVERIFY2(error.message().contains(QStringLiteral("constraint failed")), qPrintable(error.message()));
         }
-        QCOMPARE(CountRecords(), QStringLiteral("0"));
+        QCOMPARE(CountRecords(folder.context()), QStringLiteral("0"));
     }
 
     void anEmptyAmountIsStoredAsNone()
@@ -180,8 +180,8 @@ private slots:
         ProgramFolderFixture folder;
         ReimbursementValues values = row(QStringLiteral("1"), QStringLiteral("1"));
         values.amount.clear();
-        AppendReimbursement(values);
-        QCOMPARE(storedValue(QStringLiteral("开票金额"), QStringLiteral("1"), QStringLiteral("1")), QStringLiteral("|null"));
+        AppendReimbursement(folder.context(), values);
+        QCOMPARE(storedValue(folder, QStringLiteral("开票金额"), QStringLiteral("1"), QStringLiteral("1")), QStringLiteral("|null"));
     }
 
     void twoThreadsAppendWithoutLosingARow()
@@ -191,7 +191,7 @@ private slots:
         auto append = [&](const QString& code) {
             try {
                 for (int i = 0; i < 100; ++i)
-                    AppendReimbursement(row(code, QString::number(i)));
+                    AppendReimbursement(folder.context(), row(code, QString::number(i)));
             } catch (const StoreError& error) {
                 failure = error.message();
             }
@@ -201,7 +201,7 @@ private slots:
         a.join();
         b.join();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QCOMPARE(CountRecords(), QStringLiteral("200"));
+        QCOMPARE(CountRecords(folder.context()), QStringLiteral("200"));
     }
 };
 

@@ -12,9 +12,9 @@
 
 namespace BenchTable {
 
-void Fill(int rows, int days)
+void Fill(const ProgramContext& context, int rows, int days)
 {
-    DatabaseConnection connection;
+    DatabaseConnection connection(context);
     QSqlDatabase db = connection.database();
     db.transaction();
     QSqlQuery insert(db);

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Dialogs.h"
+#include "gui/Dialogs.h"
 
 #include <QList>
 #include <QPointer>

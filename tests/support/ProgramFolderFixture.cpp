@@ -1,9 +1,8 @@
 #include "tests/support/ProgramFolderFixture.h"
 
-#include "app/Codec.h"
-#include "app/ProcessValues.h"
-#include "app/ProgramFiles.h"
-#include "app/Settings.h"
+#include "base/Codec.h"
+#include "base/ProgramContext.h"
+#include "base/Settings.h"
 #include "store/CompanyFolder.h"
 
 #include <QDate>
@@ -12,9 +11,8 @@
 
 ProgramFolderFixture::ProgramFolderFixture(const QString& taxNumber, bool withTemplate, bool provision)
 {
-    OverrideProgramFolder(dir_.path());
-    ProgramFolder = dir_.path();
-    TaxNumber = taxNumber;
+    context_.programFolder = dir_.path();
+    context_.taxNumber = taxNumber;
     if (!taxNumber.isNull())
         config().write(Settings::BasicSection, Settings::TaxNumberKey, taxNumber);
     if (withTemplate) {
@@ -22,27 +20,22 @@ ProgramFolderFixture::ProgramFolderFixture(const QString& taxNumber, bool withTe
         QFile::copy(stagedTemplate(), dir_.filePath(QStringLiteral("database/fpbx.db")));
     }
     if (provision)
-        ProvisionCompanyFolder();
-}
-
-ProgramFolderFixture::~ProgramFolderFixture()
-{
-    OverrideProgramFolder(QString());
+        ProvisionCompanyFolder(context_);
 }
 
 QString ProgramFolderFixture::companyFolder() const
 {
-    return dir_.filePath(TaxNumber);
+    return context_.companyFolder();
 }
 
 QString ProgramFolderFixture::databasePath() const
 {
-    return companyFolder() + QStringLiteral("/fpbx.db");
+    return context_.databasePath();
 }
 
 IniFile ProgramFolderFixture::config() const
 {
-    return IniFile(dir_.filePath(QStringLiteral("config.ini")));
+    return context_.config();
 }
 
 QByteArray ProgramFolderFixture::logBytes() const

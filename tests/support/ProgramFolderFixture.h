@@ -1,22 +1,23 @@
 #pragma once
-#include "app/IniFile.h"
+#include "base/IniFile.h"
+#include "base/ProgramContext.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 // A program folder of the test's own: config.ini with a tax number, the
-// staged template database, and GetProgramFolder, ProgramFolder and TaxNumber
-// pointing at it. With provision set, the company folder is made as at start-up.
+// staged template database, and the context of its company. With provision
+// set, the company folder is made as at start-up.
 class ProgramFolderFixture {
 public:
     static inline const QString DefaultTaxNumber = QStringLiteral("913301000000000001");
 
     explicit ProgramFolderFixture(const QString& taxNumber = DefaultTaxNumber, bool withTemplate = true,
                                   bool provision = true);
-    ~ProgramFolderFixture();
 
     QString path() const { return dir_.path(); }
+    const ProgramContext& context() const { return context_; }
     QString filePath(const QString& relative) const { return dir_.filePath(relative); }
     QString companyFolder() const;
     QString databasePath() const;
@@ -32,4 +33,5 @@ public:
 
 private:
     QTemporaryDir dir_;
+    ProgramContext context_;
 };

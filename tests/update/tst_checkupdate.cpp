@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "update/CheckUpdate.h"
@@ -71,7 +71,7 @@ void TestCheckUpdate::unsetUrlIsWrittenAndNothingAsked()
     if (!value.isNull())
         folder_->config().write(Settings::ServerSection, Settings::UpdateUrlKey, value);
 
-    QVERIFY(!CheckUpdate());
+    QVERIFY(!CheckUpdate(folder_->config()));
 
     QCOMPARE(folder_->config().read(Settings::ServerSection, Settings::UpdateUrlKey, QString()),
              Settings::DefaultUpdateUrl);
@@ -89,7 +89,7 @@ void TestCheckUpdate::requestUrlIsBuiltAsItStands()
     folder_->config().write(Settings::ServerSection, Settings::ServerKey, QStringLiteral("a&b c"));
     server_->setJson(ServicePath, successReply("1.0.1"));
 
-    CheckUpdate();
+    CheckUpdate(folder_->config());
 
     const auto requests = server_->requests();
     QCOMPARE(requests.size(), 1);
@@ -104,7 +104,7 @@ void TestCheckUpdate::missingVersionIsWrittenBack()
     pointAt(*server_);
     server_->setJson(ServicePath, successReply("1.0.2"));
 
-    QVERIFY(CheckUpdate());
+    QVERIFY(CheckUpdate(folder_->config()));
 
     QCOMPARE(folder_->config().read(Settings::VersionSection, Settings::VersionKey, QString()),
              QStringLiteral("1.0.1"));
@@ -116,7 +116,7 @@ void TestCheckUpdate::presentVersionIsKept()
     folder_->config().write(Settings::VersionSection, Settings::VersionKey, QStringLiteral("1.0.2"));
     server_->setJson(ServicePath, successReply("1.0.2"));
 
-    QVERIFY(!CheckUpdate());
+    QVERIFY(!CheckUpdate(folder_->config()));
 
     QCOMPARE(folder_->config().read(Settings::VersionSection, Settings::VersionKey, QString()),
              QStringLiteral("1.0.2"));
@@ -169,7 +169,7 @@ void TestCheckUpdate::reply()
     response.body = body;
     server_->setResponse(ServicePath, response);
 
-    QCOMPARE(CheckUpdate(), newer);
+    QCOMPARE(CheckUpdate(folder_->config()), newer);
     QCOMPARE(server_->requests().size(), 1);
 }
 
@@ -177,7 +177,7 @@ void TestCheckUpdate::refusedConnectionIsNoUpdate()
 {
     folder_->config().write(Settings::ServerSection, Settings::UpdateUrlKey,
                             QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::RefusedPort()));
-    QVERIFY(!CheckUpdate());
+    QVERIFY(!CheckUpdate(folder_->config()));
     QCOMPARE(folder_->config().read(Settings::VersionSection, Settings::VersionKey, QString()),
              QStringLiteral("1.0.1"));
 }
@@ -190,7 +190,7 @@ void TestCheckUpdate::silentServerIsNoUpdate()
     server_->setResponse(ServicePath, silent);
 
     // Returns at all only because the request has an overall time-out.
-    QVERIFY(!CheckUpdate());
+    QVERIFY(!CheckUpdate(folder_->config()));
     QCOMPARE(server_->requests().size(), 1);
 }
 

@@ -1,5 +1,5 @@
-#include "app/IniFile.h"
-#include "app/Settings.h"
+#include "base/IniFile.h"
+#include "base/Settings.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/updater/TestPackages.h"

@@ -1,6 +1,6 @@
-#include "app/IniFile.h"
-#include "app/ProgramFiles.h"
-#include "app/Settings.h"
+#include "base/IniFile.h"
+#include "base/ProgramFiles.h"
+#include "base/Settings.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestFiles.h"
 #include "tests/updater/TestPackages.h"
@@ -99,7 +99,6 @@ void TestUpdateProcedure::init()
 
 void TestUpdateProcedure::cleanup()
 {
-    OverrideProgramFolder(QString());
     server_.reset();
 }
 
@@ -197,8 +196,7 @@ void TestUpdateProcedure::installsASignedPackage()
     QCOMPARE(requests[2].target, "/files/" + name.toUtf8() + ".minisig");
 
     // The desk's next check finds nothing newer.
-    OverrideProgramFolder(dir_->path());
-    QVERIFY(!CheckUpdate());
+    QVERIFY(!CheckUpdate(config()));
 }
 
 void TestUpdateProcedure::olderOfferInstallsLeftoversOnly()

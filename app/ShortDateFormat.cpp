@@ -1,8 +1,0 @@
-#include "app/ShortDateFormat.h"
-
-#include <QLocale>
-
-QString ShortDateFormat()
-{
-    return QLocale(QLocale::Chinese, QLocale::China).dateFormat(QLocale::ShortFormat);
-}

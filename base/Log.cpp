@@ -1,0 +1,29 @@
+#include "base/Log.h"
+
+#include "base/Codec.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <mutex>
+
+namespace {
+std::mutex logMutex;  // keeps lines of the desk and the import worker whole
+}
+
+void WriteLog(const QString& baseFolder, const QString& message)
+{
+    const QString fileName = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+    const QString folder = baseFolder + QStringLiteral("/log");
+    std::lock_guard lock(logMutex);
+    if (!QDir(folder).exists())
+        QDir().mkpath(folder);
+    QFile file(folder + u'/' + fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                   + QStringLiteral("  ") + message + u'\n';
+    line.replace(u'\n', QStringLiteral("\r\n"));
+    file.write(Codec::toGb18030(line));
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include "base/IniFile.h"
+
+#include <QString>
+
+inline const QString ApplicationTitle = QStringLiteral("衡川电子发票核销软件");
+// The product flag sent to the update service and handed to the updater.
+inline const QString ProductFlag = QStringLiteral("16");
+// The updater's file name in the program folder.
+inline const QString UpdaterFileName = QStringLiteral("Update");
+
+// Where a running program finds its files: made once at start-up and passed
+// to whatever needs it. The tax number is empty until start-up has accepted
+// one; every path of the company derives from these two values alone.
+struct ProgramContext {
+    QString programFolder;  // without a trailing separator
+    QString taxNumber;
+
+    // <program folder>/<tax number>: the company's database and reimbursers.
+    QString companyFolder() const;
+    QString databasePath() const;        // <company folder>/fpbx.db
+    QString reimburserListPath() const;  // <company folder>/bxr.txt
+    QString templateFolder() const;      // <program folder>/database
+    QString importTemplatePath() const;  // <program folder>/模板.xls
+    QString updaterPath() const;         // <program folder>/Update
+    IniFile config() const;              // <program folder>/config.ini
+
+    // Appends a line to the program folder's daily log.
+    void log(const QString& message) const;
+};

@@ -1,0 +1,8 @@
+#include "gui/ShortDateFormat.h"
+
+#include <QLocale>
+
+QString ShortDateFormat()
+{
+    return QLocale(QLocale::Chinese, QLocale::China).dateFormat(QLocale::ShortFormat);
+}

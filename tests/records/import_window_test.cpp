@@ -1,0 +1,254 @@
+#include "records/TImportForm.h"
+#include "records/TListForm.h"
+#include "records/RecordsModel.h"
+#include "store/Reimbursements.h"
+#include "tests/records/ImportFixtures.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/ProgramFolderFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+class ImportWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void controls();
+    void pathIsChecked_data();
+    void pathIsChecked();
+    void successfulImportClosesTheWindow();
+    void allDuplicatesStillClose();
+    void refusedWorkbookThenCorrectOne();
+    void secondPressAndClosingRefusedDuringImport();
+    void browseFillsThePath();
+    void templateDownload_data();
+    void templateDownload();
+    void templateDownloadCancelled();
+    void recordsWindowSearchesAgainAfterImport();
+
+private:
+    void startImport(const QString& path)
+    {
+        edit()->setText(path);
+        form_->findChild<QPushButton*>("Button2")->click();
+    }
+    void waitForWorker()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->isImporting(), 20000);
+        QCoreApplication::processEvents();
+    }
+    QLineEdit* edit() const { return form_->findChild<QLineEdit*>("Edit1"); }
+    QLabel* label(const char* name) const { return form_->findChild<QLabel*>(name); }
+
+    std::unique_ptr<ProgramFolderFixture> folder_;
+    std::unique_ptr<FakeDialogs> dialogs_;
+    std::unique_ptr<TImportForm> form_;
+};
+
+void ImportWindowTest::init()
+{
+    folder_ = std::make_unique<ProgramFolderFixture>();
+    dialogs_ = std::make_unique<FakeDialogs>();
+    form_ = std::make_unique<TImportForm>(folder_->context());
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void ImportWindowTest::cleanup()
+{
+    form_.reset();
+    dialogs_.reset();
+    folder_.reset();
+}
+
+void ImportWindowTest::controls()
+{
+    QCOMPARE(form_->windowTitle(), QStringLiteral("导入Excel数据"));
+    QCOMPARE(label("Label2")->text(), QStringLiteral("请选择需要导入的Excel表"));
+    QCOMPARE(label("Label1")->text(), QStringLiteral("下载模板"));
+    QVERIFY(label("Label1")->font().underline());
+    QCOMPARE(form_->findChild<QPushButton*>("Button1")->text(), QStringLiteral("浏览"));
+    QCOMPARE(form_->findChild<QPushButton*>("Button2")->text(), QStringLiteral("导入"));
+    QCOMPARE(label("loadLabel")->text(), QStringLiteral("正在导入，请耐心等待。。。"));
+    QVERIFY(!label("loadLabel")->isVisible());
+    QCOMPARE(label("Label_1")->text() + label("Label_count")->text() + label("Label_2")->text(),
+             QStringLiteral("共0条"));
+}
+
+void ImportWindowTest::pathIsChecked_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << "" << "请选择Excel表！";
+    QTest::newRow("missing file") << "missing.xls" << "请选择有效的Excel表！";
+    QTest::newRow("not .xls") << "data.csv" << "请选择有效的Excel表！";
+    QTest::newRow("a folder") << "folder.xls" << "请选择有效的Excel表！";
+}
+
+void ImportWindowTest::pathIsChecked()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    QFile(folder_->filePath("data.csv")).open(QIODevice::WriteOnly);
+    QDir(folder_->path()).mkdir("folder.xls");
+    startImport(path.isEmpty() ? path : folder_->filePath(path));
+    waitForWorker();
+    QCOMPARE(dialogs_->messageTexts(), QStringList{message});
+    QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("提示"));
+    QCOMPARE(dialogs_->lastMessage()->owner.data(), form_.get());
+    QVERIFY(form_->isVisible());
+    QVERIFY(!label("loadLabel")->isVisible());
+    QVERIFY(storedRows(folder_->context()).isEmpty());
+}
+
+void ImportWindowTest::successfulImportClosesTheWindow()
+{
+    QSignalSpy finished(form_.get(), &QDialog::finished);
+    startImport(fixtureWorkbook("reordered"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 20000);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(dialogs_->messageTexts(), QStringList{QStringLiteral("导入完毕, 总共 3 条数据，成功 3 条，失败 0 条！")});
+    QCOMPARE(dialogs_->lastMessage()->owner.data(), form_.get());
+    QCOMPARE(label("Label_count")->text(), QStringLiteral("3"));
+    QVERIFY(!label("loadLabel")->isVisible());
+    QCOMPARE(storedRows(folder_->context()).size(), 3);
+}
+
+void ImportWindowTest::allDuplicatesStillClose()
+{
+    startImport(fixtureWorkbook("reordered"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 20000);
+    form_ = std::make_unique<TImportForm>(folder_->context());
+    form_->show();
+    dialogs_->clear();
+    startImport(fixtureWorkbook("reordered"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 20000);
+    QCOMPARE(dialogs_->messageTexts(), QStringList{QStringLiteral("导入完毕, 总共 3 条数据，成功 0 条，失败 3 条！")});
+}
+
+void ImportWindowTest::refusedWorkbookThenCorrectOne()
+{
+    startImport(fixtureWorkbook("five_columns"));
+    waitForWorker();
+    QCOMPARE(dialogs_->messageTexts(), QStringList{QStringLiteral("请选择有效的Excel表！")});
+    QVERIFY(form_->isVisible());
+    QVERIFY(!label("loadLabel")->isVisible());
+    QVERIFY(form_->findChild<QPushButton*>("Button2")->isEnabled());
+
+    startImport(fixtureWorkbook("named_sheet"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 20000);
+    QCOMPARE(storedRows(folder_->context()).size(), 1);
+}
+
+void ImportWindowTest::secondPressAndClosingRefusedDuringImport()
+{
+    // The worker's first step waits for the window thread, which this test
+    // holds until it has tried everything.
+    startImport(fixtureWorkbook("reordered"));
+    QVERIFY(form_->isImporting());
+    QVERIFY(!form_->findChild<QPushButton*>("Button2")->isEnabled());
+    form_->Button2Click();
+    form_->close();
+    QVERIFY(form_->isVisible());
+    QTest::keyClick(form_.get(), Qt::Key_Escape);
+    QVERIFY(form_->isVisible());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 20000);
+    QCOMPARE(dialogs_->messageTexts(), QStringList{QStringLiteral("导入完毕, 总共 3 条数据，成功 3 条，失败 0 条！")});
+    QCOMPARE(storedRows(folder_->context()).size(), 3);
+}
+
+void ImportWindowTest::browseFillsThePath()
+{
+    dialogs_->fileAnswers.enqueue(QStringLiteral("/data/发票.xls"));
+    form_->findChild<QPushButton*>("Button1")->click();
+    QCOMPARE(QDir::fromNativeSeparators(edit()->text()), QStringLiteral("/data/发票.xls"));
+    QCOMPARE(dialogs_->calls.last().extra, QStringLiteral("*.xls (*.xls)"));
+    form_->findChild<QPushButton*>("Button1")->click();  // cancelled: the path stays
+    QCOMPARE(QDir::fromNativeSeparators(edit()->text()), QStringLiteral("/data/发票.xls"));
+}
+
+void ImportWindowTest::templateDownload_data()
+{
+    QTest::addColumn<bool>("templateShipped");
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<bool>("alreadyThere");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("into a folder") << true << true << false << "模板下载完成！";
+    QTest::newRow("replacing a copy") << true << true << true << "模板下载完成！";
+    QTest::newRow("a file where the folder should be") << true << false << false << "模板下载失败！";
+    QTest::newRow("no template shipped") << false << true << false << "模板下载失败！";
+}
+
+void ImportWindowTest::templateDownload()
+{
+    QFETCH(bool, templateShipped);
+    QFETCH(bool, folderExists);
+    QFETCH(bool, alreadyThere);
+    QFETCH(QString, message);
+    const QString staged = qEnvironmentVariable("FPHX_STAGE_DIR") + QStringLiteral("/模板.xls");
+    if (templateShipped)
+        QVERIFY(QFile::copy(staged, folder_->filePath("模板.xls")));
+    const QString target = folder_->filePath("out");
+    if (folderExists)
+        QVERIFY(QDir().mkpath(target));
+    else
+        QFile(target).open(QIODevice::WriteOnly);  // a plain file cannot take the copy
+    if (alreadyThere) {
+        QFile old(target + "/模板.xls");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    dialogs_->fileAnswers.enqueue(target + "/20190409012040_模板.xls");
+
+    QTest::mouseClick(label("Label1"), Qt::LeftButton);
+
+    QCOMPARE(dialogs_->calls.first().kind, QStringLiteral("save"));
+    QVERIFY(dialogs_->calls.first().text.endsWith(QStringLiteral("_模板.xls")));
+    QCOMPARE(dialogs_->calls.first().text.size(), QStringLiteral("20190409012040_模板.xls").size());
+    QCOMPARE(dialogs_->messageTexts(), QStringList{message});
+    QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("提示"));
+    QVERIFY(!QFile::exists(target + "/20190409012040_模板.xls"));
+    if (message == QStringLiteral("模板下载完成！")) {
+        QFile copy(target + "/模板.xls"), original(staged);
+        QVERIFY(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), original.readAll());
+    }
+}
+
+void ImportWindowTest::templateDownloadCancelled()
+{
+    QTest::mouseClick(label("Label1"), Qt::LeftButton);
+    QCOMPARE(dialogs_->calls.size(), 1);
+    QVERIFY(dialogs_->messageTexts().isEmpty());
+}
+
+void ImportWindowTest::recordsWindowSearchesAgainAfterImport()
+{
+    form_.reset();
+    TListForm records(folder_->context());
+    QCOMPARE(records.model()->rowCount(), 0);
+    bool opened = false;
+    dialogs_->formHandler = [&](QDialog* form) {
+        opened = qobject_cast<TImportForm*>(form) != nullptr && form->parent() == &records;
+        AppendReimbursement(folder_->context(), {QStringLiteral("00000001"), QStringLiteral("0440"), ReimbursementTimeNow(),
+                             QStringLiteral("2"), QString(), QStringLiteral("20190409"), QString(),
+                             QStringLiteral("张三")});
+        return int(QDialog::Rejected);
+    };
+    records.findChild<QPushButton*>("importButton")->click();
+    QVERIFY(opened);
+    QTRY_COMPARE(records.model()->rowCount(), 1);
+}
+
+QTEST_MAIN(ImportWindowTest)
+#include "import_window_test.moc"

@@ -1,0 +1,353 @@
+#include "store/ReimbursementColumns.h"
+#include "records/ExportWriter.h"
+#include "records/SearchExportRows.h"
+#include "records/WorkbookImport.h"
+#include "xls/XlsWriter.h"
+#include "tests/records/ImportFixtures.h"
+#include "tests/support/ProgramFolderFixture.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTest>
+
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-utils.h>
+
+#include <memory>
+
+namespace {
+
+// Records what the import shows, on the calling thread.
+struct RecordingFeedback : ImportFeedback {
+    struct Message {
+        QString text, caption;
+        QMessageBox::Icon icon;
+        bool withoutOwner;
+    };
+    QList<Message> messages;
+    int lastProcessed = -1;
+    int processedCalls = 0;
+
+    void showProcessed(int processed, int) override
+    {
+        lastProcessed = processed;
+        ++processedCalls;
+    }
+    void showMessage(const QString& text, const QString& caption, QMessageBox::Icon icon, bool withoutOwner) override
+    {
+        messages.append({text, caption, icon, withoutOwner});
+    }
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const Message& m : messages)
+            t << m.text;
+        return t;
+    }
+};
+
+QString summary(int total, int failures)
+{
+    return QStringLiteral("导入完毕, 总共 %1 条数据，成功 %2 条，失败 %3 条！").arg(total).arg(total - failures).arg(failures);
+}
+
+bool isAboutNow(const QString& stored)
+{
+    const QDateTime t = QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t.isValid() && qAbs(t.secsTo(QDateTime::currentDateTime())) < 60;
+}
+
+}  // namespace
+
+class ImportWorkbookTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { folder_ = std::make_unique<ProgramFolderFixture>(); }
+    void cleanup() { folder_.reset(); }
+
+    void padLeftZero_data();
+    void padLeftZero();
+    void reimbursementTime_data();
+    void reimbursementTime();
+
+    void reorderedColumnsAndCellKinds();
+    void headingRuleRefuses_data();
+    void headingRuleRefuses();
+    void entryMethodInsteadOfReimburserEndsAtFirstRow();
+    void duplicatesEmptyRowAndEmptyText();
+    void firstSheetByItsOwnName();
+    void longSharedStringTable();
+    void integersAndFormulaResults();
+    void exportedWorkbookStoresNothing();
+    void rowThatCannotBeStoredEndsTheImport_data();
+    void rowThatCannotBeStoredEndsTheImport();
+    void failedDuplicateTestIsShownWithoutOwner();
+    void unreadableFiles_data();
+    void unreadableFiles();
+
+private:
+    QList<QStringList> importFixture(const QString& name, RecordingFeedback& feedback, bool expected = true)
+    {
+        WorkbookImport import(folder_->context(), feedback);
+        [&] { QCOMPARE(import.ImportWorkbook(fixtureWorkbook(name)), expected); }();
+        return storedRows(folder_->context());
+    }
+    std::unique_ptr<ProgramFolderFixture> folder_;
+};
+
+void ImportWorkbookTest::padLeftZero_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("padded");
+    QTest::newRow("short number") << "1234" << 8 << "00001234";
+    QTest::newRow("exact") << "12345678" << 8 << "12345678";
+    QTest::newRow("longer unchanged") << "123456789" << 8 << "123456789";
+    QTest::newRow("empty") << "" << 8 << "00000000";
+    QTest::newRow("counts bytes") << "发票" << 8 << "0000发票";
+}
+
+void ImportWorkbookTest::padLeftZero()
+{
+    QFETCH(QString, text);
+    QFETCH(int, length);
+    QFETCH(QString, padded);
+    QCOMPARE(WorkbookImport::PadLeftZero(text, length), padded);
+}
+
+void ImportWorkbookTest::reimbursementTime_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("stored form") << "2019-05-01 10:20:30" << "2019-05-01 10:20:30";
+    QTest::newRow("date only") << "2019-05-01" << "2019-05-01 00:00:00";
+    QTest::newRow("slashes, no leading zeros") << "2019/5/1 8:05:09" << "2019-05-01 08:05:09";
+    QTest::newRow("without seconds") << "2019/05/01 08:05" << "2019-05-01 08:05:00";
+    QTest::newRow("not a date") << "明天" << "";
+    QTest::newRow("impossible day") << "2019-02-30 10:00:00" << "";
+    QTest::newRow("number") << "43586" << "";
+}
+
+void ImportWorkbookTest::reimbursementTime()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    QCOMPARE(WorkbookImport::ReimbursementTimeFromText(text), stored);
+}
+
+void ImportWorkbookTest::reorderedColumnsAndCellKinds()
+{
+    RecordingFeedback feedback;
+    const QList<QStringList> rows = importFixture("reordered", feedback);
+    QCOMPARE(feedback.texts(), QStringList{summary(3, 0)});
+    QCOMPARE(feedback.messages.first().caption, QStringLiteral("提示"));
+    QCOMPARE(feedback.lastProcessed, 3);
+    QCOMPARE(rows.size(), 3);
+    // 1234 as a number cell is padded; 044001900111 as a number cell lost its zero and stays so.
+    QCOMPARE(rows[0], QStringList({"44001900111", "00001234", "123.45", "20190409", "2019-05-01 10:20:30", "张三",
+                                   "2", ""}));
+    // 2019/04/09 keeps its slashes; a date-time cell gives 报销时间.
+    QCOMPARE(rows[1], QStringList({"044001900222", "12345678", "50", "2019/04/09", "2019-05-02 08:00:00", "李四",
+                                   "2", ""}));
+    // A date cell in 开票日期; an empty 报销时间 is the time of the import; no amount.
+    QCOMPARE(rows[2].mid(0, 4), QStringList({"044001900333", "00000003", "NULL", "20190410"}));
+    QVERIFY2(isAboutNow(rows[2][4]), qPrintable(rows[2][4]));
+    QVERIFY(folder_->logLines().join('\n').contains(QStringLiteral("导入报销成功发票信息：44001900111-00001234")));
+}
+
+void ImportWorkbookTest::headingRuleRefuses_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("a seventh heading 备注") << "extra_column";
+    QTest::newRow("five allowed headings") << "five_columns";
+}
+
+void ImportWorkbookTest::headingRuleRefuses()
+{
+    QFETCH(QString, fixture);
+    RecordingFeedback feedback;
+    QVERIFY(importFixture(fixture, feedback, false).isEmpty());
+    QCOMPARE(feedback.texts(), QStringList{QStringLiteral("请选择有效的Excel表！")});
+    QCOMPARE(feedback.messages.first().caption, QStringLiteral("提示"));
+    QCOMPARE(feedback.messages.first().icon, QMessageBox::Information);
+    QCOMPARE(feedback.processedCalls, 0);
+}
+
+void ImportWorkbookTest::entryMethodInsteadOfReimburserEndsAtFirstRow()
+{
+    RecordingFeedback feedback;
+    QVERIFY(importFixture("entry_method", feedback, false).isEmpty());
+    QCOMPARE(feedback.messages.size(), 1);
+    const QString text = feedback.messages.first().text;
+    QVERIFY2(text.contains(QStringLiteral("第 2 行")) && text.contains(QStringLiteral("报销人")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("导入完毕")));
+    QCOMPARE(feedback.processedCalls, 0);
+}
+
+void ImportWorkbookTest::duplicatesEmptyRowAndEmptyText()
+{
+    RecordingFeedback feedback;
+    const QList<QStringList> rows = importFixture("duplicates", feedback);
+    QCOMPARE(feedback.texts(), QStringList{summary(4, 1)});
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0].mid(0, 6),
+             QStringList({"044001900111", "00000001", "10.5", "20190409", "2019-05-01 10:20:30", "张三"}));
+    // The row of empty cells is stored as it is, with the number padded.
+    QCOMPARE(rows[1].mid(0, 4), QStringList({"", "00000000", "NULL", ""}));
+    QVERIFY(isAboutNow(rows[1][4]));
+    QCOMPARE(rows[2].mid(0, 2), QStringList({"044001900111", "00000002"}));
+    QCOMPARE(rows[2][5], QString());
+}
+
+void ImportWorkbookTest::firstSheetByItsOwnName()
+{
+    RecordingFeedback feedback;
+    const QList<QStringList> rows = importFixture("named_sheet", feedback);
+    QCOMPARE(feedback.texts(), QStringList{summary(1, 0)});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][5], QStringLiteral("赵六"));
+}
+
+void ImportWorkbookTest::longSharedStringTable()
+{
+    RecordingFeedback feedback;
+    const QList<QStringList> rows = importFixture("long_sst", feedback);
+    QCOMPARE(feedback.texts(), QStringList{summary(1500, 0)});
+    QCOMPARE(rows.size(), 1500);
+    for (int i : {0, 700, 1499})
+        QCOMPARE(rows[i].mid(0, 6), QStringList({QStringLiteral("0440019%1").arg(i, 5, 10, QChar('0')),
+                                                 QStringLiteral("%1").arg(i, 8, 10, QChar('0')),
+                                                 QString::number(i + 0.5), "20190409", "2019-05-01 10:20:30",
+                                                 QStringLiteral("报销人员%1").arg(i, 4, 10, QChar('0'))}));
+}
+
+void ImportWorkbookTest::integersAndFormulaResults()
+{
+    RecordingFeedback feedback;
+    const QList<QStringList> rows = importFixture("formulas", feedback);
+    QCOMPARE(feedback.texts(), QStringList{summary(2, 0)});
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].mid(0, 6),
+             QStringList({"44001900444", "00001234", "123.45", "20190409", "2019-05-01 10:20:30", "张三"}));
+    QCOMPARE(rows[1].mid(0, 6), QStringList({"7", "00000042", "1000", "20190409", "2019-05-01 10:20:30", "李四"}));
+}
+
+void ImportWorkbookTest::exportedWorkbookStoresNothing()
+{
+    RecordingFeedback feedback;
+    importFixture("long_sst", feedback);
+    importFixture("reordered", feedback);
+    const QString exported = folder_->filePath("exported.xls");
+    QList<int> columns;
+    for (int c = 0; c < SearchColumnCount; ++c)
+        columns << c;
+    QCOMPARE(WriteXlsExport(exported, ReimbursementColumns::titles(), SearchExportRows(folder_->context(), ReimbursementFilter{}, columns)),
+             QString());
+
+    RecordingFeedback again;
+    WorkbookImport import(folder_->context(), again);
+    QVERIFY(import.ImportWorkbook(exported));
+    QCOMPARE(again.texts(), QStringList{summary(1503, 1503)});
+    QCOMPARE(storedRows(folder_->context()).size(), 1503);
+}
+
+void ImportWorkbookTest::rowThatCannotBeStoredEndsTheImport_data()
+{
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("reimburser");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("报销时间 not a date") << "昨天" << "1" << "张三" << "报销时间“昨天”";
+    QTest::newRow("开票金额 not a number") << "" << "十元" << "张三" << "开票金额“十元”";
+    QTest::newRow("database refuses a long name") << "" << "1" << QString(51, 'x') << "";
+}
+
+void ImportWorkbookTest::rowThatCannotBeStoredEndsTheImport()
+{
+    QFETCH(QString, time);
+    QFETCH(QString, amount);
+    QFETCH(QString, reimburser);
+    QFETCH(QString, reason);
+    const QString path = folder_->filePath("bad.xls");
+    Xls::WorkbookWriter writer;
+    writer.appendRow({QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
+                      QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")});
+    writer.appendRow({QStringLiteral("0440"), qint64(1), 2.5, QStringLiteral("20190409"), QString(), QStringLiteral("a")});
+    writer.appendRow({QStringLiteral("0440"), qint64(2), amount, QStringLiteral("20190409"), time, reimburser});
+    writer.appendRow({QStringLiteral("0440"), qint64(3), 2.5, QStringLiteral("20190409"), QString(), QStringLiteral("c")});
+    QCOMPARE(writer.save(path), QString());
+
+    RecordingFeedback feedback;
+    WorkbookImport import(folder_->context(), feedback);
+    QVERIFY(!import.ImportWorkbook(path));
+    QCOMPARE(feedback.messages.size(), 1);
+    const QString text = feedback.messages.first().text;
+    QVERIFY2(text.contains(QStringLiteral("第 3 行")) && text.contains(reason), qPrintable(text));
+    QCOMPARE(feedback.messages.first().caption, QStringLiteral("出现异常"));
+    // The row before it stays stored; the rows after it are not read.
+    const QList<QStringList> rows = storedRows(folder_->context());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][1], QStringLiteral("00000001"));
+}
+
+void ImportWorkbookTest::failedDuplicateTestIsShownWithoutOwner()
+{
+    QVERIFY(QFile::remove(folder_->databasePath()));
+    QDir(folder_->companyFolder()).mkdir(QStringLiteral("fpbx.db"));  // a folder where the database should be
+    RecordingFeedback feedback;
+    WorkbookImport import(folder_->context(), feedback);
+    QVERIFY(!import.ImportRecord("2", "00000001", "0440", "", "20190409", "", "a", "1"));
+    QCOMPARE(feedback.messages.size(), 1);
+    QCOMPARE(feedback.messages.first().caption, QStringLiteral("出现异常"));
+    QVERIFY(feedback.messages.first().withoutOwner);
+    QVERIFY(!feedback.messages.first().text.isEmpty());
+}
+
+void ImportWorkbookTest::unreadableFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("garbage") << "garbage" << "不是Excel工作簿";
+    QTest::newRow("truncated") << "truncated" << "";
+    QTest::newRow("Excel 95") << "biff5" << "Excel 5.0/95";
+}
+
+void ImportWorkbookTest::unreadableFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QString path = folder_->filePath(kind + ".xls");
+    QFile source(fixtureWorkbook("long_sst"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+    if (kind == "biff5") {
+        // An Excel 95 file keeps its records in a stream named "Book".
+        gsf_init();
+        GsfOutput* out = gsf_output_stdio_new(path.toLocal8Bit().constData(), nullptr);
+        GsfOutfile* ole = gsf_outfile_msole_new(out);
+        GsfOutput* book = gsf_outfile_new_child(ole, "Book", FALSE);
+        const QByteArray bof = QByteArray::fromHex("0908080000050500") + QByteArray(4096, '\0');
+        gsf_output_write(book, bof.size(), reinterpret_cast<const guint8*>(bof.constData()));
+        gsf_output_close(book);
+        g_object_unref(book);
+        gsf_output_close(GSF_OUTPUT(ole));
+        g_object_unref(ole);
+        g_object_unref(out);
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kind == "garbage" ? QByteArray("not a workbook\r\n").repeated(500) : whole.left(whole.size() / 3));
+    }
+    RecordingFeedback feedback;
+    WorkbookImport import(folder_->context(), feedback);
+    QVERIFY(!import.ImportWorkbook(path));
+    QCOMPARE(feedback.messages.size(), 1);
+    QVERIFY2(feedback.messages.first().text.contains(message), qPrintable(feedback.messages.first().text));
+    QCOMPARE(feedback.messages.first().caption, QStringLiteral("提示"));
+    QVERIFY(storedRows(folder_->context()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(ImportWorkbookTest)
+#include "import_workbook_test.moc"

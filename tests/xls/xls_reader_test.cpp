@@ -1,0 +1,321 @@
+#include "store/ReimbursementColumns.h"
+#include "xls/BiffRecords.h"
+#include "xls/XlsReader.h"
+#include "xls/XlsWriter.h"
+#include "tests/xls/BiffBuilder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-utils.h>
+
+using namespace Xls::Biff;
+using Xls::Cell;
+
+class XlsReaderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void writtenWorkbookReadsBack();
+    void usedRangeSkipsFormattedBlanks();
+    void numberRecords();
+    void formulaResults();
+    void labelsAndBooleans();
+    void datesByCellFormat_data();
+    void datesByCellFormat();
+    void sharedStringsAcrossContinue();
+    void refusedFiles_data();
+    void refusedFiles();
+    void stagedTemplateHasTheHeadings();
+
+private:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    static Xls::FirstSheet read(const QString& file)
+    {
+        Xls::FirstSheet sheet;
+        const QString error = Xls::readFirstSheet(file, &sheet);
+        if (!error.isEmpty())
+            qWarning() << error;
+        return sheet;
+    }
+    QTemporaryDir dir_;
+};
+
+void XlsReaderTest::writtenWorkbookReadsBack()
+{
+    Xls::WorkbookWriter writer;
+    writer.beginSheet(QStringLiteral("数据"));
+    writer.appendRow({QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额")});
+    writer.appendRow({QStringLiteral("044001900111"), qint64(1234), 123.45});
+    writer.appendRow({Cell(), qint64(44001900111), Cell(QString())});
+    writer.beginSheet(QStringLiteral("second"));
+    writer.appendRow({QStringLiteral("not read")});
+    QCOMPARE(writer.save(path("round.xls")), QString());
+
+    const Xls::FirstSheet sheet = read(path("round.xls"));
+    QCOMPARE(sheet.name, QStringLiteral("数据"));
+    QCOMPARE(sheet.headings, QStringList({"发票代码", "发票号码", "开票金额"}));
+    QCOMPARE(sheet.rows.size(), 2);
+    QCOMPARE(sheet.rows[0], QStringList({"044001900111", "1234", "123.45"}));
+    QCOMPARE(sheet.rows[1], QStringList({"", "44001900111", ""}));
+}
+
+void XlsReaderTest::usedRangeSkipsFormattedBlanks()
+{
+    BiffBuilder b;
+    putRecord(b.sheet, Label, BiffBuilder::cell(1, 1, 0) + BiffBuilder::unicodeString("a", false));
+    putRecord(b.sheet, Label, BiffBuilder::cell(1, 2, 0) + BiffBuilder::unicodeString("b", false));
+    // Row 3 is empty in the middle; row 4 holds a value; row 6 only formatted blanks.
+    putRecord(b.sheet, Label, BiffBuilder::cell(4, 2, 0) + BiffBuilder::unicodeString("c", false));
+    putRecord(b.sheet, Blank, BiffBuilder::cell(6, 1, 0));
+    QByteArray mulBlank = BiffBuilder::cell(7, 0, 0);
+    put16(mulBlank, 0);
+    put16(mulBlank, 5);
+    putRecord(b.sheet, MulBlank, mulBlank);
+    QVERIFY(b.save(path("range.xls")));
+
+    const Xls::FirstSheet sheet = read(path("range.xls"));
+    QCOMPARE(sheet.headings, QStringList({"a", "b"}));
+    QCOMPARE(sheet.rows, QList<QStringList>({{"", ""}, {"", ""}, {"", "c"}}));
+}
+
+void XlsReaderTest::numberRecords()
+{
+    BiffBuilder b;
+    putRecord(b.sheet, Label, BiffBuilder::cell(0, 0, 0) + BiffBuilder::unicodeString("h", false));
+    QByteArray rk = BiffBuilder::cell(1, 0, 0);
+    put32(rk, (quint32(12345) << 2) | 0x3);  // integer, divided by 100
+    putRecord(b.sheet, Rk, rk);
+    // MULRK: an integer, a float RK (1.5: the top 30 bits of the double), a negative integer.
+    QByteArray mul = BiffBuilder::cell(2, 0, 0).left(4);
+    put16(mul, 0);
+    put32(mul, (quint32(1234) << 2) | 0x2);
+    put16(mul, 0);
+    put32(mul, 0x3FF80000);
+    put16(mul, 0);
+    put32(mul, quint32(-7 * 4) | 0x2);
+    put16(mul, 2);
+    putRecord(b.sheet, MulRk, mul);
+    QByteArray number = BiffBuilder::cell(3, 0, 0);
+    putDouble(number, 1.0 / 3.0);
+    putRecord(b.sheet, Number, number);
+    QVERIFY(b.save(path("numbers.xls")));
+
+    const Xls::FirstSheet sheet = read(path("numbers.xls"));
+    QCOMPARE(sheet.rows.size(), 3);
+    QCOMPARE(sheet.rows[0].first(), QStringLiteral("123.45"));
+    QCOMPARE(sheet.rows[1].mid(0, 3), QStringList({"1234", "1.5", "-7"}));
+    QCOMPARE(sheet.rows[2].first(), QStringLiteral("0.333333333333333"));
+}
+
+void XlsReaderTest::formulaResults()
+{
+    BiffBuilder b;
+    auto formula = [&](int row, const QByteArray& result) {
+        QByteArray d = BiffBuilder::cell(row, 0, 0) + result;
+        put16(d, 0);
+        put32(d, 0);
+        put16(d, 0);  // an empty expression: only the cached result matters here
+        putRecord(b.sheet, Formula, d);
+    };
+    QByteArray num;
+    putDouble(num, 44001900111.0);
+    formula(0, num);
+    formula(1, QByteArray::fromHex("000000000000FFFF"));
+    // The text result follows in a STRING record continued over a CONTINUE record.
+    QByteArray text = BiffBuilder::unicodeString(QStringLiteral("00001234发票"), true);
+    putRecord(b.sheet, String, text.left(9));
+    putRecord(b.sheet, Continue, QByteArray(1, '\1') + text.mid(9));
+    formula(2, QByteArray::fromHex("010001000000FFFF"));  // TRUE
+    formula(3, QByteArray::fromHex("020007000000FFFF"));  // #DIV/0!
+    formula(4, QByteArray::fromHex("030000000000FFFF"));  // empty text
+    putRecord(b.sheet, Label, BiffBuilder::cell(5, 0, 0) + BiffBuilder::unicodeString("end", false));
+    QVERIFY(b.save(path("formula.xls")));
+
+    const Xls::FirstSheet sheet = read(path("formula.xls"));
+    QCOMPARE(sheet.headings, QStringList({"44001900111"}));
+    QCOMPARE(sheet.rows, QList<QStringList>({{"00001234发票"}, {"TRUE"}, {"#DIV/0!"}, {""}, {"end"}}));
+}
+
+void XlsReaderTest::labelsAndBooleans()
+{
+    BiffBuilder b;
+    putRecord(b.sheet, Label, BiffBuilder::cell(0, 0, 0) + BiffBuilder::unicodeString("报销人", true));
+    putRecord(b.sheet, Label, BiffBuilder::cell(0, 1, 0) + BiffBuilder::unicodeString("caf\u00e9", false));
+    putRecord(b.sheet, BoolErr, BiffBuilder::cell(1, 0, 0) + QByteArray::fromHex("0000"));
+    putRecord(b.sheet, BoolErr, BiffBuilder::cell(1, 1, 0) + QByteArray::fromHex("2A01"));
+    QVERIFY(b.save(path("labels.xls")));
+
+    const Xls::FirstSheet sheet = read(path("labels.xls"));
+    QCOMPARE(sheet.headings, QStringList({"报销人", "café"}));
+    QCOMPARE(sheet.rows, QList<QStringList>({{"FALSE", "#N/A"}}));
+}
+
+void XlsReaderTest::datesByCellFormat_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("dateMode1904");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("built-in m/d/yy") << 14 << "" << 43564.0 << false << "2019-04-09";
+    QTest::newRow("built-in date and time") << 22 << "" << 43564.5 << false << "2019-04-09 12:00:00";
+    QTest::newRow("built-in number is no date") << 2 << "" << 43564.0 << false << "43564";
+    QTest::newRow("CJK built-in") << 57 << "" << 43564.0 << false << "2019-04-09";
+    QTest::newRow("custom yyyy-mm-dd") << 164 << "yyyy\\-mm\\-dd" << 43564.0 << false << "2019-04-09";
+    QTest::newRow("custom chinese") << 165 << "yyyy\"年\"m\"月\"d\"日\"" << 43564.0 << false << "2019-04-09";
+    QTest::newRow("custom time rounds to the second")
+        << 166 << "[$-804]yyyy/m/d h:mm:ss" << 43564.0 + (3600.0 + 2 * 60 + 3) / 86400 + 1e-9 << false
+        << "2019-04-09 01:02:03";
+    QTest::newRow("quoted letters are no date") << 167 << "0.00\" yd\"" << 5.0 << false << "5";
+    QTest::newRow("colour and general") << 168 << "[Red]General" << 5.0 << false << "5";
+    QTest::newRow("1904 date system") << 14 << "" << 42102.0 << true << "2019-04-09";
+    QTest::newRow("before March 1900") << 14 << "" << 1.0 << false << "1900-01-01";
+}
+
+void XlsReaderTest::datesByCellFormat()
+{
+    QFETCH(int, format);
+    QFETCH(QString, code);
+    QFETCH(double, value);
+    QFETCH(bool, dateMode1904);
+    QFETCH(QString, text);
+    BiffBuilder b;
+    if (dateMode1904) {
+        QByteArray mode;
+        put16(mode, 1);
+        putRecord(b.globals, DateMode, mode);
+    }
+    if (!code.isEmpty()) {
+        QByteArray f;
+        put16(f, quint16(format));
+        putRecord(b.globals, Format, f + BiffBuilder::unicodeString(code, true));
+    }
+    b.addXfs({0, 0, format});
+    putRecord(b.sheet, Label, BiffBuilder::cell(0, 0, 0) + BiffBuilder::unicodeString("h", false));
+    QByteArray number = BiffBuilder::cell(1, 0, 2);
+    putDouble(number, value);
+    putRecord(b.sheet, Number, number);
+    QVERIFY(b.save(path("date.xls")));
+
+    const Xls::FirstSheet sheet = read(path("date.xls"));
+    QCOMPARE(sheet.rows.value(0).value(0), text);
+}
+
+void XlsReaderTest::sharedStringsAcrossContinue()
+{
+    // A compressed string split into a CONTINUE that goes on in two-byte
+    // characters, followed by a rich-text string with phonetic data.
+    BiffBuilder b;
+    QByteArray sst;
+    put32(sst, 3);
+    put32(sst, 2);
+    QByteArray first = BiffBuilder::unicodeString(QStringLiteral("abcdef"), false);
+    sst.append(first.left(3 + 3));  // header and "abc"
+    putRecord(b.globals, Sst, sst);
+    QByteArray cont(1, '\1');
+    for (QChar c : QStringLiteral("d发票"))
+        put16(cont, c.unicode());
+    // String 2: rich text (1 run) with 6 bytes of phonetic data.
+    put16(cont, 2);
+    cont.append(char(0x0C));
+    put16(cont, 1);
+    put32(cont, 6);
+    cont.append("xy");
+    cont.append(QByteArray(4 + 6, '\x7f'));
+    putRecord(b.globals, Continue, cont);
+    QByteArray c0 = BiffBuilder::cell(0, 0, 0);
+    put32(c0, 0);
+    putRecord(b.sheet, LabelSst, c0);
+    QByteArray c1 = BiffBuilder::cell(0, 1, 0);
+    put32(c1, 1);
+    putRecord(b.sheet, LabelSst, c1);
+    QVERIFY(b.save(path("sst.xls")));
+
+    const Xls::FirstSheet sheet = read(path("sst.xls"));
+    QCOMPARE(sheet.headings, QStringList({"abcd发票", "xy"}));
+}
+
+void XlsReaderTest::refusedFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << "missing" << "";
+    QTest::newRow("garbage") << "garbage" << "不是Excel工作簿";
+    QTest::newRow("truncated") << "truncated" << "";
+    QTest::newRow("no Workbook stream") << "nostream" << "没有工作簿数据流";
+    QTest::newRow("Excel 95 Book stream") << "book" << "Excel 5.0/95";
+    QTest::newRow("BIFF5 in a Workbook stream") << "biff5" << "Excel 5.0/95";
+    QTest::newRow("cut inside the sheet") << "cutsheet" << "不完整或已损坏";
+}
+
+void XlsReaderTest::refusedFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QString file = path(kind + ".xls");
+    QFile::remove(file);
+    auto writeBytes = [&](const QByteArray& bytes) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    auto oleWithStream = [&](const char* name, const QByteArray& data) {
+        gsf_init();
+        GsfOutput* out = gsf_output_stdio_new(file.toLocal8Bit().constData(), nullptr);
+        GsfOutfile* ole = gsf_outfile_msole_new(out);
+        GsfOutput* child = gsf_outfile_new_child(ole, name, FALSE);
+        gsf_output_write(child, data.size(), reinterpret_cast<const guint8*>(data.constData()));
+        gsf_output_close(child);
+        g_object_unref(child);
+        gsf_output_close(GSF_OUTPUT(ole));
+        g_object_unref(ole);
+        g_object_unref(out);
+    };
+    Xls::WorkbookWriter writer;
+    for (int i = 0; i < 2000; ++i)
+        writer.appendRow({QStringLiteral("text %1").arg(i), qint64(i)});
+    QCOMPARE(writer.save(path("whole.xls")), QString());
+    QFile whole(path("whole.xls"));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray wholeBytes = whole.readAll();
+
+    if (kind == "garbage") {
+        writeBytes(QByteArray("发票代码,发票号码\r\n1,2\r\n").repeated(100));
+    } else if (kind == "truncated") {
+        writeBytes(wholeBytes.left(wholeBytes.size() / 2));
+    } else if (kind == "nostream") {
+        oleWithStream("Other", QByteArray(5000, 'x'));
+    } else if (kind == "book") {
+        oleWithStream("Book", QByteArray(5000, 'x'));
+    } else if (kind == "biff5") {
+        BiffBuilder b;
+        QVERIFY(b.save(file, "Sheet1", 0x0500));
+    } else if (kind == "cutsheet") {
+        BiffBuilder b;
+        putRecord(b.sheet, Label, BiffBuilder::cell(0, 0, 0) + BiffBuilder::unicodeString("h", false));
+        b.sheet.chop(3);
+        QVERIFY(b.save(file));
+    }
+
+    Xls::FirstSheet sheet;
+    const QString error = Xls::readFirstSheet(file, &sheet);
+    QVERIFY2(!error.isEmpty(), qPrintable(kind));
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY(sheet.headings.isEmpty() && sheet.rows.isEmpty());
+}
+
+void XlsReaderTest::stagedTemplateHasTheHeadings()
+{
+    const QString file = qEnvironmentVariable("FPHX_STAGE_DIR") + QStringLiteral("/模板.xls");
+    QVERIFY2(QFile::exists(file), qPrintable(file));
+    const Xls::FirstSheet sheet = read(file);
+    QCOMPARE(sheet.headings, ReimbursementColumns::titles());
+    QVERIFY(sheet.rows.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(XlsReaderTest)
+#include "xls_reader_test.moc"

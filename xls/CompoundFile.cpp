@@ -1,0 +1,115 @@
+#include "xls/CompoundFile.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-utils.h>
+
+#include <QCoreApplication>
+
+#include <mutex>
+
+namespace Xls::CompoundFile {
+namespace {
+
+void initGsf()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { gsf_init(); });
+}
+
+// Releases a GObject reference when leaving scope.
+template <typename T>
+struct Ref {
+    T* p = nullptr;
+    explicit Ref(T* object) : p(object) {}
+    ~Ref()
+    {
+        if (p)
+            g_object_unref(p);
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+};
+
+QString takeMessage(GError* err, const char* fallback)
+{
+    QString text = err && err->message ? QString::fromUtf8(err->message) : QString::fromUtf8(fallback);
+    if (err)
+        g_error_free(err);
+    return text;
+}
+
+// The child stream whose name equals name, letter case ignored (OLE2 names are).
+GsfInput* childNamed(GsfInfile* infile, const char* name)
+{
+    const int count = gsf_infile_num_children(infile);
+    for (int i = 0; i < count; ++i) {
+        const char* childName = gsf_infile_name_by_index(infile, i);
+        if (childName && g_ascii_strcasecmp(childName, name) == 0)
+            return gsf_infile_child_by_index(infile, i);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QByteArray wrapWorkbook(const QByteArray& stream, QString* error)
+{
+    initGsf();
+    Ref<GsfOutput> sink(gsf_output_memory_new());
+    Ref<GsfOutfile> ole(gsf_outfile_msole_new(sink.p));
+    if (!ole.p) {
+        *error = QStringLiteral("无法创建OLE2复合文件");
+        return {};
+    }
+    {
+        Ref<GsfOutput> child(gsf_outfile_new_child(ole.p, "Workbook", FALSE));
+        if (!child.p || !gsf_output_write(child.p, stream.size(), reinterpret_cast<const guint8*>(stream.constData()))
+            || !gsf_output_close(child.p)) {
+            *error = QStringLiteral("无法写入工作簿数据流");
+            return {};
+        }
+    }
+    if (!gsf_output_close(GSF_OUTPUT(ole.p))) {
+        *error = QStringLiteral("无法完成OLE2复合文件");
+        return {};
+    }
+    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
+    // Closing the compound file has closed the sink; its bytes live until it is released.
+    return QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(gsf_output_size(sink.p)));
+}
+
+QByteArray unwrapWorkbook(const QByteArray& file, QString* error)
+{
+    initGsf();
+    Ref<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(file.constData()), file.size(), FALSE));
+    GError* err = nullptr;
+    Ref<GsfInfile> ole(gsf_infile_msole_new(input.p, &err));
+    if (!ole.p) {
+        const QString detail = takeMessage(err, "");
+        *error = QStringLiteral("不是Excel工作簿（OLE2复合文件）") + (detail.isEmpty() ? QString() : "：" + detail);
+        return {};
+    }
+    if (err)
+        g_error_free(err);
+    Ref<GsfInput> workbook(childNamed(ole.p, "Workbook"));
+    if (!workbook.p) {
+        Ref<GsfInput> book(childNamed(ole.p, "Book"));
+        *error = book.p ? QStringLiteral("不支持Excel 5.0/95工作簿，请另存为Excel 97-2003工作簿(*.xls)")
+                        : QStringLiteral("文件中没有工作簿数据流(Workbook)");
+        return {};
+    }
+    const gsf_off_t size = gsf_input_size(workbook.p);
+    QByteArray stream(qsizetype(size), Qt::Uninitialized);
+    if (size > 0 && !gsf_input_read(workbook.p, size_t(size), reinterpret_cast<guint8*>(stream.data()))) {
+        *error = QStringLiteral("工作簿文件不完整或已损坏");
+        return {};
+    }
+    return stream;
+}
+
+}  // namespace Xls::CompoundFile
