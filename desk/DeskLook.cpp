@@ -1,13 +1,13 @@
 #include "desk/DeskLook.h"
 
-#include <QStringList>
+#include "gui/Fonts.h"
 
 namespace DeskLook {
 
 QFont font(int pixelSize, bool bold, bool underline)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")});
+    f.setFamilies(WindowFontFamilies());
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(pixelSize);
     f.setBold(bold);

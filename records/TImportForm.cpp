@@ -1,6 +1,7 @@
 #include "records/TImportForm.h"
 
 #include "gui/Dialogs.h"
+#include "gui/Fonts.h"
 #include "base/ProgramFiles.h"
 #include "records/ImportThread.h"
 #include "records/WorkbookImport.h"
@@ -31,8 +32,7 @@ TImportForm::TImportForm(const ProgramContext& context, QWidget* parent) : QDial
     setWindowTitle(QStringLiteral("导入Excel数据"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont windowFont = font();
-    windowFont.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
-                            QStringLiteral("sans-serif")});
+    windowFont.setFamilies(WindowFontFamilies());
     setFont(windowFont);
     buildControls();
     connect(Button1, &QPushButton::clicked, this, &TImportForm::Button1Click);

@@ -2,6 +2,7 @@
 
 #include "base/Codec.h"
 #include "gui/Dialogs.h"
+#include "gui/Fonts.h"
 #include "gui/GuardedApplication.h"
 #include "gui/ShortDateFormat.h"
 #include "records/ExportFormat.h"
@@ -44,8 +45,7 @@ TListForm::TListForm(const ProgramContext& context, QWidget* parent)
     setObjectName(QStringLiteral("ListForm"));
     setWindowTitle(QStringLiteral("发票报销记录"));
     QFont windowFont = font();
-    windowFont.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
-                            QStringLiteral("sans-serif")});
+    windowFont.setFamilies(WindowFontFamilies());
     setFont(windowFont);
     buildControls();
     connectFilters();

@@ -1,25 +1,22 @@
 #include "update/Version.h"
 
-#include <QRegularExpression>
+#include "base/DecimalInteger.h"
 
 namespace {
 
-qint64 convertPart(const QString& part)
+int convertPart(const QString& part)
 {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    bool ok = false;
-    const qint64 value = part.toLongLong(&ok, 10);
-    if (!decimal.match(part).hasMatch() || !ok || value > std::numeric_limits<int>::max()
-        || value < std::numeric_limits<int>::min())
+    const std::optional<int> value = ParseDecimalInteger(part);
+    if (!value)
         throw VersionConversionError("'" + part.toStdString() + "' is not a valid integer value");
-    return value;
+    return *value;
 }
 
 // Compares one part: 1 newer, -1 older, 0 equal.
 int comparePart(const QString& local, const QString& offered)
 {
-    const qint64 localValue = convertPart(local);
-    const qint64 offeredValue = convertPart(offered);
+    const int localValue = convertPart(local);
+    const int offeredValue = convertPart(offered);
     return offeredValue > localValue ? 1 : offeredValue < localValue ? -1 : 0;
 }
 

@@ -1,23 +1,21 @@
 #include "updater/TUpdateForm.h"
 
+#include "base/DecimalInteger.h"
 #include "gui/Dialogs.h"
 #include "updater/UpdateThread.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
 int ConvertFlag(const QString& text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!decimal.match(text).hasMatch() || !ok)
+    const std::optional<int> value = ParseDecimalInteger(text);
+    if (!value)
         throw FlagConversionError("'" + text.toStdString() + "' is not a valid integer value");
-    return value;
+    return *value;
 }
 
 TUpdateForm::TUpdateForm(const QString& deskFileName, const QString& flagText, UpdateProcedure::Context procedure)
