@@ -6,7 +6,7 @@
 #include "base/ProgramContext.h"
 #include "base/ProgramFiles.h"
 #include "base/platform/ExecutablePath.h"
-#include "desk/TMainForm.h"
+#include "desk/DeskWindow.h"
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
 #include "gui/WindowRequests.h"
@@ -42,7 +42,7 @@ void runSteps(const QString& programFolder)
         showNotice(QStringLiteral("启动失败，请先检查是否安装开票软件！"));
         return;
     }
-    const std::unique_ptr<TMainForm> window = CreateDeskWindow(*company);
+    const std::unique_ptr<DeskWindow> window = CreateDeskWindow(*company);
     DeskInstance::Server instanceServer(WindowRequests(window.get()));
     instanceServer.listen();
     window->show();
@@ -51,9 +51,10 @@ void runSteps(const QString& programFolder)
 
 }  // namespace
 
-std::unique_ptr<TMainForm> CreateDeskWindow(const ProgramContext& context)
+std::unique_ptr<DeskWindow> CreateDeskWindow(const ProgramContext& context)
 {
-    auto window = std::make_unique<TMainForm>(context);
+    auto window = std::make_unique<DeskWindow>(context);
+    window->loadReimbursers();
     PerformStartupDuties(context);
     return window;
 }

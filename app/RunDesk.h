@@ -4,7 +4,7 @@
 #include <memory>
 
 struct ProgramContext;
-class TMainForm;
+class DeskWindow;
 
 // The desk's whole life from start to end; always 0.
 int RunDesk(int argc, char** argv);
@@ -13,5 +13,6 @@ int RunDesk(int argc, char** argv);
 // update hand-off, the start-up check and the main window's message loop.
 void RunStartupSequence(const QString& programFolder);
 
-// The main window of the company, created with its start-up duties done.
-std::unique_ptr<TMainForm> CreateDeskWindow(const ProgramContext& context);
+// The desk window of the company, its reimbursers loaded and the start-up
+// duties done; not shown yet. Throws FileError when bxr.txt cannot be read.
+std::unique_ptr<DeskWindow> CreateDeskWindow(const ProgramContext& context);

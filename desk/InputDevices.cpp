@@ -8,8 +8,6 @@
 
 namespace {
 
-QString overriddenRoot;
-
 QString readLine(const QString& path)
 {
     QFile file(path);
@@ -52,17 +50,7 @@ bool isMouse(const QString& keys)
 
 }  // namespace
 
-QString InputDeviceRoot()
-{
-    return overriddenRoot.isEmpty() ? QStringLiteral("/sys/class/input") : overriddenRoot;
-}
-
-void OverrideInputDeviceRoot(const QString& root)
-{
-    overriddenRoot = root;
-}
-
-QString GetDeviceDesc(const QString& deviceFolder)
+QString DeviceDescription(const QString& deviceFolder)
 {
     const QString keys = readLine(deviceFolder + QStringLiteral("/capabilities/key"));
     const bool usb = readLine(deviceFolder + QStringLiteral("/id/bustype")) == QStringLiteral("0003");
@@ -71,14 +59,14 @@ QString GetDeviceDesc(const QString& deviceFolder)
     return readLine(deviceFolder + QStringLiteral("/name"));
 }
 
-QStringList EnumRawDevices()
+QStringList ListInputDevices(const QString& root)
 {
     static const QRegularExpression inputName(QStringLiteral("^input(\\d+)$"));
     QList<std::pair<uint, QString>> devices;
-    for (const QString& entry : QDir(InputDeviceRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& entry : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QRegularExpressionMatch match = inputName.match(entry);
         if (match.hasMatch())
-            devices.append({match.captured(1).toUInt(), InputDeviceRoot() + u'/' + entry});
+            devices.append({match.captured(1).toUInt(), root + u'/' + entry});
     }
     std::sort(devices.begin(), devices.end());
 
@@ -88,7 +76,7 @@ QStringList EnumRawDevices()
         if (!hasAnyKey(keys) || isMouse(keys))
             continue;
         list.append(QStringLiteral("%1").arg(number, 8, 16, QLatin1Char('0')));
-        list.append(GetDeviceDesc(folder));
+        list.append(DeviceDescription(folder));
     }
     return list;
 }

@@ -11,17 +11,17 @@ std::optional<InvoiceFields> InvoiceFieldsOf(const QStringList& fields)
     return InvoiceFields{fields[2], fields[3], fields[4], fields[5], fields[6]};
 }
 
-RecordResult RecordInvoice(const ProgramContext& context, const QString& method, const QString& number, const QString& amount,
-                            const QString& date, const QString& checkCode, const QString& code,
-                            const QString& reimburser)
+RecordResult RecordInvoice(const ProgramContext& context, const InvoiceFields& invoice, const QString& method,
+                           const QString& reimburser)
 {
     try {
-        if (FindReimbursement(context, code, number))
+        if (FindReimbursement(context, invoice.code, invoice.number))
             return {RecordOutcome::AlreadyRecorded, QString()};
     } catch (const StoreError& error) {
         return {RecordOutcome::LookupFailed, error.message()};
     }
-    AppendReimbursement(context, {number, code, ReimbursementTimeNow(), method, checkCode, date, amount, reimburser});
-    context.log(QStringLiteral("报销成功发票信息：") + code + u'-' + number);
+    AppendReimbursement(context, {invoice.number, invoice.code, ReimbursementTimeNow(), method, invoice.checkCode,
+                                  invoice.date, invoice.amount, reimburser});
+    context.log(QStringLiteral("报销成功发票信息：") + invoice.code + u'-' + invoice.number);
     return {RecordOutcome::Recorded, QString()};
 }

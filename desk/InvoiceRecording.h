@@ -36,6 +36,5 @@ struct RecordResult {
 // Looks the invoice up and, when it is new, appends it with the reimburser
 // and logs it. A failing look-up records nothing and is reported in the
 // result; a failing insert throws StoreError to the caller.
-RecordResult RecordInvoice(const ProgramContext& context, const QString& method, const QString& number, const QString& amount,
-                            const QString& date, const QString& checkCode, const QString& code,
-                            const QString& reimburser);
+RecordResult RecordInvoice(const ProgramContext& context, const InvoiceFields& invoice, const QString& method,
+                           const QString& reimburser);

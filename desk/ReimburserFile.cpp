@@ -1,45 +1,35 @@
 #include "desk/ReimburserFile.h"
 
+#include "base/AppError.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
-#include <stdexcept>
+namespace {
 
-QString WriteToFile(const QString& path, const QString& text, bool append, Codec::Encoding encoding)
+// A last line that a hand edit left without its break must not swallow the next one.
+bool endsWithoutLineBreak(QFile& file)
 {
-    QFile file(path);
-    if (!append) {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return file.errorString();
-        return QString();
-    }
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
-        return file.errorString();
-    QString lines = text;
-    lines.replace(u'\n', QStringLiteral("\r\n"));
-    // A last line that a hand edit left without its break must not swallow the new one.
-    if (file.size() > 0) {
-        file.seek(file.size() - 1);
-        const QByteArray last = file.read(1);
-        if (last != "\n" && last != "\r")
-            lines.prepend(QStringLiteral("\r\n"));
-    }
-    const QByteArray bytes = Codec::encode(lines, encoding);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return file.errorString();
-    return QString();
+    if (file.size() == 0)
+        return false;
+    file.seek(file.size() - 1);
+    const QByteArray last = file.read(1);
+    return last != "\n" && last != "\r";
 }
+
+}  // namespace
 
 ReimburserFile::ReimburserFile(QString path) : path_(std::move(path)) {}
 
 QStringList ReimburserFile::load()
 {
-    if (!QFile::exists(path_))
-        WriteToFile(path_, QString(), false);
     QFile file(path_);
+    if (!file.exists()) {
+        QFile created(path_);
+        created.open(QIODevice::WriteOnly);  // a failure shows in the read below
+    }
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error((path_ + QStringLiteral(": ") + file.errorString()).toStdString());
+        throw FileError(path_ + QStringLiteral(": ") + file.errorString());
     const QByteArray bytes = file.readAll();
     encoding_ = Codec::detect(bytes);
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
@@ -51,7 +41,24 @@ QStringList ReimburserFile::load()
     return names;
 }
 
-QString ReimburserFile::append(const QString& name)
+void ReimburserFile::append(const QString& name)
 {
-    return WriteToFile(path_, name + u'\n', true, encoding_);
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
+        throw FileError(path_ + QStringLiteral("：") + file.errorString());
+    QString lines = name + QStringLiteral("\r\n");
+    if (endsWithoutLineBreak(file))
+        lines.prepend(QStringLiteral("\r\n"));
+    const QByteArray bytes = Codec::encode(lines, encoding_);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw FileError(path_ + QStringLiteral("：") + file.errorString());
+}
+
+QString CheckReimburserName(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("请输入报销人！");
+    if (Codec::byteLength(name) > 8)
+        return QStringLiteral("最长输入8个字符！");
+    return QString();
 }

@@ -1,6 +1,6 @@
 #include "desk/ScanKeys.h"
 
-#include <QKeyEvent>
+#include <qnamespace.h>
 
 #include <unordered_map>
 
@@ -88,13 +88,6 @@ std::optional<int> VirtualKeyOf(int qtKey, bool keypad)
     return std::nullopt;
 }
 
-std::optional<int> TakenVirtualKey(const QKeyEvent& event)
-{
-    if (event.type() != QEvent::KeyRelease || event.isAutoRepeat())
-        return std::nullopt;
-    return VirtualKeyOf(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
-}
-
 QString TypedText(int virtualKey, const QString& eventText)
 {
     if (virtualKey == VirtualKey::Enter)
@@ -120,12 +113,12 @@ QString TypedText(int virtualKey, const QString& eventText)
 std::optional<QChar> ScanKeyRule::take(int virtualKey)
 {
     if (virtualKey == VirtualKey::Shift) {
-        ShiftPending = true;
+        shiftPending_ = true;
         return std::nullopt;
     }
     const bool letter = virtualKey >= 65 && virtualKey <= 90;
-    const QChar stored = (ShiftPending || !letter) ? QChar(virtualKey) : QChar(virtualKey + 32);
-    ShiftPending = false;
+    const QChar stored = (shiftPending_ || !letter) ? QChar(virtualKey) : QChar(virtualKey + 32);
+    shiftPending_ = false;
     return stored;
 }
 

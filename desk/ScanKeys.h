@@ -4,8 +4,6 @@
 
 #include <optional>
 
-class QKeyEvent;
-
 // The scanner's keys in the virtual-key codes the scan rule is written in:
 // A-Z 65-90, digits 48-57, Enter 13, Shift 16, comma 188, full stop 190, ...
 namespace VirtualKey {
@@ -15,30 +13,26 @@ constexpr int Enter = 13;
 constexpr int Shift = 16;
 }
 
-// The virtual-key code of a key release that scanning takes; nothing for a
-// press, an auto-repeat, keypad Enter, an extended key (arrows, Insert,
-// Delete, Home, End, page keys, right-hand Ctrl and Alt, keypad "/") or a key
-// without a code.
-std::optional<int> TakenVirtualKey(const QKeyEvent& event);
-
-// The virtual-key code of a Qt key, ignoring modifiers other than the keypad.
+// The virtual-key code of a Qt key, ignoring modifiers other than the keypad;
+// nothing for keypad Enter, an extended key (arrows, Insert, Delete, Home,
+// End, page keys, right-hand Ctrl and Alt, keypad "/") or a key without a code.
 std::optional<int> VirtualKeyOf(int qtKey, bool keypad);
 
 // The character a key puts into the hidden memo: the text of the event, or
 // for keys without text the character of the key itself.
 QString TypedText(int virtualKey, const QString& eventText);
 
-// The rule that turns each taken key into one character of ScanBuffer. A
+// The rule that turns each taken key into one character of the scan buffer. A
 // released Shift only marks the next key as shifted; a letter without
 // pending Shift is stored lower-case, every other key as its code.
 class ScanKeyRule {
 public:
     // The character to append, or nothing for Shift itself.
     std::optional<QChar> take(int virtualKey);
-    bool shiftPending() const { return ShiftPending; }
+    bool shiftPending() const { return shiftPending_; }
 
 private:
-    bool ShiftPending = false;
+    bool shiftPending_ = false;
 };
 
 // One complete scan: the buffer ends with a carriage return and holds no earlier one.

@@ -1,11 +1,11 @@
 #pragma once
 // A desk on a program folder of its own: fake dialogs, no input devices
-// unless a test adds some, and the main window shown offscreen in scan mode.
+// unless a test adds some, and the desk window shown offscreen in scan mode.
+// Tests reach the window's widgets by their object names.
 #include "base/Codec.h"
 #include "desk/ClickableLabel.h"
 #include "desk/DeskLook.h"
-#include "desk/InputDevices.h"
-#include "desk/TMainForm.h"
+#include "desk/DeskWindow.h"
 #include "store/DatabaseConnection.h"
 #include "tests/desk/DeskKeys.h"
 #include "tests/support/FakeDialogs.h"
@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QSqlRecord>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
@@ -33,7 +34,6 @@ public:
     // bxr.txt is written with these lines (GB18030, CR LF) unless null.
     explicit DeskFixture(const QStringList& reimbursers = {}, bool writeReimburserFile = true)
     {
-        OverrideInputDeviceRoot(devices.path());
         if (writeReimburserFile) {
             QFile file(folder.companyFolder() + QStringLiteral("/bxr.txt"));
             if (file.open(QIODevice::WriteOnly)) {
@@ -42,18 +42,28 @@ public:
             }
         }
     }
-    ~DeskFixture()
-    {
-        form.reset();
-        OverrideInputDeviceRoot(QString());
-    }
+    ~DeskFixture() { form.reset(); }
 
-    TMainForm& open()
+    DeskWindow& open()
     {
-        form = std::make_unique<TMainForm>(folder.context());
+        form = std::make_unique<DeskWindow>(folder.context(), devices.path());
+        form->loadReimbursers();
         form->show();
         return *form;
     }
+
+    // The window's widget (or timer) of this object name; the test ends when there is none.
+    template <typename Child>
+    Child* child(const char* name) const
+    {
+        auto* found = form->findChild<Child*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("the desk window has no %s", name);
+        return found;
+    }
+
+    // A left click on a link, a tab or the image button.
+    void click(const char* name) const { QTest::mouseClick(child<QWidget>(name), Qt::LeftButton); }
 
     QObject* window() const { return DeskKeys::windowOf(form.get()); }
     void scan(const QString& payload) const { DeskKeys::type(window(), payload, true); }
@@ -85,5 +95,5 @@ public:
     QTemporaryDir devices;
     ProgramFolderFixture folder;
     FakeDialogs dialogs;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<DeskWindow> form;
 };

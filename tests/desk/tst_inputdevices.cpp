@@ -9,7 +9,6 @@
 class TestInputDevices : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { OverrideInputDeviceRoot(QString()); }
     void listsKeyboardsAndOtherDevicesButNoMice();
     void usbKeyboardIsHidKeyboardDevice();
     void emptyOrMissingRoot();
@@ -49,25 +48,21 @@ void TestInputDevices::listsKeyboardsAndOtherDevicesButNoMice()
     addDevice(root.path(), 2, QStringLiteral("Power Button"), QStringLiteral("0019"), PowerKeys);
     addDevice(root.path(), 3, QStringLiteral("AT Translated Set 2 keyboard"), QStringLiteral("0011"), KeyboardKeys);
     addDevice(root.path(), 4, QStringLiteral("Lid Switch"), QStringLiteral("0019"), QStringLiteral("0"));
-    OverrideInputDeviceRoot(root.path());
-    QCOMPARE(EnumRawDevices(), (QStringList{"00000002", "Power Button", "00000003", "AT Translated Set 2 keyboard"}));
+    QCOMPARE(ListInputDevices(root.path()), (QStringList{"00000002", "Power Button", "00000003", "AT Translated Set 2 keyboard"}));
 }
 
 void TestInputDevices::usbKeyboardIsHidKeyboardDevice()
 {
     QTemporaryDir root;
     addDevice(root.path(), 26, QStringLiteral("Honeywell Scanner"), QStringLiteral("0003"), KeyboardKeys);
-    OverrideInputDeviceRoot(root.path());
-    QCOMPARE(EnumRawDevices(), (QStringList{"0000001a", ScannerDescription}));
+    QCOMPARE(ListInputDevices(root.path()), (QStringList{"0000001a", ScannerDescription}));
 }
 
 void TestInputDevices::emptyOrMissingRoot()
 {
     QTemporaryDir root;
-    OverrideInputDeviceRoot(root.path());
-    QCOMPARE(EnumRawDevices(), QStringList());
-    OverrideInputDeviceRoot(root.filePath(QStringLiteral("missing")));
-    QCOMPARE(EnumRawDevices(), QStringList());
+    QCOMPARE(ListInputDevices(root.path()), QStringList());
+    QCOMPARE(ListInputDevices(root.filePath(QStringLiteral("missing"))), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestInputDevices)

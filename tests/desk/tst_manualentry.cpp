@@ -1,5 +1,5 @@
 #include "desk/ManualEntry.h"
-#include "desk/TAddBxrForm.h"
+#include "desk/ReimburserFile.h"
 
 #include <QTest>
 

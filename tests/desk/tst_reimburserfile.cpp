@@ -1,11 +1,10 @@
+#include "base/AppError.h"
 #include "base/Codec.h"
 #include "desk/ReimburserFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <stdexcept>
 
 class TestReimburserFile : public QObject {
     Q_OBJECT
@@ -74,8 +73,8 @@ void TestReimburserFile::appendsWithCrLfInGb18030()
     QTemporaryDir dir;
     ReimburserFile file(dir.filePath(QStringLiteral("bxr.txt")));
     file.load();
-    QCOMPARE(file.append(QStringLiteral("王五")), QString());
-    QCOMPARE(file.append(QStringLiteral("ab")), QString());
+    file.append(QStringLiteral("王五"));
+    file.append(QStringLiteral("ab"));
     QCOMPARE(bytesOf(file.path()), Codec::toGb18030(QStringLiteral("王五\r\nab\r\n")));
     QCOMPARE(ReimburserFile(file.path()).load(), (QStringList{"王五", "ab"}));
 }
@@ -87,7 +86,7 @@ void TestReimburserFile::appendKeepsUtf8FileUtf8()
     write(path, QStringLiteral("张三\r\n").toUtf8());
     ReimburserFile file(path);
     file.load();
-    QCOMPARE(file.append(QStringLiteral("王五")), QString());
+    file.append(QStringLiteral("王五"));
     QCOMPARE(bytesOf(path), QStringLiteral("张三\r\n王五\r\n").toUtf8());
 }
 
@@ -98,7 +97,7 @@ void TestReimburserFile::appendAfterLastLineWithoutBreak()
     write(path, Codec::toGb18030(QStringLiteral("张三")));
     ReimburserFile file(path);
     file.load();
-    QCOMPARE(file.append(QStringLiteral("王五")), QString());
+    file.append(QStringLiteral("王五"));
     QCOMPARE(ReimburserFile(path).load(), (QStringList{"张三", "王五"}));
 }
 
@@ -111,7 +110,13 @@ void TestReimburserFile::appendFailureIsReported()
     file.load();
     QFile::remove(path);
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bxr.txt")));
-    QVERIFY(!file.append(QStringLiteral("王五")).isEmpty());
+    try {
+        file.append(QStringLiteral("王五"));
+        QFAIL("the append did not fail");
+    } catch (const FileError& error) {
+        QVERIFY(error.message().startsWith(path + QStringLiteral("：")));
+        QVERIFY(error.message().size() > path.size() + 1);
+    }
 }
 
 void TestReimburserFile::unreadableFileThrows()
@@ -119,7 +124,7 @@ void TestReimburserFile::unreadableFileThrows()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bxr.txt")));
     ReimburserFile file(dir.filePath(QStringLiteral("bxr.txt")));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, file.load());
+    QVERIFY_THROWS_EXCEPTION(FileError, file.load());
 }
 
 QTEST_GUILESS_MAIN(TestReimburserFile)

@@ -1,3 +1,4 @@
+#include "desk/ScanKeyboardCapture.h"
 #include "desk/ScanKeys.h"
 
 #include <QKeyEvent>

@@ -3,11 +3,12 @@
 
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
-// Scanning in the main window: key events in, rows, labels and log lines out.
-class TestMainFormScan : public QObject {
+// Scanning in the desk window: key events in, rows, labels and log lines out.
+class TestDeskWindowScan : public QObject {
     Q_OBJECT
 private slots:
     void startsInScanMode();
@@ -31,36 +32,36 @@ private slots:
     void scannerHint();
 };
 
-void TestMainFormScan::startsInScanMode()
+void TestDeskWindowScan::startsInScanMode()
 {
     DeskFixture desk({QStringLiteral("张三"), QStringLiteral("李四")});
-    TMainForm& form = desk.open();
+    DeskWindow& form = desk.open();
     QCOMPARE(form.windowTitle(), QStringLiteral("电子发票核销"));
     QCOMPARE(form.size(), QSize(567, 328));
-    QVERIFY(form.Panel_center1->isVisible());
-    QVERIFY(!form.Panel_center2->isVisible());
-    QVERIFY(form.Image_sm1->isVisible() && form.Image_sx->isVisible());
-    QVERIFY(!form.Image_sm->isVisible() && !form.Image_sx1->isVisible());
-    QVERIFY(!form.DataEdit->isVisible());
-    QCOMPARE(form.Label_msg->text(), QStringLiteral("等待扫描"));
-    QCOMPARE(form.Label_fphm_sm->text(), QString());
-    QCOMPARE(form.Label_num->text(), QStringLiteral("0"));
-    QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("李四"));
-    QCOMPARE(form.CurrentBxr, QStringLiteral("李四"));
-    QVERIFY(form.ScanModeOn);
-    QVERIFY(form.isHooked());
-    QVERIFY(!form.Timer1->isActive());
-    QCOMPARE(DeskFixture::textColour(form.Label_num), DeskLook::WindowColour);
-    QVERIFY(form.Label_smq->isVisible());
+    QVERIFY(desk.child<QWidget>("scanPanel")->isVisible());
+    QVERIFY(!desk.child<QWidget>("manualPanel")->isVisible());
+    QVERIFY(desk.child<ClickableLabel>("activeScanTab")->isVisible() && desk.child<ClickableLabel>("manualTab")->isVisible());
+    QVERIFY(!desk.child<ClickableLabel>("scanTab")->isVisible() && !desk.child<ClickableLabel>("activeManualTab")->isVisible());
+    QVERIFY(!desk.child<QPlainTextEdit>("scanMemo")->isVisible());
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("等待扫描"));
+    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QString());
+    QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("0"));
+    QCOMPARE(desk.child<QComboBox>("reimburserList")->currentText(), QStringLiteral("李四"));
+    QCOMPARE(form.currentReimburser(), QStringLiteral("李四"));
+    QVERIFY(form.isScanMode());
+    QVERIFY(form.isCapturingKeys());
+    QVERIFY(!desk.child<QTimer>("resetTimer")->isActive());
+    QCOMPARE(DeskFixture::textColour(desk.child<QLabel>("scanCountLabel")), DeskLook::WindowColour);
+    QVERIFY(desk.child<QLabel>("scannerHintLabel")->isVisible());
     const QStringList log = desk.folder.logLines();
     QVERIFY(log.filter(QStringLiteral("===================hook===================")).size() == 1);
     QVERIFY(log.last().endsWith(QStringLiteral("  扫描录入")));
 }
 
-void TestMainFormScan::typedPayloadIsRecorded()
+void TestDeskWindowScan::typedPayloadIsRecorded()
 {
     DeskFixture desk({QStringLiteral("张三")});
-    TMainForm& form = desk.open();
+    DeskWindow& form = desk.open();
     desk.scan(SamplePayload);
 
     const QVariantMap row = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"));
@@ -73,14 +74,14 @@ void TestMainFormScan::typedPayloadIsRecorded()
     QVERIFY(QDateTime::fromString(row.value(QStringLiteral("报销时间")).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                 .secsTo(QDateTime::currentDateTime()) < 60);
 
-    QCOMPARE(form.Label_fphm_sm->text(), QStringLiteral("发票号码：12345678"));
-    QCOMPARE(form.Label_msg->text(), QStringLiteral("报销成功!"));
-    QCOMPARE(DeskFixture::textColour(form.Label_msg), DeskLook::DarkShadow);
-    QCOMPARE(form.Label_num->text(), QStringLiteral("1"));
-    QCOMPARE(form.DataEdit->toPlainText(), QString());
-    QCOMPARE(form.ScanBuffer, QString());
-    QVERIFY(form.ResetArmed);
-    QVERIFY(form.Timer1->isActive());
+    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("发票号码：12345678"));
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
+    QCOMPARE(DeskFixture::textColour(desk.child<QLabel>("scanStatusLabel")), DeskLook::DarkShadow);
+    QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("1"));
+    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
+    QCOMPARE(form.scanBuffer(), QString());
+    QVERIFY(desk.child<QTimer>("resetTimer")->isActive());
+    QVERIFY(desk.child<QTimer>("resetTimer")->isActive());
     QVERIFY(desk.dialogs.calls.isEmpty());
 
     const QStringList log = desk.folder.logLines();
@@ -89,37 +90,37 @@ void TestMainFormScan::typedPayloadIsRecorded()
     QVERIFY(log.last().endsWith(QStringLiteral("  报销成功发票信息：044031800111-12345678")));
 }
 
-void TestMainFormScan::sameInvoiceAgainIsRefused()
+void TestDeskWindowScan::sameInvoiceAgainIsRefused()
 {
     DeskFixture desk;
-    TMainForm& form = desk.open();
+    DeskWindow& form = desk.open();
     desk.scan(SamplePayload);
     const int logLines = desk.folder.logLines().size();
     desk.scan(SamplePayload);
     QCOMPARE(desk.rowCount(), 1);
-    QCOMPARE(form.Label_msg->text(), QStringLiteral("已报销!"));
-    QCOMPARE(DeskFixture::textColour(form.Label_msg), DeskLook::Red);
-    QCOMPARE(form.Label_fphm_sm->text(), QStringLiteral("发票号码：12345678"));
-    QCOMPARE(form.Label_num->text(), QStringLiteral("1"));
-    QCOMPARE(form.DataEdit->toPlainText(), QString());
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("已报销!"));
+    QCOMPARE(DeskFixture::textColour(desk.child<QLabel>("scanStatusLabel")), DeskLook::Red);
+    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("发票号码：12345678"));
+    QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("1"));
+    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
     // Only the scan result is logged for a refused invoice.
     const QStringList log = desk.folder.logLines();
     QCOMPARE(log.size(), logLines + 1);
     QVERIFY(log.last().contains(QStringLiteral("扫描结果：")));
 }
 
-void TestMainFormScan::sameNumberUnderAnotherCodeIsRecorded()
+void TestDeskWindowScan::sameNumberUnderAnotherCodeIsRecorded()
 {
     DeskFixture desk;
-    TMainForm& form = desk.open();
+    DeskWindow& form = desk.open();
     desk.scan(SamplePayload);
     desk.scan(QStringLiteral("01,10,044031800222,12345678,10.00,20190401,1,x"));
     QCOMPARE(desk.rowCount(), 2);
-    QCOMPARE(form.Label_msg->text(), QStringLiteral("报销成功!"));
-    QCOMPARE(form.Label_num->text(), QStringLiteral("2"));
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
+    QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("2"));
 }
 
-void TestMainFormScan::notAnInvoice_data()
+void TestDeskWindowScan::notAnInvoice_data()
 {
     QTest::addColumn<QString>("payload");
     QTest::newRow("six fields") << QStringLiteral("01,10,044031800111,12345678,88.50,20190401");
@@ -127,58 +128,58 @@ void TestMainFormScan::notAnInvoice_data()
     QTest::newRow("a plain bar code") << QStringLiteral("6901234567892");
 }
 
-void TestMainFormScan::notAnInvoice()
+void TestDeskWindowScan::notAnInvoice()
 {
     QFETCH(QString, payload);
     DeskFixture desk;
-    TMainForm& form = desk.open();
+    DeskWindow& form = desk.open();
     const int logLines = desk.folder.logLines().size();
     desk.scan(payload);
-    QCOMPARE(form.Label_fphm_sm->text(), QStringLiteral("您扫的不是发票信息！"));
-    QCOMPARE(form.Label_msg->text(), QStringLiteral("等待扫描"));
+    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("您扫的不是发票信息！"));
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("等待扫描"));
     QCOMPARE(desk.rowCount(), 0);
     QCOMPARE(desk.folder.logLines().size(), logLines);
-    QCOMPARE(form.DataEdit->toPlainText(), QString());
-    QCOMPARE(form.ScanBuffer, QString());
+    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
+    QCOMPARE(form.scanBuffer(), QString());
 }
 
-void TestMainFormScan::emptyCodeOrNumberIsDroppedSilently_data()
+void TestDeskWindowScan::emptyCodeOrNumberIsDroppedSilently_data()
 {
     QTest::addColumn<QString>("payload");
     QTest::newRow("empty code") << QStringLiteral("01,10,,12345678,88.50,20190401,1");
     QTest::newRow("empty number") << QStringLiteral("01,10,044031800111,,88.50,20190401,1");
 }
 
-void TestMainFormScan::emptyCodeOrNumberIsDroppedSilently()
+void TestDeskWindowScan::emptyCodeOrNumberIsDroppedSilently()
 {
     QFETCH(QString, payload);
     DeskFixture desk;
-    TMainForm& form = desk.open();
+    DeskWindow& form = desk.open();
     const int logLines = desk.folder.logLines().size();
     desk.scan(payload);
     QCOMPARE(desk.rowCount(), 0);
-    QCOMPARE(form.Label_fphm_sm->text(), QString());
-    QCOMPARE(form.Label_msg->text(), QStringLiteral("等待扫描"));
+    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QString());
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("等待扫描"));
     QCOMPARE(desk.folder.logLines().size(), logLines);
     QVERIFY(desk.dialogs.calls.isEmpty());
-    QCOMPARE(form.DataEdit->toPlainText(), QString());
-    QCOMPARE(form.ScanBuffer, QString());
+    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
+    QCOMPARE(form.scanBuffer(), QString());
     desk.scan(SamplePayload);
     QCOMPARE(desk.rowCount(), 1);
 }
 
-void TestMainFormScan::quotedFieldKeepsItsCommas()
+void TestDeskWindowScan::quotedFieldKeepsItsCommas()
 {
     DeskFixture desk;
-    TMainForm& form = desk.open();
+    DeskWindow& form = desk.open();
     desk.scan(QStringLiteral("01,\"a,b c\",044031800111,12345678,88.50,20190401,\"12,34\",x"));
     const QVariantMap row = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"));
     QVERIFY(!row.isEmpty());
     QCOMPARE(row.value(QStringLiteral("校验码")).toString(), QStringLiteral("12,34"));
-    QCOMPARE(form.Label_msg->text(), QStringLiteral("报销成功!"));
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
 }
 
-void TestMainFormScan::blankInsidePayloadShiftsFields()
+void TestDeskWindowScan::blankInsidePayloadShiftsFields()
 {
     DeskFixture desk;
     desk.open();
@@ -191,23 +192,23 @@ void TestMainFormScan::blankInsidePayloadShiftsFields()
     QCOMPARE(row.value(QStringLiteral("校验码")).toString(), QStringLiteral("20190401"));
 }
 
-void TestMainFormScan::keypadEnterNeverCompletes()
+void TestDeskWindowScan::keypadEnterNeverCompletes()
 {
     DeskFixture desk;
-    TMainForm& form = desk.open();
+    DeskWindow& form = desk.open();
     DeskKeys::type(desk.window(), SamplePayload);
     DeskKeys::click(desk.window(), Qt::Key_Enter, QStringLiteral("\r"), Qt::KeypadModifier);
     QCOMPARE(desk.rowCount(), 0);
-    QCOMPARE(form.DataEdit->toPlainText(), SamplePayload);
-    QVERIFY(!form.ScanBuffer.contains(QChar(13)));
+    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), SamplePayload);
+    QVERIFY(!form.scanBuffer().contains(QChar(13)));
     DeskKeys::click(desk.window(), Qt::Key_Return, QStringLiteral("\r"));
     QCOMPARE(desk.rowCount(), 1);
 }
 
-void TestMainFormScan::shiftRuleOnKeyEvents()
+void TestDeskWindowScan::shiftRuleOnKeyEvents()
 {
     DeskFixture desk;
-    TMainForm& form = desk.open();
+    DeskWindow& form = desk.open();
     QObject* window = desk.window();
     // Shift down, A down, A up, Shift up, then B: the A is lower-case, the B keeps its code.
     DeskKeys::send(window, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString());
@@ -216,35 +217,35 @@ void TestMainFormScan::shiftRuleOnKeyEvents()
     DeskKeys::send(window, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, QString());
     DeskKeys::click(window, Qt::Key_B, QStringLiteral("b"));
     DeskKeys::click(window, Qt::Key_C, QStringLiteral("c"));
-    QCOMPARE(form.ScanBuffer, QStringLiteral("aBc"));
-    QCOMPARE(form.DataEdit->toPlainText(), QStringLiteral("Abc"));
+    QCOMPARE(form.scanBuffer(), QStringLiteral("aBc"));
+    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QStringLiteral("Abc"));
     // Auto-repeat releases are not taken.
     DeskKeys::send(window, QEvent::KeyRelease, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"), true);
-    QCOMPARE(form.ScanBuffer, QStringLiteral("aBc"));
+    QCOMPARE(form.scanBuffer(), QStringLiteral("aBc"));
 }
 
-void TestMainFormScan::otherControlsGetNoKeys()
+void TestDeskWindowScan::otherControlsGetNoKeys()
 {
     DeskFixture desk({QStringLiteral("张三"), QStringLiteral("李四")});
-    TMainForm& form = desk.open();
-    form.ComboBox1->setFocus();
-    QCOMPARE(form.ComboBox1->currentIndex(), 1);
+    DeskWindow& form = desk.open();
+    desk.child<QComboBox>("reimburserList")->setFocus();
+    QCOMPARE(desk.child<QComboBox>("reimburserList")->currentIndex(), 1);
     // Straight to the list, and through the window as the window system delivers them.
-    for (QObject* target : {static_cast<QObject*>(form.ComboBox1), desk.window()}) {
+    for (QObject* target : {static_cast<QObject*>(desk.child<QComboBox>("reimburserList")), desk.window()}) {
         DeskKeys::click(target, Qt::Key_Up, QString());
         DeskKeys::click(target, Qt::Key_Home, QString());
         DeskKeys::type(target, QStringLiteral("z1"));
     }
-    QCOMPARE(form.ComboBox1->currentIndex(), 1);
-    QCOMPARE(form.CurrentBxr, QStringLiteral("李四"));
-    QCOMPARE(form.DataEdit->toPlainText(), QStringLiteral("z1z1"));
+    QCOMPARE(desk.child<QComboBox>("reimburserList")->currentIndex(), 1);
+    QCOMPARE(form.currentReimburser(), QStringLiteral("李四"));
+    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QStringLiteral("z1z1"));
     // Keys meant for the hidden manual fields go to the memo as well.
-    DeskKeys::type(form.Edit_fpdm, QStringLiteral("7"));
-    QCOMPARE(form.Edit_fpdm->text(), QString());
-    QCOMPARE(form.DataEdit->toPlainText(), QStringLiteral("z1z17"));
+    DeskKeys::type(desk.child<QLineEdit>("invoiceCodeEdit"), QStringLiteral("7"));
+    QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QString());
+    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QStringLiteral("z1z17"));
 }
 
-void TestMainFormScan::strayKeyBeforeScanLandsInFieldZero()
+void TestDeskWindowScan::strayKeyBeforeScanLandsInFieldZero()
 {
     DeskFixture desk;
     desk.open();
@@ -253,56 +254,58 @@ void TestMainFormScan::strayKeyBeforeScanLandsInFieldZero()
     QVERIFY(!desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678")).isEmpty());
 }
 
-void TestMainFormScan::statusResetsAfterFourTicks()
+void TestDeskWindowScan::statusResetsAfterFourTicks()
 {
     DeskFixture desk;
-    TMainForm& form = desk.open();
+    DeskWindow& form = desk.open();
+    form.setStatusResetTick(20);
+    auto* timer = desk.child<QTimer>("resetTimer");
+    auto* status = desk.child<QLabel>("scanStatusLabel");
+    QSignalSpy ticks(timer, &QTimer::timeout);
     desk.scan(SamplePayload);
     for (int tick = 1; tick <= 3; ++tick) {
-        form.Timer1Timer();
-        QCOMPARE(form.Label_msg->text(), QStringLiteral("报销成功!"));
+        QVERIFY(ticks.wait(5000));
+        QCOMPARE(status->text(), QStringLiteral("报销成功!"));
     }
     // A scan meanwhile starts the count again.
     desk.scan(SamplePayload);
-    QCOMPARE(form.ResetTicks, 0);
-    for (int tick = 1; tick <= 3; ++tick)
-        form.Timer1Timer();
-    QCOMPARE(form.Label_msg->text(), QStringLiteral("已报销!"));
-    form.Timer1Timer();
-    QCOMPARE(form.Label_msg->text(), QStringLiteral("等待扫描"));
-    QCOMPARE(DeskFixture::textColour(form.Label_msg), DeskLook::DarkShadow);
-    QCOMPARE(form.Label_fphm_sm->text(), QString());
-    QVERIFY(!form.ResetArmed);
-    QVERIFY(!form.Timer1->isActive());
+    for (int tick = 1; tick <= 3; ++tick) {
+        QVERIFY(ticks.wait(5000));
+        QCOMPARE(status->text(), QStringLiteral("已报销!"));
+    }
+    QVERIFY(ticks.wait(5000));
+    QCOMPARE(status->text(), QStringLiteral("等待扫描"));
+    QCOMPARE(DeskFixture::textColour(status), DeskLook::DarkShadow);
+    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QString());
+    QVERIFY(!timer->isActive());
 }
 
-void TestMainFormScan::nonInvoiceScanDoesNotArmReset()
+void TestDeskWindowScan::nonInvoiceScanDoesNotArmReset()
 {
     DeskFixture desk;
-    TMainForm& form = desk.open();
+    DeskWindow& form = desk.open();
+    form.setStatusResetTick(1);
     desk.scan(QStringLiteral("1,2,3"));
-    QVERIFY(!form.ResetArmed);
-    QVERIFY(!form.Timer1->isActive());
-    for (int tick = 0; tick < 5; ++tick)
-        form.Timer1Timer();
-    QCOMPARE(form.Label_fphm_sm->text(), QStringLiteral("您扫的不是发票信息！"));
+    QVERIFY(!desk.child<QTimer>("resetTimer")->isActive());
+    QTest::qWait(20);
+    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("您扫的不是发票信息！"));
 }
 
-void TestMainFormScan::insertErrorShowsErrorBoxAndClears()
+void TestDeskWindowScan::insertErrorShowsErrorBoxAndClears()
 {
     DeskFixture desk;
-    TMainForm& form = desk.open();
+    DeskWindow& form = desk.open();
     const int logLines = desk.folder.logLines().size();
     desk.scan(QStringLiteral("01,10,044031800111,12345678,abc,20190401,1,x"));
     QCOMPARE(desk.rowCount(), 0);
     QCOMPARE(desk.dialogs.calls.size(), 1);
     QCOMPARE(desk.dialogs.calls[0].icon, QMessageBox::Critical);
     QVERIFY(!desk.dialogs.calls[0].text.isEmpty());
-    QCOMPARE(form.Label_fphm_sm->text(), QStringLiteral("发票号码：12345678"));
-    QCOMPARE(form.Label_msg->text(), QStringLiteral("等待扫描"));
-    QVERIFY(!form.ResetArmed);
-    QCOMPARE(form.DataEdit->toPlainText(), QString());
-    QCOMPARE(form.ScanBuffer, QString());
+    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("发票号码：12345678"));
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("等待扫描"));
+    QVERIFY(!desk.child<QTimer>("resetTimer")->isActive());
+    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
+    QCOMPARE(form.scanBuffer(), QString());
     // Only the scan result was logged.
     QCOMPARE(desk.folder.logLines().size(), logLines + 1);
     // The next scan completes.
@@ -310,7 +313,7 @@ void TestMainFormScan::insertErrorShowsErrorBoxAndClears()
     QCOMPARE(desk.rowCount(), 1);
 }
 
-void TestMainFormScan::brokenDatabase()
+void TestDeskWindowScan::brokenDatabase()
 {
     DeskFixture desk;
     {
@@ -318,9 +321,9 @@ void TestMainFormScan::brokenDatabase()
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray(4096, 'x'));
     }
-    TMainForm& form = desk.open();
+    DeskWindow& form = desk.open();
     // The counter: the database's message owned by the window, a log line, "0".
-    QCOMPARE(form.Label_num->text(), QStringLiteral("0"));
+    QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("0"));
     QCOMPARE(desk.dialogs.calls.size(), 1);
     QCOMPARE(desk.dialogs.calls[0].caption, QStringLiteral("出现异常"));
     QCOMPARE(desk.dialogs.calls[0].owner.data(), &form);
@@ -332,11 +335,11 @@ void TestMainFormScan::brokenDatabase()
     QCOMPARE(desk.dialogs.calls.size(), 1);
     QCOMPARE(desk.dialogs.calls[0].caption, QStringLiteral("出现异常"));
     QCOMPARE(desk.dialogs.calls[0].owner.data(), nullptr);
-    QCOMPARE(form.Label_msg->text(), QStringLiteral("查询失败!"));
-    QCOMPARE(form.DataEdit->toPlainText(), QString());
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("查询失败!"));
+    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
 }
 
-void TestMainFormScan::scannerHint()
+void TestDeskWindowScan::scannerHint()
 {
     DeskFixture desk;
     const QString device = desk.devices.filePath(QStringLiteral("input5"));
@@ -349,15 +352,15 @@ void TestMainFormScan::scannerHint()
     write(device + QStringLiteral("/name"), "Scanner\n");
     write(device + QStringLiteral("/id/bustype"), "0003\n");
     write(device + QStringLiteral("/capabilities/key"), "fffffffffffffffe\n");
-    TMainForm& form = desk.open();
-    QVERIFY(!form.Label_smq->isVisible());
-    QCOMPARE(form.DeviceList, (QStringList{"00000005", "HID Keyboard Device"}));
+    DeskWindow& form = desk.open();
+    QVERIFY(!desk.child<QLabel>("scannerHintLabel")->isVisible());
+    QCOMPARE(form.inputDevices(), (QStringList{"00000005", "HID Keyboard Device"}));
     const QStringList log = desk.folder.logLines();
     QVERIFY(log.filter(QStringLiteral("设备名称：00000005")).size() == 1);
     QVERIFY(log.filter(QStringLiteral("设备名称：HID Keyboard Device")).size() == 1);
-    form.Image_sxClick();
-    QVERIFY(form.DeviceList.isEmpty());
+    desk.click("manualTab");
+    QVERIFY(form.inputDevices().isEmpty());
 }
 
-QTEST_MAIN(TestMainFormScan)
-#include "tst_mainform_scan.moc"
+QTEST_MAIN(TestDeskWindowScan)
+#include "tst_deskwindow_scan.moc"

@@ -1,4 +1,4 @@
-#include "desk/RawKeyHook.h"
+#include "desk/ScanKeyboardCapture.h"
 
 #include "desk/ScanKeys.h"
 
@@ -8,33 +8,40 @@
 #include <QWidget>
 #include <QWindow>
 
-RawKeyHook::RawKeyHook(QWidget* mainWindow, KeyHandler handler)
-    : mainWindow_(mainWindow), handler_(std::move(handler))
+std::optional<int> TakenVirtualKey(const QKeyEvent& event)
+{
+    if (event.type() != QEvent::KeyRelease || event.isAutoRepeat())
+        return std::nullopt;
+    return VirtualKeyOf(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
+}
+
+ScanKeyboardCapture::ScanKeyboardCapture(QWidget* deskWindow, KeyHandler handler)
+    : deskWindow_(deskWindow), handler_(std::move(handler))
 {
 }
 
-RawKeyHook::~RawKeyHook()
+ScanKeyboardCapture::~ScanKeyboardCapture()
 {
-    unhook();
+    stop();
 }
 
-void RawKeyHook::hook()
+void ScanKeyboardCapture::start()
 {
-    if (!hooked_)
+    if (!active_)
         qApp->installEventFilter(this);
-    hooked_ = true;
+    active_ = true;
 }
 
-void RawKeyHook::unhook()
+void ScanKeyboardCapture::stop()
 {
-    if (hooked_ && qApp)
+    if (active_ && qApp)
         qApp->removeEventFilter(this);
-    hooked_ = false;
+    active_ = false;
 }
 
-bool RawKeyHook::belongsToMainWindow(QObject* receiver) const
+bool ScanKeyboardCapture::belongsToDeskWindow(QObject* receiver) const
 {
-    if (!mainWindow_)
+    if (!deskWindow_)
         return false;
     QWidget* widget = qobject_cast<QWidget*>(receiver);
     if (!widget) {
@@ -49,9 +56,9 @@ bool RawKeyHook::belongsToMainWindow(QObject* receiver) const
             }
         }
     }
-    // A dialog owned by the main window is a window of its own.
+    // A dialog owned by the desk window is a window of its own.
     for (; widget; widget = widget->parentWidget()) {
-        if (widget == mainWindow_)
+        if (widget == deskWindow_)
             return true;
         if (qobject_cast<QDialog*>(widget))
             return false;
@@ -59,12 +66,12 @@ bool RawKeyHook::belongsToMainWindow(QObject* receiver) const
     return false;
 }
 
-bool RawKeyHook::eventFilter(QObject* watched, QEvent* event)
+bool ScanKeyboardCapture::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
-    if (!belongsToMainWindow(watched))
+    if (!belongsToDeskWindow(watched))
         return false;
     const auto* keyEvent = static_cast<QKeyEvent*>(event);
     if (const std::optional<int> virtualKey = TakenVirtualKey(*keyEvent))

@@ -1,17 +1,17 @@
 #include "base/ProgramContext.h"
 #include "base/Settings.h"
 #include "app/RunDesk.h"
-#include "desk/TAddBxrForm.h"
+#include "base/AppError.h"
+#include "desk/AddReimburserDialog.h"
 #include "tests/desk/DeskFixture.h"
 
 #include <QPushButton>
 #include <QTest>
 
-#include <stdexcept>
 
 // What the main window's creation does besides its controls, and how the
 // keyboard behaves around the desk's own windows.
-class TestMainFormStartup : public QObject {
+class TestDeskWindowStartup : public QObject {
     Q_OBJECT
 private slots:
     void creationPerformsTheStartupDuties();
@@ -20,7 +20,7 @@ private slots:
     void recordsWindowThatCannotOpen();
 };
 
-void TestMainFormStartup::creationPerformsTheStartupDuties()
+void TestDeskWindowStartup::creationPerformsTheStartupDuties()
 {
     DeskFixture desk;
     QVERIFY(QDir(desk.folder.path()).mkpath(QStringLiteral("temp")));
@@ -38,47 +38,48 @@ void TestMainFormStartup::creationPerformsTheStartupDuties()
     QVERIFY(placed.open(QIODevice::ReadOnly));
     QCOMPARE(placed.readAll(), QByteArray("new updater"));
     // Not shown yet: nothing hooked, nothing counted.
-    QVERIFY(!desk.form->isHooked());
+    QVERIFY(!desk.form->isCapturingKeys());
     QCOMPARE(desk.form->palette().color(QPalette::Window), DeskLook::WindowColour);
 }
 
-void TestMainFormStartup::unreadableReimburserFileStopsTheCreation()
+void TestDeskWindowStartup::unreadableReimburserFileStopsTheCreation()
 {
     DeskFixture desk({}, false);
     QVERIFY(QDir().mkdir(desk.folder.companyFolder() + QStringLiteral("/bxr.txt")));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, TMainForm(desk.folder.context()));
+    QVERIFY_THROWS_EXCEPTION(FileError, CreateDeskWindow(desk.folder.context()));
 }
 
-void TestMainFormStartup::dialogsKeepTheirKeyboardWhileScanning()
+void TestDeskWindowStartup::dialogsKeepTheirKeyboardWhileScanning()
 {
     DeskFixture desk;
-    TMainForm& form = desk.open();
-    QVERIFY(form.isHooked());
+    DeskWindow& form = desk.open();
+    QVERIFY(form.isCapturingKeys());
     // A window of its own owned by the main window, such as a message box.
-    TAddBxrForm dialog(&form);
+    AddReimburserDialog dialog(&form);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
-    dialog.Edit1->setFocus();
-    QTest::keyClicks(dialog.Edit1, QStringLiteral("ab12"));
+    auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("nameEdit"));
+    nameEdit->setFocus();
+    QTest::keyClicks(nameEdit, QStringLiteral("ab12"));
     DeskKeys::type(DeskKeys::windowOf(&dialog), QStringLiteral("3"));
-    QCOMPARE(dialog.Edit1->text(), QStringLiteral("ab123"));
-    QCOMPARE(form.DataEdit->toPlainText(), QString());
-    QCOMPARE(form.ScanBuffer, QString());
+    QCOMPARE(nameEdit->text(), QStringLiteral("ab123"));
+    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
+    QCOMPARE(form.scanBuffer(), QString());
 }
 
-void TestMainFormStartup::recordsWindowThatCannotOpen()
+void TestDeskWindowStartup::recordsWindowThatCannotOpen()
 {
     DeskFixture desk;
-    TMainForm& form = desk.open();
+    DeskWindow& form = desk.open();
     QVERIFY(QFile::remove(desk.folder.databasePath()));
     desk.dialogs.clear();
-    form.Label_resultClick();
+    desk.click("recordsLink");
     // The reason is shown; scanning goes on.
     QVERIFY(!desk.dialogs.calls.isEmpty());
     QCOMPARE(desk.dialogs.calls[0].kind, QStringLiteral("message"));
-    QVERIFY(form.isHooked());
-    QCOMPARE(form.Label_num->text(), QStringLiteral("0"));
+    QVERIFY(form.isCapturingKeys());
+    QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("0"));
 }
 
-QTEST_MAIN(TestMainFormStartup)
-#include "tst_mainform_startup.moc"
+QTEST_MAIN(TestDeskWindowStartup)
+#include "tst_deskwindow_startup.moc"

@@ -1,0 +1,146 @@
+#pragma once
+#include "base/ProgramContext.h"
+#include "desk/InputDevices.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class ClickableLabel;
+class DatabaseConnection;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTimer;
+class ReimburserFile;
+class ScanKeyRule;
+class ScanKeyboardCapture;
+struct InvoiceFields;
+struct RecordResult;
+
+// The desk's main window: scan entry and manual entry of invoices, the
+// reimburser lists, the counters and the link to the records window. The
+// constructor builds the widgets; loadReimbursers() fills the lists before
+// the window is shown, and the first show enters scan mode.
+class DeskWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `inputDeviceRoot`: where the scanner check looks for input devices.
+    explicit DeskWindow(const ProgramContext& context, const QString& inputDeviceRoot = SysfsInputRoot,
+                        QWidget* parent = nullptr);
+    ~DeskWindow() override;
+
+    // Reads bxr.txt (created empty when missing) into both reimburser lists
+    // and makes its last name current. Throws FileError when it cannot be read.
+    void loadReimbursers();
+
+    bool isScanMode() const { return scanMode_; }
+    bool isCapturingKeys() const;
+    QString currentReimburser() const { return currentReimburser_; }
+    // The keys taken since the last complete scan, by the scan key rule.
+    QString scanBuffer() const { return scanBuffer_; }
+    // The input devices the last scanner check found (empty in manual mode).
+    QStringList inputDevices() const { return inputDevices_; }
+
+    // The status reset's tick: 1000 ms; a scan result stays for four ticks.
+    void setStatusResetTick(int milliseconds);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void showScanPanel();
+    void showManualPanel();
+    void openRecords();
+    void countDownScanStatus();
+    void takeScanText();
+    void addReimburserFromScanPanel();
+    void addReimburserFromManualPanel();
+    void selectReimburser();
+    void submitManualEntry();
+
+private:
+    // DeskWindowLayout.cpp
+    void buildWidgets();
+    void buildTopPanel();
+    void buildScanPanel();
+    void buildManualPanel();
+    void buildBottomPanel();
+    void connectWidgets();
+
+    // DeskWindowScan.cpp
+    void checkScanner();
+    void startKeyCapture();
+    void stopKeyCapture();
+    void takeScanKey(int virtualKey, const QString& text);
+    void typeIntoMemo(int virtualKey, const QString& text);
+    void recordScan(const InvoiceFields& invoice);
+    void resetScanStatus();
+    void clearScan();
+    void showStatus(const QString& text, const QColor& colour);
+
+    // DeskWindowManual.cpp
+    void addReimburser(QComboBox* ownList, QComboBox* otherList);
+    void showCurrentReimburserIn(QComboBox* list);
+
+    // The counter's text: on failure "0" after the database's message and a log line.
+    QString countRecords();
+    void showLookupError(const QString& message);
+
+    ProgramContext context_;
+    QString inputDeviceRoot_;
+    std::unique_ptr<ScanKeyboardCapture> keyCapture_;
+    std::unique_ptr<ScanKeyRule> keyRule_;
+    std::unique_ptr<ReimburserFile> reimburserFile_;
+    // Open while the window lives and never used. Each operation still opens
+    // its own connection; with this one open, none of them is the database's
+    // last, whose close merges the WAL into the database with two disk syncs.
+    std::unique_ptr<DatabaseConnection> walKeeper_;
+
+    QString scanBuffer_;
+    QString currentReimburser_;
+    QStringList inputDevices_;
+    int resetTicks_ = 0;
+    bool scanMode_ = false;
+    bool shown_ = false;
+
+    QWidget* topPanel_;
+    QLabel* logo_;
+    ClickableLabel* scanTab_;
+    ClickableLabel* activeScanTab_;
+    ClickableLabel* manualTab_;
+    ClickableLabel* activeManualTab_;
+
+    QWidget* scanPanel_;
+    QLabel* scanCountLabel_;
+    QLabel* scanStatusLabel_;
+    QLabel* scannedNumberLabel_;
+    QLabel* scannerHintLabel_;
+    QLabel* reimburserLabel_;
+    QComboBox* reimburserList_;
+    ClickableLabel* addReimburserLink_;
+    QPlainTextEdit* scanMemo_;
+
+    QWidget* manualPanel_;
+    QLabel* manualCountLabel_;
+    QLabel* invoiceCodeLabel_;
+    QLineEdit* invoiceCodeEdit_;
+    QLabel* invoiceNumberLabel_;
+    QLineEdit* invoiceNumberEdit_;
+    QLabel* manualReimburserLabel_;
+    QComboBox* manualReimburserList_;
+    ClickableLabel* addManualReimburserLink_;
+    QLabel* invoiceDateLabel_;
+    QDateEdit* invoiceDateEdit_;
+    ClickableLabel* submitButton_;
+    QLabel* manualResultLabel_;
+
+    QWidget* bottomPanel_;
+    ClickableLabel* recordsLink_;
+    QTimer* resetTimer_;
+};

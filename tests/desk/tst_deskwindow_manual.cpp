@@ -1,0 +1,234 @@
+#include "tests/desk/DeskFixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTest>
+
+// Manual entry, switching modes and the link to the records window.
+class TestDeskWindowManual : public QObject {
+    Q_OBJECT
+private slots:
+    void switchingModes();
+    void brightTabDoesNothing();
+    void refusedSubmissions_data();
+    void refusedSubmissions();
+    void newInvoiceIsRecorded();
+    void sameInvoiceAgain();
+    void scannedThenTyped();
+    void insertErrorKeepsTheEdits();
+    void editsTakeDigitsOnly();
+    void recordsWindowFromScanMode();
+    void recordsWindowFromManualMode();
+};
+
+void TestDeskWindowManual::switchingModes()
+{
+    DeskFixture desk({QStringLiteral("张三"), QStringLiteral("李四")});
+    DeskWindow& form = desk.open();
+    desk.child<QDateEdit>("invoiceDateEdit")->setDate(QDate(2019, 4, 1));
+    desk.click("manualTab");
+    QVERIFY(!desk.child<QWidget>("scanPanel")->isVisible() && desk.child<QWidget>("manualPanel")->isVisible());
+    QVERIFY(desk.child<ClickableLabel>("scanTab")->isVisible() && desk.child<ClickableLabel>("activeManualTab")->isVisible());
+    QVERIFY(!desk.child<ClickableLabel>("activeScanTab")->isVisible() && !desk.child<ClickableLabel>("manualTab")->isVisible());
+    QCOMPARE(desk.child<QDateEdit>("invoiceDateEdit")->date(), QDate::currentDate());
+    QVERIFY(!form.isCapturingKeys() && !form.isScanMode());
+    QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("0"));
+    QVERIFY(desk.folder.logLines().last().endsWith(QStringLiteral("  手动录入")));
+
+    // A choice in the manual list becomes current and is selected in the scan list on return.
+    desk.child<QComboBox>("manualReimburserList")->setCurrentIndex(0);
+    emit desk.child<QComboBox>("manualReimburserList")->activated(0);
+    QCOMPARE(form.currentReimburser(), QStringLiteral("张三"));
+    QCOMPARE(desk.child<QComboBox>("reimburserList")->currentText(), QStringLiteral("李四"));
+    desk.click("scanTab");
+    QCOMPARE(desk.child<QComboBox>("reimburserList")->currentText(), QStringLiteral("张三"));
+    QVERIFY(form.isCapturingKeys() && form.isScanMode());
+
+    // Entries keep their contents across switches.
+    desk.click("manualTab");
+    QTest::keyClicks(desk.child<QLineEdit>("invoiceCodeEdit"), QStringLiteral("0440"));
+    desk.click("scanTab");
+    desk.click("manualTab");
+    QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QStringLiteral("0440"));
+}
+
+void TestDeskWindowManual::brightTabDoesNothing()
+{
+    DeskFixture desk;
+    DeskWindow& form = desk.open();
+    QTest::mouseClick(desk.child<ClickableLabel>("activeScanTab"), Qt::LeftButton);
+    QVERIFY(form.isScanMode() && desk.child<QWidget>("scanPanel")->isVisible());
+    QTest::mouseClick(desk.child<ClickableLabel>("manualTab"), Qt::LeftButton);
+    QVERIFY(!form.isScanMode() && desk.child<QWidget>("manualPanel")->isVisible());
+    QTest::mouseClick(desk.child<ClickableLabel>("activeManualTab"), Qt::LeftButton);
+    QVERIFY(!form.isScanMode() && desk.child<QWidget>("manualPanel")->isVisible());
+}
+
+void TestDeskWindowManual::refusedSubmissions_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("withReimburser");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no code") << "" << "12345678" << true << "请输入发票代码！";
+    QTest::newRow("9-digit code") << "044031800" << "12345678" << true << "请输入正确的发票代码！";
+    QTest::newRow("no number") << "044031800111" << "" << true << "请输入发票号码！";
+    QTest::newRow("7-digit number") << "044031800111" << "1234567" << true << "请输入正确的发票号码！";
+    QTest::newRow("no reimburser") << "044031800111" << "12345678" << false << "请选择报销人！";
+}
+
+void TestDeskWindowManual::refusedSubmissions()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, number);
+    QFETCH(bool, withReimburser);
+    DeskFixture desk(withReimburser ? QStringList{QStringLiteral("张三")} : QStringList{});
+    DeskWindow& form = desk.open();
+    desk.click("manualTab");
+    desk.child<QLineEdit>("invoiceCodeEdit")->setText(code);
+    desk.child<QLineEdit>("invoiceNumberEdit")->setText(number);
+    QTest::mouseClick(desk.child<ClickableLabel>("submitButton"), Qt::LeftButton);
+    QCOMPARE(desk.dialogs.calls.size(), 1);
+    QTEST(desk.dialogs.calls[0].text, "message");
+    QCOMPARE(desk.dialogs.calls[0].caption, QStringLiteral("提示"));
+    QCOMPARE(desk.dialogs.calls[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(desk.dialogs.calls[0].owner.data(), &form);
+    QCOMPARE(desk.rowCount(), 0);
+    QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), code);
+    QCOMPARE(desk.child<QLineEdit>("invoiceNumberEdit")->text(), number);
+    QCOMPARE(desk.child<QLabel>("manualResultLabel")->text(), QString());
+}
+
+void TestDeskWindowManual::newInvoiceIsRecorded()
+{
+    DeskFixture desk({QStringLiteral("张三"), QStringLiteral("李四")});
+    DeskWindow& form = desk.open();
+    desk.click("manualTab");
+    desk.child<QComboBox>("manualReimburserList")->setCurrentIndex(0);
+    desk.child<QDateEdit>("invoiceDateEdit")->setDate(QDate(2019, 4, 1));
+    QTest::keyClicks(desk.child<QLineEdit>("invoiceCodeEdit"), QStringLiteral("044031800111"));
+    QTest::keyClicks(desk.child<QLineEdit>("invoiceNumberEdit"), QStringLiteral("12345678"));
+    QTest::mouseClick(desk.child<ClickableLabel>("submitButton"), Qt::LeftButton);
+
+    const QVariantMap row = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"));
+    QVERIFY(!row.isEmpty());
+    QCOMPARE(row.value(QStringLiteral("报销方式")).toInt(), 1);
+    QCOMPARE(row.value(QStringLiteral("开票金额")).toDouble(), 0.0);
+    QVERIFY(!row.value(QStringLiteral("开票金额")).isNull());
+    QCOMPARE(row.value(QStringLiteral("校验码")).toString(), QString());
+    QCOMPARE(row.value(QStringLiteral("开票日期")).toString(), QStringLiteral("20190401"));
+    QCOMPARE(row.value(QStringLiteral("报销人")).toString(), QStringLiteral("张三"));
+    QCOMPARE(form.currentReimburser(), QStringLiteral("张三"));
+    QCOMPARE(desk.child<QLabel>("manualResultLabel")->text(), QStringLiteral("报销成功！"));
+    QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("1"));
+    QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QString());
+    QCOMPARE(desk.child<QLineEdit>("invoiceNumberEdit")->text(), QString());
+    QCOMPARE(desk.child<QDateEdit>("invoiceDateEdit")->date(), QDate(2019, 4, 1));
+    QVERIFY(desk.dialogs.calls.isEmpty());
+    QVERIFY(desk.folder.logLines().last().endsWith(QStringLiteral("  报销成功发票信息：044031800111-12345678")));
+}
+
+void TestDeskWindowManual::sameInvoiceAgain()
+{
+    DeskFixture desk({QStringLiteral("张三")});
+    DeskWindow& form = desk.open();
+    desk.click("manualTab");
+    for (int i = 0; i < 2; ++i) {
+        desk.child<QLineEdit>("invoiceCodeEdit")->setText(QStringLiteral("0440318001"));
+        desk.child<QLineEdit>("invoiceNumberEdit")->setText(QStringLiteral("00000001"));
+        desk.click("submitButton");
+    }
+    QCOMPARE(desk.rowCount(), 1);
+    QCOMPARE(desk.child<QLabel>("manualResultLabel")->text(), QStringLiteral("已报销！"));
+    QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("1"));
+    QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QString());
+    QCOMPARE(desk.child<QLineEdit>("invoiceNumberEdit")->text(), QString());
+}
+
+void TestDeskWindowManual::scannedThenTyped()
+{
+    DeskFixture desk({QStringLiteral("张三")});
+    DeskWindow& form = desk.open();
+    desk.scan(SamplePayload);
+    desk.click("manualTab");
+    QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("1"));
+    desk.child<QLineEdit>("invoiceCodeEdit")->setText(QStringLiteral("044031800111"));
+    desk.child<QLineEdit>("invoiceNumberEdit")->setText(QStringLiteral("12345678"));
+    desk.click("submitButton");
+    QCOMPARE(desk.child<QLabel>("manualResultLabel")->text(), QStringLiteral("已报销！"));
+    QCOMPARE(desk.rowCount(), 1);
+}
+
+void TestDeskWindowManual::insertErrorKeepsTheEdits()
+{
+    DeskFixture desk({QStringLiteral("张三")});
+    // The database refuses every new row, as a full disk would.
+    DatabaseConnection(desk.folder.databasePath())
+        .execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 发票报销 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
+    DeskWindow& form = desk.open();
+    desk.click("manualTab");
+    desk.child<QLineEdit>("invoiceCodeEdit")->setText(QStringLiteral("044031800111"));
+    desk.child<QLineEdit>("invoiceNumberEdit")->setText(QStringLiteral("12345678"));
+    desk.click("submitButton");
+    QCOMPARE(desk.dialogs.calls.size(), 1);
+    QCOMPARE(desk.dialogs.calls[0].icon, QMessageBox::Critical);
+    QVERIFY(desk.dialogs.calls[0].text.contains(QStringLiteral("no room")));
+    QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QStringLiteral("044031800111"));
+    QCOMPARE(desk.child<QLineEdit>("invoiceNumberEdit")->text(), QStringLiteral("12345678"));
+    QCOMPARE(desk.child<QLabel>("manualResultLabel")->text(), QString());
+    QVERIFY(!desk.folder.logLines().last().contains(QStringLiteral("报销成功发票信息")));
+}
+
+void TestDeskWindowManual::editsTakeDigitsOnly()
+{
+    DeskFixture desk;
+    DeskWindow& form = desk.open();
+    desk.click("manualTab");
+    QTest::keyClicks(desk.child<QLineEdit>("invoiceCodeEdit"), QStringLiteral("12ab.3 4"));
+    QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QStringLiteral("1234"));
+    QTest::keyClick(desk.child<QLineEdit>("invoiceCodeEdit"), Qt::Key_Backspace);
+    QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QStringLiteral("123"));
+    QTest::keyClicks(desk.child<QLineEdit>("invoiceNumberEdit"), QStringLiteral("x1234567890"));
+    QCOMPARE(desk.child<QLineEdit>("invoiceNumberEdit")->text(), QStringLiteral("12345678"));
+    QTest::keyClicks(desk.child<QLineEdit>("invoiceCodeEdit"), QStringLiteral("4567890123"));
+    QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QStringLiteral("123456789012"));
+}
+
+void TestDeskWindowManual::recordsWindowFromScanMode()
+{
+    DeskFixture desk;
+    DeskWindow& form = desk.open();
+    bool hookedWhileShown = true;
+    desk.dialogs.formHandler = [&](QDialog*) {
+        hookedWhileShown = form.isCapturingKeys();
+        // Rows that come in while the records window is open (an import).
+        desk.scan(SamplePayload);
+        DatabaseConnection(desk.folder.databasePath())
+            .run(QStringLiteral("INSERT INTO 发票报销 (发票代码, 发票号码, 报销时间, 报销方式) VALUES "
+                                "('1', '2', '2020-01-01 00:00:00', 2)"));
+        return int(QDialog::Accepted);
+    };
+    desk.click("recordsLink");
+    QCOMPARE(desk.dialogs.calls.size(), 1);
+    QCOMPARE(desk.dialogs.calls[0].kind, QStringLiteral("form"));
+    QCOMPARE(desk.dialogs.calls[0].owner.data(), &form);
+    QVERIFY(!hookedWhileShown);
+    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());  // the keys went elsewhere
+    QVERIFY(form.isCapturingKeys());
+    QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("1"));
+    QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("1"));
+}
+
+void TestDeskWindowManual::recordsWindowFromManualMode()
+{
+    DeskFixture desk;
+    DeskWindow& form = desk.open();
+    desk.click("manualTab");
+    desk.click("recordsLink");
+    QVERIFY(!form.isCapturingKeys());
+    QVERIFY(!form.isScanMode());
+}
+
+QTEST_MAIN(TestDeskWindowManual)
+#include "tst_deskwindow_manual.moc"
