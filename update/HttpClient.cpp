@@ -40,12 +40,12 @@ QByteArray WireUrl(const QString& url)
     return url.toUtf8().toPercentEncoding(":/?#[]@!$&'()*+,;=%");
 }
 
-QString Transfer(const Request& request, const std::function<bool(const char*, size_t)>& sink)
+void Transfer(const Request& request, const std::function<bool(const char*, size_t)>& sink)
 {
     initialiseOnce();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl)
-        return QStringLiteral("curl could not be initialised");
+        throw UpdateError(QStringLiteral("curl could not be initialised"));
     const Limits& limits = request.limits;
     const QByteArray urlBytes = WireUrl(request.url);
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
@@ -78,11 +78,11 @@ QString Transfer(const Request& request, const std::function<bool(const char*, s
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &state);
     const CURLcode result = curl_easy_perform(curl.get());
     if (result == CURLE_OK)
-        return QString();
+        return;
     if (state.tooLarge)
-        return QStringLiteral("reply larger than %1 bytes").arg(limits.maxBytes);
+        throw ReplyTooLargeError(QStringLiteral("reply larger than %1 bytes").arg(limits.maxBytes));
     const QString detail = QString::fromUtf8(errorBuffer);
-    return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : detail;
+    throw UpdateError(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : detail);
 }
 
 }  // namespace HttpClient

@@ -1,4 +1,6 @@
 #pragma once
+#include "update/UpdateError.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
@@ -29,8 +31,16 @@ struct Request {
 // "&", "=", "%" and "?" among it, is sent as it stands.
 QByteArray WireUrl(const QString& url);
 
-// Returns an empty text on success, otherwise the error's text. Each chunk of
-// the body goes to the sink; a sink returning false aborts the transfer.
-QString Transfer(const Request& request, const std::function<bool(const char*, size_t)>& sink);
+// The body grew past Limits::maxBytes: the transfer was cut off there.
+class ReplyTooLargeError : public UpdateError {
+public:
+    using UpdateError::UpdateError;
+};
+
+// Sends the request and hands each chunk of the body to the sink; a sink
+// returning false aborts the transfer. Throws UpdateError when the transfer
+// fails (connection, time-out, HTTP error status, an aborting sink) and
+// ReplyTooLargeError when the body outgrows the limit.
+void Transfer(const Request& request, const std::function<bool(const char*, size_t)>& sink);
 
 }  // namespace HttpClient

@@ -16,12 +16,10 @@ QByteArray PostUpdateRequest(const QString& url, const HttpClient::Limits& limit
 {
     QByteArray body;
     const HttpClient::Request request{url, true, limits, {}};
-    const QString error = HttpClient::Transfer(request, [&](const char* data, size_t size) {
+    HttpClient::Transfer(request, [&](const char* data, size_t size) {
         body.append(data, static_cast<qsizetype>(size));
         return true;
     });
-    if (!error.isEmpty())
-        throw UpdateRequestError(error.toStdString());
     return body;
 }
 

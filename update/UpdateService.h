@@ -5,14 +5,6 @@
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
-
-// A request to the update service that failed: no connection, a time-out, an
-// HTTP error status or a reply larger than any real answer.
-class UpdateRequestError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The members of the service's reply that the programs use; missing, null or
 // non-text members read as empty text.
@@ -27,7 +19,9 @@ struct UpdateReply {
 QString UpdateRequestUrl(const QString& baseUrl, const QString& flag, const QString& server);
 
 // Sends the POST with an empty form and returns the whole body. Throws
-// UpdateRequestError. Bounded by connect and overall time-outs.
+// UpdateError when the request fails: no connection, a time-out, an HTTP
+// error status or a reply larger than any real answer (ReplyTooLargeError).
+// Bounded by connect and overall time-outs.
 QByteArray PostUpdateRequest(const QString& url, const HttpClient::Limits& limits = {});
 
 // The reply's members, or nothing when the body is not one JSON object

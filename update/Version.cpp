@@ -8,7 +8,7 @@ int convertPart(const QString& part)
 {
     const std::optional<int> value = ParseDecimalInteger(part);
     if (!value)
-        throw VersionConversionError("'" + part.toStdString() + "' is not a valid integer value");
+        throw UpdateError(QStringLiteral("'%1' is not a valid integer value").arg(part));
     return *value;
 }
 

@@ -1,5 +1,7 @@
 #include "updater/PackageDownload.h"
 
+#include "updater/UpdaterError.h"
+
 #include <QSaveFile>
 
 HttpClient::Limits PackageDownloadLimits()
@@ -17,25 +19,35 @@ QByteArrayList PackageDownloadHeaders()
     return {"Accept: text/html, */*", "User-Agent: Mozilla/3.0 (compatible; Indy Library)"};
 }
 
+namespace {
+
+UpdaterError writeError(const QSaveFile& file)
+{
+    return UpdaterError(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
+}
+
+}  // namespace
+
 bool DownloadFile(const QString& url, const QString& path, const HttpClient::Limits& limits)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw PackageWriteError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+        throw writeError(file);
     bool writeFailed = false;
     const HttpClient::Request request{url, false, limits, PackageDownloadHeaders()};
-    const QString error = HttpClient::Transfer(request, [&](const char* data, size_t size) {
-        writeFailed = file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size);
-        return !writeFailed;
-    });
-    if (writeFailed)
-        throw PackageWriteError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
-    if (!error.isEmpty()) {
+    try {
+        HttpClient::Transfer(request, [&](const char* data, size_t size) {
+            writeFailed = file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size);
+            return !writeFailed;
+        });
+    } catch (const UpdateError&) {
+        if (writeFailed)
+            throw writeError(file);
         file.cancelWriting();
         return false;
     }
     if (!file.commit())
-        throw PackageWriteError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+        throw writeError(file);
     return true;
 }
 
@@ -43,11 +55,13 @@ std::optional<QByteArray> FetchSmallFile(const QString& url, const HttpClient::L
 {
     QByteArray body;
     const HttpClient::Request request{url, false, limits, PackageDownloadHeaders()};
-    const QString error = HttpClient::Transfer(request, [&](const char* data, size_t size) {
-        body.append(data, static_cast<qsizetype>(size));
-        return true;
-    });
-    if (!error.isEmpty())
+    try {
+        HttpClient::Transfer(request, [&](const char* data, size_t size) {
+            body.append(data, static_cast<qsizetype>(size));
+            return true;
+        });
+    } catch (const UpdateError&) {
         return std::nullopt;
+    }
     return body;
 }

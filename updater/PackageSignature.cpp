@@ -1,5 +1,7 @@
 #include "updater/PackageSignature.h"
 
+#include "updater/UpdaterError.h"
+
 #include <QFile>
 #include <QList>
 
@@ -48,15 +50,15 @@ QByteArray hashFile(QFile& file)
 
 }  // namespace
 
-QString VerifyPackageSignature(const QString& publicKey, const QByteArray& signature, const QString& filePath,
+void VerifyPackageSignature(const QString& publicKey, const QByteArray& signature, const QString& filePath,
                                const QString& expectedVersion)
 {
     if (sodium_init() < 0)
-        return QStringLiteral("the signature library could not start");
+        throw UpdaterError(QStringLiteral("the signature library could not start"));
 
     const QByteArray key = decodeBase64(publicKey.toLatin1());
     if (key.size() != kAlgorithmBytes + kKeyIdBytes + kPublicKeyBytes || !key.startsWith("Ed"))
-        return QStringLiteral("no valid public key is set");
+        throw UpdaterError(QStringLiteral("no valid public key is set"));
 
     QList<QByteArray> lines = signature.split('\n');
     for (QByteArray& line : lines)
@@ -64,38 +66,37 @@ QString VerifyPackageSignature(const QString& publicKey, const QByteArray& signa
             line.chop(1);
     static const QByteArray trustedPrefix = "trusted comment: ";
     if (lines.size() < 4 || !lines[0].startsWith("untrusted comment:") || !lines[2].startsWith(trustedPrefix))
-        return QStringLiteral("the signature is not in minisign's form");
+        throw UpdaterError(QStringLiteral("the signature is not in minisign's form"));
     const QByteArray fileSignature = decodeBase64(lines[1]);
     const QByteArray globalSignature = decodeBase64(lines[3]);
     const QByteArray trustedComment = lines[2].mid(trustedPrefix.size());
     if (fileSignature.size() != kAlgorithmBytes + kKeyIdBytes + kSignatureBytes
         || globalSignature.size() != kSignatureBytes)
-        return QStringLiteral("the signature is not in minisign's form");
+        throw UpdaterError(QStringLiteral("the signature is not in minisign's form"));
 
     const QByteArray algorithm = fileSignature.left(kAlgorithmBytes);
     if (algorithm != "Ed" && algorithm != "ED")
-        return QStringLiteral("unknown signature algorithm");
+        throw UpdaterError(QStringLiteral("unknown signature algorithm"));
     if (fileSignature.mid(kAlgorithmBytes, kKeyIdBytes) != key.mid(kAlgorithmBytes, kKeyIdBytes))
-        return QStringLiteral("signed with another key");
+        throw UpdaterError(QStringLiteral("signed with another key"));
     const QByteArray publicHalf = key.right(kPublicKeyBytes);
     const QByteArray signatureBytes = fileSignature.right(kSignatureBytes);
 
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("the package cannot be read");
+        throw UpdaterError(QStringLiteral("the package cannot be read"));
     const QByteArray message = algorithm == "ED" ? hashFile(file) : file.readAll();
     if (algorithm == "ED" && message.isEmpty())
-        return QStringLiteral("the package cannot be read");
+        throw UpdaterError(QStringLiteral("the package cannot be read"));
     if (!verify(signatureBytes, reinterpret_cast<const unsigned char*>(message.constData()), message.size(),
                 publicHalf))
-        return QStringLiteral("the package does not match its signature");
+        throw UpdaterError(QStringLiteral("the package does not match its signature"));
 
     const QByteArray global = signatureBytes + trustedComment;
     if (!verify(globalSignature, reinterpret_cast<const unsigned char*>(global.constData()), global.size(),
                 publicHalf))
-        return QStringLiteral("the trusted comment does not match its signature");
+        throw UpdaterError(QStringLiteral("the trusted comment does not match its signature"));
 
     if (QString::fromUtf8(trustedComment) != SignedVersionPrefix + expectedVersion)
-        return QStringLiteral("signed for another version");
-    return QString();
+        throw UpdaterError(QStringLiteral("signed for another version"));
 }

@@ -10,6 +10,6 @@ inline const QString SignedVersionPrefix = QStringLiteral("version:");
 // filePath: made with the key whose public half is publicKey (the base64 key
 // line of minisign.pub), valid over the file's bytes (legacy "Ed") or their
 // BLAKE2b-512 hash ("ED"), its trusted comment intact and equal to
-// "version:<expectedVersion>". An empty text when all holds, otherwise why not.
-QString VerifyPackageSignature(const QString& publicKey, const QByteArray& signature, const QString& filePath,
+// "version:<expectedVersion>". Throws UpdaterError saying why not.
+void VerifyPackageSignature(const QString& publicKey, const QByteArray& signature, const QString& filePath,
                                const QString& expectedVersion);

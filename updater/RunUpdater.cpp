@@ -2,15 +2,16 @@
 
 #include "gui/Dialogs.h"
 #include "base/ProgramFiles.h"
+#include "updater/FlagArgument.h"
 #include "updater/PackageDownload.h"
-#include "updater/TUpdateForm.h"
+#include "updater/UpdaterWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
 
 #include <cstdlib>
 
-std::unique_ptr<TUpdateForm> CreateUpdateForm(const QStringList& arguments, const UpdateProcedure::Context& base)
+std::unique_ptr<UpdaterWindow> CreateUpdaterWindow(const QStringList& arguments, const UpdateProcedure::Context& base)
 {
     const QString deskFileName = arguments.value(0);
     const QString flagText = arguments.value(1);
@@ -19,12 +20,14 @@ std::unique_ptr<TUpdateForm> CreateUpdateForm(const QStringList& arguments, cons
                                    QMessageBox::Critical);
         return nullptr;
     }
+    auto window = std::make_unique<UpdaterWindow>(base);
     try {
-        return std::make_unique<TUpdateForm>(deskFileName, flagText, base);
-    } catch (const std::exception& error) {
-        Dialogs::current().message(nullptr, QString::fromUtf8(error.what()), UpdaterTitle, QMessageBox::Critical);
+        window->startUpdate(deskFileName, ConvertFlag(flagText));
+    } catch (const AppError& error) {
+        Dialogs::current().message(nullptr, error.message(), UpdaterTitle, QMessageBox::Critical);
         return nullptr;
     }
+    return window;
 }
 
 int RunUpdater(int argc, char** argv)
@@ -38,14 +41,14 @@ int RunUpdater(int argc, char** argv)
     const QStringList arguments = QApplication::arguments().mid(1);
     settings.desk = DeskControl::ForDeskAt(settings.programFolder + u'/' + QFileInfo(arguments.value(0)).fileName());
 
-    std::unique_ptr<TUpdateForm> form = CreateUpdateForm(arguments, settings);
-    if (!form)
+    std::unique_ptr<UpdaterWindow> window = CreateUpdaterWindow(arguments, settings);
+    if (!window)
         return 0;
-    form->show();
+    window->show();
     app.exec();
     // Closing the window ends the program in every state; a worker still
     // downloading or installing is not waited for.
-    if (form->workerBusy())
+    if (window->workerBusy())
         std::_Exit(0);
     return 0;
 }

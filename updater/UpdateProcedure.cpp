@@ -4,11 +4,12 @@
 #include "base/Settings.h"
 #include "update/UpdateService.h"
 #include "update/Version.h"
+#include "updater/ArchiveExtraction.h"
 #include "updater/Installation.h"
 #include "updater/PackageDownload.h"
 #include "updater/PackageSignature.h"
 #include "updater/UpdateView.h"
-#include "updater/ZipAndFile.h"
+#include "updater/UpdaterError.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,19 +48,19 @@ QString UpdateProcedure::tempFolder() const
 
 void UpdateProcedure::reportFailure(const QString& text)
 {
-    view_.message(text, Hint, QMessageBox::NoIcon);
+    view_.message(text, Hint, UpdateView::Icon::None);
     view_.setStatus(DownloadFailedStatus);
-    view_.stopTimer();
+    view_.stopGauge();
     view_.setGauge(0);
 }
 
-bool UpdateProcedure::Run()
+bool UpdateProcedure::run()
 {
     const IniFile config(settings_.programFolder + QStringLiteral("/config.ini"));
     const QString baseUrl = Settings::TakeUpdateUrl(config);
     if (baseUrl.isEmpty()) {
-        view_.stopTimer();
-        view_.message(QStringLiteral("请先设置更新路径！"), Hint, QMessageBox::Critical);
+        view_.stopGauge();
+        view_.message(QStringLiteral("请先设置更新路径！"), Hint, UpdateView::Icon::Error);
         return false;
     }
     const QString server = config.read(Settings::ServerSection, Settings::ServerKey, QString());
@@ -69,9 +70,9 @@ bool UpdateProcedure::Run()
     try {
         body = PostUpdateRequest(UpdateRequestUrl(baseUrl, QString::number(settings_.flag), server),
                                  settings_.requestLimits);
-    } catch (const std::exception&) {
-        view_.message(QStringLiteral("下载服务器超时，请稍后重试！"), ErrorHint, QMessageBox::Critical);
-        view_.stopTimer();
+    } catch (const UpdateError&) {
+        view_.message(QStringLiteral("下载服务器超时，请稍后重试！"), ErrorHint, UpdateView::Icon::Error);
+        view_.stopGauge();
         return false;
     }
     if (body.isEmpty())
@@ -80,8 +81,10 @@ bool UpdateProcedure::Run()
     try {
         return runAfterReply(config, body, installed);
     } catch (const std::exception& error) {
-        view_.message(QStringLiteral("下载失败") + QString::fromUtf8(error.what()), ErrorHint, QMessageBox::Critical);
-        view_.stopTimer();
+        // UpdateError, UpdaterError, FileError and whatever else goes wrong.
+        view_.message(QStringLiteral("下载失败") + QString::fromUtf8(error.what()), ErrorHint,
+                      UpdateView::Icon::Error);
+        view_.stopGauge();
         return false;
     }
 }
@@ -97,8 +100,8 @@ bool UpdateProcedure::runAfterReply(const IniFile& config, const QByteArray& bod
     if (offered == installed) {
         view_.setStatus(QStringLiteral("软件已经是最新版本！"));
         view_.setGauge(0);
-        view_.message(QStringLiteral("软件已经是最新版本！"), Hint, QMessageBox::NoIcon);
-        view_.stopTimer();
+        view_.message(QStringLiteral("软件已经是最新版本！"), Hint, UpdateView::Icon::None);
+        view_.stopGauge();
         return false;
     }
     if (IsNewerVersion(installed, offered)) {
@@ -111,12 +114,12 @@ bool UpdateProcedure::runAfterReply(const IniFile& config, const QByteArray& bod
     const QString deskFileName = QFileInfo(settings_.deskFileName).fileName();
     InstallFromTemp(tempFolder(), settings_.programFolder, deskFileName);
 
-    view_.stopTimer();
+    view_.stopGauge();
     view_.setGauge(100);
     config.write(Settings::VersionSection, Settings::VersionKey, installed);
-    view_.message(QStringLiteral("软件更新完毕！"), Hint, QMessageBox::NoIcon);
+    view_.message(QStringLiteral("软件更新完毕！"), Hint, UpdateView::Icon::None);
     settings_.desk.startDesk(settings_.programFolder + u'/' + deskFileName);
-    view_.postFinished();
+    view_.finish();
     return true;
 }
 
@@ -137,8 +140,9 @@ bool UpdateProcedure::fetchAndUnpack(const IniFile& config, const QString& downl
 
     const QString publicKey = config.read(Settings::ServerSection, Settings::UpdatePublicKeyKey, QString());
     const auto signature = FetchSmallFile(downloadUrl + QStringLiteral(".minisig"), signatureLimits());
-    if (publicKey.isEmpty() || !signature
-        || !VerifyPackageSignature(publicKey, *signature, archivePath, offered).isEmpty()) {
+    try {
+        VerifyPackageSignature(publicKey, signature.value_or(QByteArray()), archivePath, offered);
+    } catch (const UpdaterError&) {
         QFile::remove(archivePath);
         reportFailure(QStringLiteral("更新文件校验失败,请重试！"));
         return false;
@@ -146,8 +150,10 @@ bool UpdateProcedure::fetchAndUnpack(const IniFile& config, const QString& downl
 
     QDir().mkpath(tempFolder());
     view_.setStatus(QStringLiteral("正在解压文件。。。"));
-    if (!ZipAndFile().Operate(ZipAndFile::ExtractExport, archivePath, tempFolder(), false)) {
-        view_.message(QStringLiteral("更新文件解压失败,请重试！"), Hint, QMessageBox::NoIcon);
+    try {
+        ExtractArchive(archivePath, tempFolder());
+    } catch (const UpdaterError&) {
+        view_.message(QStringLiteral("更新文件解压失败,请重试！"), Hint, UpdateView::Icon::None);
         return false;
     }
     QFile::remove(archivePath);

@@ -23,8 +23,8 @@ public:
 
     UpdateProcedure(Context context, UpdateView& view);
 
-    // RunUpdate: true only after a successful installation and restart.
-    bool Run();
+    // The whole update; true only after a successful installation and restart.
+    bool run();
 
 private:
     bool runAfterReply(const IniFile& config, const QByteArray& body, QString installed);

@@ -1,5 +1,4 @@
 #pragma once
-#include <QMessageBox>
 #include <QString>
 
 // The window changes the update procedure asks for, in the order it asks.
@@ -7,11 +6,15 @@
 // confirmed the box.
 class UpdateView {
 public:
+    // The icon of a message box: none, or the stop sign of an error.
+    enum class Icon { None, Error };
+
     virtual ~UpdateView() = default;
     virtual void setStatus(const QString& text) = 0;
     virtual void setGauge(int progress) = 0;
-    virtual void stopTimer() = 0;
-    virtual void message(const QString& text, const QString& caption, QMessageBox::Icon icon) = 0;
+    // The gauge stops moving and stands where it is.
+    virtual void stopGauge() = 0;
+    virtual void message(const QString& text, const QString& caption, Icon icon) = 0;
     // The last step of a successful run: the window is to close.
-    virtual void postFinished() = 0;
+    virtual void finish() = 0;
 };

@@ -43,7 +43,7 @@ void TestVersion::comparison()
     QFETCH(bool, newer);
     QFETCH(bool, conversionFails);
     if (conversionFails) {
-        QVERIFY_THROWS_EXCEPTION(VersionConversionError, IsNewerVersion(local, offered));
+        QVERIFY_THROWS_EXCEPTION(UpdateError, IsNewerVersion(local, offered));
         return;
     }
     QCOMPARE(IsNewerVersion(local, offered), newer);

@@ -1,5 +1,6 @@
 #include "tests/updater/TestPackages.h"
 #include "updater/PackageSignature.h"
+#include "updater/UpdaterError.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -82,7 +83,13 @@ void TestPackageSignature::verification()
     }
     signature = lines.join('\n');
 
-    const QString failure = VerifyPackageSignature(publicKey, signature, package, QStringLiteral("1.0.2"));
+    QString failure;
+    try {
+        VerifyPackageSignature(publicKey, signature, package, QStringLiteral("1.0.2"));
+    } catch (const UpdaterError& error) {
+        failure = error.message();
+        QVERIFY(!failure.isEmpty());
+    }
     QVERIFY2(failure.isEmpty() == accepted, qPrintable(failure));
 }
 

@@ -24,19 +24,18 @@ public:
     QStringList events;
     void setStatus(const QString& text) override { events << "status|" + text; }
     void setGauge(int progress) override { events << "gauge|" + QString::number(progress); }
-    void stopTimer() override { events << QStringLiteral("stop"); }
-    void message(const QString& text, const QString& caption, QMessageBox::Icon icon) override
+    void stopGauge() override { events << QStringLiteral("stop"); }
+    void message(const QString& text, const QString& caption, Icon icon) override
     {
         events << QStringLiteral("message|%1|%2|%3").arg(text, caption, iconName(icon));
     }
-    void postFinished() override { events << QStringLiteral("finished"); }
+    void finish() override { events << QStringLiteral("finished"); }
 
-    static QString iconName(QMessageBox::Icon icon)
+    static QString iconName(Icon icon)
     {
-        return icon == QMessageBox::Critical ? QStringLiteral("error") : icon == QMessageBox::NoIcon ? QStringLiteral("none") : QStringLiteral("other");
+        return icon == Icon::Error ? QStringLiteral("error") : QStringLiteral("none");
     }
 };
-
 
 
 const QString FailedDownload = QStringLiteral("message|下载更新失败,请重试！|提示|none");
@@ -46,7 +45,7 @@ const QStringList StoppedAtZero{QStringLiteral("status|下载更新失败！"), 
 
 }  // namespace
 
-// RunUpdate against a real HTTP server on loopback, with packages built by
+// The update procedure against a real HTTP server on loopback, with packages built by
 // the test and signed with Debian's minisign tool.
 class TestUpdateProcedure : public QObject {
     Q_OBJECT
@@ -140,7 +139,7 @@ bool TestUpdateProcedure::run()
         stateAtDeskClose_ << QString::fromUtf8(ReadTestFile(prog(QStringLiteral("readme.txt"))));
     };
     context.desk.startDesk = [this](const QString& path) { view_.events << "start|" + path; };
-    return UpdateProcedure(context, view_).Run();
+    return UpdateProcedure(context, view_).run();
 }
 
 void TestUpdateProcedure::installsASignedPackage_data()

@@ -4,7 +4,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/updater/TestPackages.h"
 #include "updater/RunUpdater.h"
-#include "updater/TUpdateForm.h"
+#include "updater/UpdaterWindow.h"
 
 #include <QFile>
 #include <QLabel>
@@ -14,8 +14,27 @@
 #include <QTest>
 #include <QTimer>
 
+namespace {
+
+QLabel* statusLabel(const UpdaterWindow& window)
+{
+    return window.findChild<QLabel*>(QStringLiteral("statusLabel"));
+}
+
+QProgressBar* progressGauge(const UpdaterWindow& window)
+{
+    return window.findChild<QProgressBar*>(QStringLiteral("progressGauge"));
+}
+
+QTimer* gaugeTimer(const UpdaterWindow& window)
+{
+    return window.findChild<QTimer*>(QStringLiteral("gaugeTimer"));
+}
+
+}  // namespace
+
 // The updater's window, its arguments and its worker thread.
-class TestUpdateForm : public QObject {
+class TestUpdaterWindow : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -38,7 +57,7 @@ private:
     QStringList deskActions_;
 };
 
-void TestUpdateForm::init()
+void TestUpdaterWindow::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     server_ = std::make_unique<LoopbackHttpServer>();
@@ -47,13 +66,13 @@ void TestUpdateForm::init()
     config().write(Settings::ServerSection, Settings::UpdateUrlKey, server_->baseUrl());
 }
 
-void TestUpdateForm::cleanup()
+void TestUpdaterWindow::cleanup()
 {
     dialogs_.reset();
     server_.reset();
 }
 
-UpdateProcedure::Context TestUpdateForm::context()
+UpdateProcedure::Context TestUpdaterWindow::context()
 {
     UpdateProcedure::Context context;
     context.programFolder = dir_->path();
@@ -62,7 +81,7 @@ UpdateProcedure::Context TestUpdateForm::context()
     return context;
 }
 
-void TestUpdateForm::refusesToStartAlone_data()
+void TestUpdaterWindow::refusesToStartAlone_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("none") << QStringList{};
@@ -70,10 +89,10 @@ void TestUpdateForm::refusesToStartAlone_data()
     QTest::newRow("empty flag") << QStringList{"Fphx", ""};
 }
 
-void TestUpdateForm::refusesToStartAlone()
+void TestUpdaterWindow::refusesToStartAlone()
 {
     QFETCH(QStringList, arguments);
-    QVERIFY(!CreateUpdateForm(arguments, context()));
+    QVERIFY(!CreateUpdaterWindow(arguments, context()));
     QCOMPARE(dialogs_->messageTexts(), QStringList{"不能单独启动"});
     QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("提示"));
     QCOMPARE(dialogs_->lastMessage()->icon, QMessageBox::Critical);
@@ -81,61 +100,69 @@ void TestUpdateForm::refusesToStartAlone()
     QCOMPARE(server_->requests().size(), 0);
 }
 
-void TestUpdateForm::flagNotANumberShowsTheErrorBox()
+void TestUpdaterWindow::flagNotANumberShowsTheErrorBox()
 {
-    QVERIFY(!CreateUpdateForm({"Fphx", "abc"}, context()));
+    QVERIFY(!CreateUpdaterWindow({"Fphx", "abc"}, context()));
     QCOMPARE(dialogs_->messageTexts(), QStringList{"'abc' is not a valid integer value"});
     QCOMPARE(dialogs_->lastMessage()->caption, UpdaterTitle);
     QCOMPARE(server_->requests().size(), 0);
 }
 
-void TestUpdateForm::flagZeroStopsAtOnce()
+void TestUpdaterWindow::flagZeroStopsAtOnce()
 {
-    const auto form = CreateUpdateForm({"Fphx", "0"}, context());
-    QVERIFY(form);
-    QCOMPARE(form->windowTitle(), QStringLiteral("在线更新"));
-    QCOMPARE(form->size(), QSize(471, 104));
+    const auto window = CreateUpdaterWindow({"Fphx", "0"}, context());
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("在线更新"));
+    QCOMPARE(window->size(), QSize(471, 104));
+    QVERIFY(statusLabel(*window) && progressGauge(*window) && gaugeTimer(*window));
     QCOMPARE(dialogs_->messageTexts(), QStringList{"更新失败！"});
     QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("提示"));
     QCOMPARE(dialogs_->lastMessage()->icon, QMessageBox::Critical);
-    QCOMPARE(dialogs_->lastMessage()->owner.data(), form.get());
-    QCOMPARE(form->Label1->text(), QStringLiteral("更新失败！"));
-    QVERIFY(!form->Timer1->isActive());
-    QCOMPARE(form->CGauge1->value(), 0);
-    QVERIFY(!form->workerBusy());
+    QCOMPARE(dialogs_->lastMessage()->owner.data(), window.get());
+    QCOMPARE(statusLabel(*window)->text(), QStringLiteral("更新失败！"));
+    QVERIFY(!gaugeTimer(*window)->isActive());
+    QCOMPARE(progressGauge(*window)->value(), 0);
+    QVERIFY(!window->workerBusy());
     QCOMPARE(server_->requests().size(), 0);
 }
 
-void TestUpdateForm::gaugeWrapsFrom100To1()
+void TestUpdaterWindow::gaugeWrapsFrom100To1()
 {
-    const auto form = CreateUpdateForm({"Fphx", "0"}, context());
-    QCOMPARE(form->Timer1->interval(), 1000);
+    const auto window = CreateUpdaterWindow({"Fphx", "0"}, context());
+    QTimer* timer = gaugeTimer(*window);
+    QProgressBar* gauge = progressGauge(*window);
+    QCOMPARE(timer->interval(), 1000);
+    // The ticks come at once; the window's own handler runs first, then this one reads the gauge.
     QList<int> seen;
-    for (int tick = 0; tick < 23; ++tick) {
-        QMetaObject::invokeMethod(form->Timer1, "timeout", Qt::DirectConnection);
-        seen << form->CGauge1->value();
-    }
+    connect(timer, &QTimer::timeout, this, [&] {
+        seen << gauge->value();
+        if (seen.size() == 23)
+            timer->stop();
+    });
+    timer->setInterval(0);
+    timer->start();
+    QTRY_COMPARE(seen.size(), 23);
     QCOMPARE(seen, QList<int>({10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 1, 11, 21, 31, 41, 51, 61, 71, 81, 91,
                                100, 1, 11}));
 }
 
-void TestUpdateForm::flagIsSentAsANumber()
+void TestUpdaterWindow::flagIsSentAsANumber()
 {
     server_->setJson("/client.do", R"({"code":"success","version":"1.0.1"})");
-    const auto form = CreateUpdateForm({"Fphx", "016"}, context());
-    QSignalSpy ended(form.get(), &TUpdateForm::workerEnded);
-    QVERIFY(form->Timer1->isActive());
+    const auto window = CreateUpdaterWindow({"Fphx", "016"}, context());
+    QSignalSpy ended(window.get(), &UpdaterWindow::workerEnded);
+    QVERIFY(gaugeTimer(*window)->isActive());
     QVERIFY(ended.wait(20000));
 
     QCOMPARE(server_->requests().value(0).target, QByteArray("/client.do?method=updateVersion&flag=16&server="));
     QCOMPARE(dialogs_->messageTexts(), QStringList{"软件已经是最新版本！"});
-    QCOMPARE(dialogs_->lastMessage()->owner.data(), form.get());
-    QCOMPARE(form->Label1->text(), QStringLiteral("软件已经是最新版本！"));
-    QVERIFY(!form->Timer1->isActive());
-    QCOMPARE(form->CGauge1->value(), 0);
+    QCOMPARE(dialogs_->lastMessage()->owner.data(), window.get());
+    QCOMPARE(statusLabel(*window)->text(), QStringLiteral("软件已经是最新版本！"));
+    QVERIFY(!gaugeTimer(*window)->isActive());
+    QCOMPARE(progressGauge(*window)->value(), 0);
 }
 
-void TestUpdateForm::workerInstallsAndClosesTheWindow()
+void TestUpdaterWindow::workerInstallsAndClosesTheWindow()
 {
     MinisignKey key;
     QVERIFY(key.valid());
@@ -155,16 +182,16 @@ void TestUpdateForm::workerInstallsAndClosesTheWindow()
                                        .arg(server_->baseUrl())
                                        .toUtf8());
 
-    const auto form = CreateUpdateForm({"Fphx", "16"}, context());
-    form->show();
-    QSignalSpy ended(form.get(), &TUpdateForm::workerEnded);
+    const auto window = CreateUpdaterWindow({"Fphx", "16"}, context());
+    window->show();
+    QSignalSpy ended(window.get(), &UpdaterWindow::workerEnded);
     QVERIFY(ended.wait(20000));
-    QTRY_VERIFY(!form->isVisible());
+    QTRY_VERIFY(!window->isVisible());
 
     QCOMPARE(dialogs_->messageTexts(), QStringList{"软件更新完毕！"});
-    QCOMPARE(dialogs_->lastMessage()->owner.data(), form.get());
-    QCOMPARE(form->CGauge1->value(), 100);
-    QVERIFY(!form->Timer1->isActive());
+    QCOMPARE(dialogs_->lastMessage()->owner.data(), window.get());
+    QCOMPARE(progressGauge(*window)->value(), 100);
+    QVERIFY(!gaugeTimer(*window)->isActive());
     QCOMPARE(deskActions_, QStringList({"close", "start " + dir_->filePath(QStringLiteral("Fphx"))}));
     QCOMPARE(config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.2"));
     QFile readme(dir_->filePath(QStringLiteral("readme.txt")));
@@ -172,5 +199,5 @@ void TestUpdateForm::workerInstallsAndClosesTheWindow()
     QCOMPARE(readme.readAll(), QByteArray("new readme"));
 }
 
-QTEST_MAIN(TestUpdateForm)
-#include "tst_updateform.moc"
+QTEST_MAIN(TestUpdaterWindow)
+#include "tst_updaterwindow.moc"

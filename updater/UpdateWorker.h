@@ -1,5 +1,6 @@
 #pragma once
 #include "updater/UpdateProcedure.h"
+#include "updater/UpdateView.h"
 
 #include <QThread>
 
@@ -7,17 +8,17 @@
 // Every window change it needs is a signal that the window connects with a
 // blocking queued connection, so the worker waits until the change is made;
 // once the window is gone, the signals reach nobody.
-class UpdateThread : public QThread {
+class UpdateWorker : public QThread {
     Q_OBJECT
 public:
-    explicit UpdateThread(UpdateProcedure::Context settings);
+    explicit UpdateWorker(UpdateProcedure::Context settings);
 
 signals:
     void statusRequested(const QString& text);
     void gaugeRequested(int progress);
-    void timerStopRequested();
-    void messageRequested(const QString& text, const QString& caption, int icon);
-    // WM_UPDATE_FINISHED (2029): posted, not waited for.
+    void gaugeStopRequested();
+    void messageRequested(const QString& text, const QString& caption, UpdateView::Icon icon);
+    // The update is done and the window may close; the worker does not wait for it.
     void updateFinished();
 
 protected:

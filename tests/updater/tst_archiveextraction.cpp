@@ -1,6 +1,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/updater/TestPackages.h"
-#include "updater/ZipAndFile.h"
+#include "updater/ArchiveExtraction.h"
+#include "updater/UpdaterError.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,11 +23,21 @@ QStringList everythingBelow(const QString& folder)
     return found;
 }
 
+// Why the extraction failed; an empty text when it succeeded.
+QString extractionFailure(const QString& archive, const QString& folder)
+{
+    try {
+        ExtractArchive(archive, folder);
+        return QString();
+    } catch (const UpdaterError& error) {
+        return error.message().isEmpty() ? QStringLiteral("failed without a reason") : error.message();
+    }
+}
 
 }  // namespace
 
 // Extraction of the update package with libzip into the temporary folder.
-class TestZipAndFile : public QObject {
+class TestArchiveExtraction : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -43,7 +54,7 @@ private:
     QString temp_;
 };
 
-void TestZipAndFile::init()
+void TestArchiveExtraction::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     archive_ = dir_->filePath(QStringLiteral("pkg.zip"));
@@ -51,7 +62,7 @@ void TestZipAndFile::init()
     QDir().mkpath(temp_);
 }
 
-void TestZipAndFile::extractsTheTreeBelowTheFolder()
+void TestArchiveExtraction::extractsTheTreeBelowTheFolder()
 {
     QVERIFY(ZipBuilder()
                 .file(QStringLiteral("readme.txt"), "readme 2")
@@ -62,8 +73,8 @@ void TestZipAndFile::extractsTheTreeBelowTheFolder()
                 .file(QStringLiteral("说明.txt"), "chinese name")
                 .write(archive_));
 
-    ZipAndFile zip;
-    QVERIFY2(zip.Operate(ZipAndFile::ExtractExport, archive_, temp_, false), qPrintable(zip.lastError()));
+    const QString failure = extractionFailure(archive_, temp_);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     QCOMPARE(everythingBelow(temp_),
              QStringList({"database", "database/fpbx.db", "readme.txt", "win", "win/style.txt", "x", "x/y",
@@ -72,18 +83,18 @@ void TestZipAndFile::extractsTheTreeBelowTheFolder()
     QCOMPARE(ReadTestFile(temp_ + "x/y/deep.txt"), QByteArray("deep"));
 }
 
-void TestZipAndFile::keepsExecutableBits()
+void TestArchiveExtraction::keepsExecutableBits()
 {
     QVERIFY(ZipBuilder()
                 .file(QStringLiteral("Fphx"), "\x7f" "ELF", 0755)
                 .file(QStringLiteral("notes.txt"), "text", 0644)
                 .write(archive_));
-    QVERIFY(ZipAndFile().Operate(ZipAndFile::ExtractExport, archive_, temp_, false));
+    QCOMPARE(extractionFailure(archive_, temp_), QString());
     QVERIFY(QFileInfo(temp_ + "Fphx").isExecutable());
     QVERIFY(!QFileInfo(temp_ + "notes.txt").isExecutable());
 }
 
-void TestZipAndFile::refusesEntriesOutsideTheFolder_data()
+void TestArchiveExtraction::refusesEntriesOutsideTheFolder_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("asLink");
@@ -97,7 +108,7 @@ void TestZipAndFile::refusesEntriesOutsideTheFolder_data()
     QTest::newRow("link pointing outside") << "evil" << true;
 }
 
-void TestZipAndFile::refusesEntriesOutsideTheFolder()
+void TestArchiveExtraction::refusesEntriesOutsideTheFolder()
 {
     QFETCH(QString, name);
     QFETCH(bool, asLink);
@@ -110,38 +121,32 @@ void TestZipAndFile::refusesEntriesOutsideTheFolder()
         builder.file(name, "escaped");
     QVERIFY(builder.write(archive_));
 
-    ZipAndFile zip;
-    QVERIFY(!zip.Operate(ZipAndFile::ExtractExport, archive_, temp_, false));
+    // Refused, with a reason.
+    QVERIFY(!extractionFailure(archive_, temp_).isEmpty());
 
-    QVERIFY(!zip.lastError().isEmpty());
     QCOMPARE(everythingBelow(temp_), QStringList());
     QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("x"))));
 }
 
-void TestZipAndFile::refusesWhatIsNoArchive_data()
+void TestArchiveExtraction::refusesWhatIsNoArchive_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("exportName");
-    QTest::newRow("not a zip") << QByteArray("Rar!\x1a\x07\x00 not a zip") << ZipAndFile::ExtractExport;
-    QTest::newRow("empty file") << QByteArray() << ZipAndFile::ExtractExport;
-    QTest::newRow("cut short") << ZipBuilder().file(QStringLiteral("a.txt"), QByteArray(5000, 'a')).bytes().left(100)
-                               << ZipAndFile::ExtractExport;
-    QTest::newRow("unknown operation") << ZipBuilder().file(QStringLiteral("a.txt"), "a").bytes()
-                                       << QStringLiteral("ZWZipCompress");
+    QTest::newRow("not a zip") << QByteArray("Rar!\x1a\x07\x00 not a zip");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("cut short") << ZipBuilder().file(QStringLiteral("a.txt"), QByteArray(5000, 'a')).bytes().left(100);
 }
 
-void TestZipAndFile::refusesWhatIsNoArchive()
+void TestArchiveExtraction::refusesWhatIsNoArchive()
 {
     QFETCH(QByteArray, content);
-    QFETCH(QString, exportName);
     QFile file(archive_);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
 
-    QVERIFY(!ZipAndFile().Operate(exportName, archive_, temp_, false));
+    QVERIFY(!extractionFailure(archive_, temp_).isEmpty());
     QCOMPARE(everythingBelow(temp_), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestZipAndFile)
-#include "tst_zipandfile.moc"
+QTEST_GUILESS_MAIN(TestArchiveExtraction)
+#include "tst_archiveextraction.moc"
