@@ -1,5 +1,7 @@
 #include "records/ExportFile.h"
 
+#include "records/RecordsError.h"
+
 #include <QDir>
 
 namespace {
@@ -13,11 +15,10 @@ ExportFile::ExportFile(const QString& path) : file_(path)
     file_.setDirectWriteFallback(true);
 }
 
-QString ExportFile::open()
+void ExportFile::open()
 {
     if (!file_.open(QIODevice::WriteOnly))
-        return errorText();
-    return {};
+        throw ExportError(errorText());
 }
 
 void ExportFile::write(const QByteArray& bytes)
@@ -29,7 +30,7 @@ void ExportFile::write(const QByteArray& bytes)
     }
 }
 
-QString ExportFile::commit()
+void ExportFile::commit()
 {
     if (!buffer_.isEmpty())
         failed_ = failed_ || file_.write(buffer_) != buffer_.size();
@@ -37,11 +38,10 @@ QString ExportFile::commit()
         const QString error = errorText();
         file_.cancelWriting();
         file_.commit();
-        return error;
+        throw ExportError(error);
     }
     if (!file_.commit())
-        return errorText();
-    return {};
+        throw ExportError(errorText());
 }
 
 QString ExportFile::errorText() const

@@ -5,15 +5,14 @@
 
 // The file an export writer fills: written to a temporary file beside the
 // target and put in place only when complete, so a failure leaves nothing.
+// Failures throw ExportError with the path and the system's reason.
 class ExportFile {
 public:
     explicit ExportFile(const QString& path);
 
-    // Empty text when the file could be created, else the error.
-    QString open();
+    void open();
     void write(const QByteArray& bytes);
-    // Empty text on success, else the error.
-    QString commit();
+    void commit();
 
 private:
     QString errorText() const;

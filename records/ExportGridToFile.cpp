@@ -5,7 +5,7 @@
 #include "records/ExportWriter.h"
 #include "records/RecordsModel.h"
 #include "records/SearchExportRows.h"
-#include "store/StoreError.h"
+#include "base/AppError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,9 +54,9 @@ void ExportGridToFile(const ProgramContext& context, QTableView* grid, const QSt
 
     QString error;
     try {
-        error = WriteExportFile(type, path, titles, SearchExportRows(context, model->filter(), columns));
-    } catch (const StoreError& storeError) {
-        error = storeError.message();
+        WriteExportFile(type, path, titles, SearchExportRows(context, model->filter(), columns));
+    } catch (const AppError& failure) {
+        error = failure.message();
     }
     grid->clearSelection();
     if (!error.isEmpty()) {

@@ -1,7 +1,6 @@
 #include "records/ExportWriter.h"
 
-QString WriteExportFile(ExportType type, const QString& path, const QStringList& titles,
-                        const ExportRowSource& next)
+void WriteExportFile(ExportType type, const QString& path, const QStringList& titles, const ExportRowSource& next)
 {
     switch (type) {
     case ExportType::Text: return WriteTextExport(path, titles, next);
@@ -10,5 +9,4 @@ QString WriteExportFile(ExportType type, const QString& path, const QStringList&
     case ExportType::Rtf: return WriteRtfExport(path, titles, next);
     case ExportType::Excel: return WriteXlsExport(path, titles, next);
     }
-    return QStringLiteral("unknown export type");
 }

@@ -16,11 +16,10 @@ QByteArray cellElement(const char* tag, const QString& text, bool number)
 
 }  // namespace
 
-QString WriteHtmlExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
+void WriteHtmlExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
 {
     ExportFile file(path);
-    if (QString error = file.open(); !error.isEmpty())
-        return error;
+    file.open();
     file.write("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
                "<title>电子发票报销记录</title>\r\n</head>\r\n<body>\r\n"
                "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n<tr>");
@@ -36,5 +35,5 @@ QString WriteHtmlExport(const QString& path, const QStringList& titles, const Ex
         file.write("</tr>\r\n");
     }
     file.write("</table>\r\n</body>\r\n</html>\r\n");
-    return file.commit();
+    file.commit();
 }

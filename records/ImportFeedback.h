@@ -1,15 +1,24 @@
 #pragma once
-#include <QMessageBox>
+#include <QMetaType>
 #include <QString>
 
-// What a workbook import tells the operator while it runs. The import window
-// carries each call out on the window thread and waits until it is done.
+// A message of the workbook import for the operator.
+struct ImportMessage {
+    enum Icon { Information, Warning };
+    QString text;
+    QString caption;
+    Icon icon = Information;
+    // Shown on its own rather than over the import window (a failed look-up
+    // in the middle of an import, which goes on with the next row).
+    bool withoutOwner = false;
+};
+Q_DECLARE_METATYPE(ImportMessage)
+
+// What a workbook import reports while it runs; the import window shows it.
 class ImportFeedback {
 public:
     virtual ~ImportFeedback() = default;
     // processed of total rows are handled.
     virtual void showProcessed(int processed, int total) = 0;
-    // A message box, owned by the import window unless withoutOwner is set.
-    virtual void showMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
-                             bool withoutOwner = false) = 0;
+    virtual void showMessage(const ImportMessage& message) = 0;
 };

@@ -1,7 +1,8 @@
-#include "store/ReimbursementColumns.h"
 #include "records/RecordsModel.h"
 
+#include "records/RecordCells.h"
 #include "store/DatabaseConnection.h"
+#include "store/ReimbursementColumns.h"
 
 #include <QSqlRecord>
 
@@ -63,7 +64,7 @@ QVariant RecordsModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rows_.size())
         return {};
     if (role == Qt::DisplayRole)
-        return displayText(index.column(), rows_[index.row()][index.column()]);
+        return SearchCellText(index.column(), rows_[index.row()][index.column()]);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(cellAlignment(index.column()));
     return {};
@@ -124,21 +125,4 @@ void RecordsModel::removeRowAt(int row)
     beginRemoveRows({}, row, row);
     rows_.removeAt(row);
     endRemoveRows();
-}
-
-QString RecordsModel::displayText(int column, const QVariant& value)
-{
-    return ExportCellText(exportCell(column, value));
-}
-
-ExportCell RecordsModel::exportCell(int column, const QVariant& value)
-{
-    if (value.isNull())
-        return std::monostate{};
-    if (column == SearchAmount)
-        return value.toDouble();
-    const QString text = value.toString();
-    if (text.isEmpty())
-        return std::monostate{};
-    return text;
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include "records/ExportCell.h"
 #include "store/ReimbursementSearch.h"
 
 #include <QAbstractTableModel>
@@ -40,11 +39,6 @@ public:
     QVariant value(int row, int column) const;
     void setReimburser(int row, const QString& name);
     void removeRowAt(int row);
-
-    // The text the grid shows for a value of a column.
-    static QString displayText(int column, const QVariant& value);
-    // The cell an export writes for a value of a column.
-    static ExportCell exportCell(int column, const QVariant& value);
 
 private:
     using Row = std::array<QVariant, SearchColumnCount>;

@@ -39,11 +39,10 @@ QByteArray tableRow(const QList<QByteArray>& cells, bool bold)
 
 }  // namespace
 
-QString WriteRtfExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
+void WriteRtfExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
 {
     ExportFile file(path);
-    if (QString error = file.open(); !error.isEmpty())
-        return error;
+    file.open();
     file.write("{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1\r\n"
                "{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\r\n\\f0\\fs18\r\n");
     QList<QByteArray> cells;
@@ -58,5 +57,5 @@ QString WriteRtfExport(const QString& path, const QStringList& titles, const Exp
         file.write(tableRow(cells, false));
     }
     file.write("\\pard\r\n}\r\n");
-    return file.commit();
+    file.commit();
 }

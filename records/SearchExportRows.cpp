@@ -1,6 +1,6 @@
 #include "records/SearchExportRows.h"
 
-#include "records/RecordsModel.h"
+#include "records/RecordCells.h"
 #include "store/DatabaseConnection.h"
 
 #include <memory>
@@ -25,7 +25,7 @@ ExportRowSource SearchExportRows(const ProgramContext& context, const Reimbursem
             return false;
         row.clear();
         for (int column : columns)
-            row << RecordsModel::exportCell(column, cursor->query.value(column));
+            row << SearchCell(column, cursor->query.value(column));
         return true;
     };
 }

@@ -10,12 +10,11 @@ const QString LineBreak = QStringLiteral("\r\n");
 constexpr qsizetype EncodeBlock = 1 << 15;
 
 // Rows joined by CR LF, none after the last; text in GB18030 as the desk's other files.
-QString writeLines(const QString& path, const QStringList& titles, const ExportRowSource& next,
+void writeLines(const QString& path, const QStringList& titles, const ExportRowSource& next,
                    QString (*line)(const QStringList& cells))
 {
     ExportFile file(path);
-    if (QString error = file.open(); !error.isEmpty())
-        return error;
+    file.open();
     // Encoded a block of lines at a time: GB18030 keeps no state across lines.
     QString text = line(titles);
     QList<ExportCell> row;
@@ -31,7 +30,7 @@ QString writeLines(const QString& path, const QStringList& titles, const ExportR
         }
     }
     file.write(Codec::toGb18030(text));
-    return file.commit();
+    file.commit();
 }
 
 QString tabLine(const QStringList& cells)
@@ -52,12 +51,12 @@ QString csvLine(const QStringList& cells)
 
 }  // namespace
 
-QString WriteTextExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
+void WriteTextExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
 {
-    return writeLines(path, titles, next, tabLine);
+    writeLines(path, titles, next, tabLine);
 }
 
-QString WriteCsvExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
+void WriteCsvExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
 {
-    return writeLines(path, titles, next, csvLine);
+    writeLines(path, titles, next, csvLine);
 }

@@ -18,6 +18,7 @@ namespace {
 
 const QString Prompt = QStringLiteral("提示");
 const QString Failure = QStringLiteral("出现异常");
+const QString ImportedEntryMethod = QStringLiteral("2");
 
 // The column of each heading; empty when the headings break the rule: at least
 // six columns, each named once with one of the seven names.
@@ -43,6 +44,18 @@ QString cell(const QStringList& row, const QHash<QString, int>& columns, const Q
     // An empty cell is empty text, never a missing value.
     const QString text = row.value(*it);
     return text.isNull() ? QStringLiteral("") : text;
+}
+
+ImportedRow rowValues(const QStringList& row, const QHash<QString, int>& columns)
+{
+    ImportedRow values;
+    values.invoiceCode = cell(row, columns, ReimbursementColumns::InvoiceCode);
+    values.invoiceNumber = WorkbookImport::padLeftZero(cell(row, columns, ReimbursementColumns::InvoiceNumber), 8);
+    values.amount = cell(row, columns, ReimbursementColumns::Amount);
+    values.invoiceDate = cell(row, columns, ReimbursementColumns::InvoiceDate).remove(u'-');
+    values.reimbursedAt = cell(row, columns, ReimbursementColumns::ReimbursedAt);
+    values.reimburser = cell(row, columns, ReimbursementColumns::Reimburser);
+    return values;
 }
 
 bool isNumber(const QString& text)
@@ -85,7 +98,7 @@ void WorkbookImport::commitStored()
     pendingLog_.clear();
 }
 
-QString WorkbookImport::PadLeftZero(const QString& text, int length)
+QString WorkbookImport::padLeftZero(const QString& text, int length)
 {
     QString padded = text;
     const qsizetype missing = length - Codec::byteLength(text);
@@ -94,7 +107,7 @@ QString WorkbookImport::PadLeftZero(const QString& text, int length)
     return padded;
 }
 
-QString WorkbookImport::ReimbursementTimeFromText(const QString& text)
+QString WorkbookImport::reimbursementTimeFromText(const QString& text)
 {
     static const QStringList formats = {
         QStringLiteral("yyyy-M-d H:m:s"), QStringLiteral("yyyy-M-d H:m"), QStringLiteral("yyyy-M-d"),
@@ -117,60 +130,58 @@ QString WorkbookImport::ReimbursementTimeFromText(const QString& text)
     return {};
 }
 
-bool WorkbookImport::ImportRecord(const QString& entryMethod, const QString& invoiceNumber,
-                                  const QString& invoiceCode, const QString& checkCode, const QString& invoiceDate,
-                                  const QString& reimbursedAt, const QString& reimburser, const QString& amount)
+bool WorkbookImport::importRow(const ImportedRow& row)
 {
     try {
         if (!connection_) {
             connection_ = std::make_unique<DatabaseConnection>(context_);
             statements_ = std::make_unique<ReimbursementStatements>(*connection_);
         }
-        if (statements_->find(invoiceCode, invoiceNumber))
+        if (statements_->find(row.invoiceCode, row.invoiceNumber))
             return false;
     } catch (const StoreError& error) {
         commitStored();
         statements_.reset();
         connection_.reset();
-        feedback_.showMessage(error.message(), Failure, QMessageBox::Information, true);
+        feedback_.showMessage({error.message(), Failure, ImportMessage::Information, true});
         return false;
     }
 
     QString time = ReimbursementTimeNow();
-    if (!reimbursedAt.isEmpty()) {
-        time = ReimbursementTimeFromText(reimbursedAt);
+    if (!row.reimbursedAt.isEmpty()) {
+        time = reimbursementTimeFromText(row.reimbursedAt);
         if (time.isEmpty())
-            throw ImportRowError(QStringLiteral("报销时间“%1”不是日期和时间").arg(reimbursedAt));
+            throw ImportRowError(QStringLiteral("报销时间“%1”不是日期和时间").arg(row.reimbursedAt));
     }
-    if (!amount.trimmed().isEmpty() && !isNumber(amount))
-        throw ImportRowError(QStringLiteral("开票金额“%1”不是数字").arg(amount));
+    if (!row.amount.trimmed().isEmpty() && !isNumber(row.amount))
+        throw ImportRowError(QStringLiteral("开票金额“%1”不是数字").arg(row.amount));
     if (!inTransaction_) {
         inTransaction_ = connection_->database().transaction();
         transactionStarted_.start();
     }
     try {
-        statements_->append({invoiceNumber, invoiceCode, time, entryMethod, checkCode, invoiceDate,
-                                           amount.trimmed(), reimburser});
+        statements_->append({row.invoiceNumber, row.invoiceCode, time, ImportedEntryMethod, QStringLiteral(""),
+                             row.invoiceDate, row.amount.trimmed(), row.reimburser});
     } catch (const StoreError& error) {
         throw ImportRowError(error.message());  // a refused row leaves the rows before it in the transaction
     }
-    pendingLog_.append(QStringLiteral("导入报销成功发票信息：") + invoiceCode + u'-' + invoiceNumber);
+    pendingLog_.append(QStringLiteral("导入报销成功发票信息：") + row.invoiceCode + u'-' + row.invoiceNumber);
     if (!inTransaction_ || transactionStarted_.elapsed() >= CommitIntervalMs)
         commitStored();
     return true;
 }
 
-bool WorkbookImport::ImportWorkbook(const QString& path)
+bool WorkbookImport::importWorkbook(const QString& path)
 {
     Xls::FirstSheet sheet;
     if (const QString error = Xls::readFirstSheet(path, &sheet); !error.isEmpty()) {
-        feedback_.showMessage(error, Prompt, QMessageBox::Information);
+        feedback_.showMessage({error, Prompt});
         return false;
     }
     const int total = int(sheet.rows.size());
     const QHash<QString, int> columns = columnsByHeading(sheet.headings);
     if (columns.isEmpty()) {
-        feedback_.showMessage(QStringLiteral("请选择有效的Excel表！"), Prompt, QMessageBox::Information);
+        feedback_.showMessage({QStringLiteral("请选择有效的Excel表！"), Prompt});
         return false;
     }
 
@@ -178,13 +189,7 @@ bool WorkbookImport::ImportWorkbook(const QString& path)
     int processed = 0;
     try {
         for (const QStringList& row : std::as_const(sheet.rows)) {
-            const QString code = cell(row, columns, ReimbursementColumns::InvoiceCode);
-            const QString number = PadLeftZero(cell(row, columns, ReimbursementColumns::InvoiceNumber), 8);
-            const QString amount = cell(row, columns, ReimbursementColumns::Amount);
-            const QString date = cell(row, columns, ReimbursementColumns::InvoiceDate).remove(u'-');
-            const QString time = cell(row, columns, ReimbursementColumns::ReimbursedAt);
-            const QString reimburser = cell(row, columns, ReimbursementColumns::Reimburser);
-            if (!ImportRecord(QStringLiteral("2"), number, code, QStringLiteral(""), date, time, reimburser, amount))
+            if (!importRow(rowValues(row, columns)))
                 ++failures;
             ++processed;
             feedback_.showProcessed(processed, total);
@@ -198,18 +203,18 @@ bool WorkbookImport::ImportWorkbook(const QString& path)
             reason += QStringLiteral("\r\n") + commitError.reason();
         }
         const int workbookRow = sheet.headingRow + processed + 2;  // as the spreadsheet numbers it
-        feedback_.showMessage(QStringLiteral("导入在第 %1 行停止：%2\r\n此前已处理 %3 条数据，其中 %4 条已导入。")
-                                  .arg(workbookRow)
-                                  .arg(reason)
-                                  .arg(processed)
-                                  .arg(processed - failures),
-                              Failure, QMessageBox::Warning);
+        feedback_.showMessage({QStringLiteral("导入在第 %1 行停止：%2\r\n此前已处理 %3 条数据，其中 %4 条已导入。")
+                                   .arg(workbookRow)
+                                   .arg(reason)
+                                   .arg(processed)
+                                   .arg(processed - failures),
+                               Failure, ImportMessage::Warning});
         return false;
     }
-    feedback_.showMessage(QStringLiteral("导入完毕, 总共 %1 条数据，成功 %2 条，失败 %3 条！")
-                              .arg(total)
-                              .arg(total - failures)
-                              .arg(failures),
-                          Prompt, QMessageBox::Information);
+    feedback_.showMessage({QStringLiteral("导入完毕, 总共 %1 条数据，成功 %2 条，失败 %3 条！")
+                               .arg(total)
+                               .arg(total - failures)
+                               .arg(failures),
+                           Prompt});
     return true;
 }

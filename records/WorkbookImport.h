@@ -1,30 +1,30 @@
 #pragma once
 #include "base/ProgramContext.h"
 #include "records/ImportFeedback.h"
+#include "records/RecordsError.h"
 
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-#include <stdexcept>
 
 class DatabaseConnection;
 class ReimbursementStatements;
 
-// A row that cannot be converted or stored: the import ends there.
-class ImportRowError : public std::runtime_error {
-public:
-    explicit ImportRowError(const QString& reason) : std::runtime_error(reason.toStdString()), reason_(reason) {}
-    const QString& reason() const { return reason_; }
-
-private:
-    QString reason_;
+// The values of one workbook row, as texts.
+struct ImportedRow {
+    QString invoiceCode;   // 发票代码
+    QString invoiceNumber; // 发票号码
+    QString amount;        // 开票金额
+    QString invoiceDate;   // 开票日期
+    QString reimbursedAt;  // 报销时间; empty for the time of the import
+    QString reimburser;    // 报销人
 };
 
 // Stores the rows of a workbook's first sheet as imported reimbursements,
 // refusing invoices already stored. Runs on the import worker; everything it
-// shows goes through the feedback.
+// has to say goes to the feedback.
 class WorkbookImport {
 public:
     static constexpr int CommitIntervalMs = 100;
@@ -36,23 +36,22 @@ public:
     // workbook was refused, could not be read, or a row ended the import (the
     // rows stored before it stay stored, and the operator is told which row
     // stopped it and why).
-    bool ImportWorkbook(const QString& path);
+    bool importWorkbook(const QString& path);
 
-    // Stores one row; all values are texts. True when stored, false when the
-    // invoice is already stored or the duplicate test failed (shown without an
-    // owner window; the next row tries the database afresh). Throws ImportRowError when 报销时间 is not a date and time,
-    // 开票金额 not a number, or the database refuses the row.
-    bool ImportRecord(const QString& entryMethod, const QString& invoiceNumber, const QString& invoiceCode,
-                      const QString& checkCode, const QString& invoiceDate, const QString& reimbursedAt,
-                      const QString& reimburser, const QString& amount);
+    // Stores one row. True when stored, false when the invoice is already
+    // stored or the duplicate test failed (reported without an owner window;
+    // the next row tries the database afresh). Throws ImportRowError when
+    // 报销时间 is not a date and time, 开票金额 not a number, or the database
+    // refuses the row.
+    bool importRow(const ImportedRow& row);
 
     // The text with "0" put in front until it is at least length bytes long
     // (GB18030 bytes); a longer text is returned unchanged.
-    static QString PadLeftZero(const QString& text, int length);
+    static QString padLeftZero(const QString& text, int length);
 
     // 报销时间 as written in a workbook, in the stored form "yyyy-MM-dd HH:mm:ss";
     // an empty text when it is no date and time.
-    static QString ReimbursementTimeFromText(const QString& text);
+    static QString reimbursementTimeFromText(const QString& text);
 
 private:
     // Commits the rows stored so far and only then logs them.

@@ -1,7 +1,8 @@
 #include "records/ExportWriter.h"
+#include "records/RecordsError.h"
 #include "xls/XlsWriter.h"
 
-QString WriteXlsExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
+void WriteXlsExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
 {
     QList<Xls::Cell> titleRow;
     for (const QString& title : titles)
@@ -22,5 +23,6 @@ QString WriteXlsExport(const QString& path, const QStringList& titles, const Exp
         workbook.appendRow(row);
         ++rowsInSheet;
     }
-    return workbook.save(path);
+    if (const QString error = workbook.save(path); !error.isEmpty())
+        throw ExportError(error);
 }

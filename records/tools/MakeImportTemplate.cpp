@@ -1,7 +1,6 @@
-// Writes the import template 模板.xls the program folder ships with: one sheet
-// whose heading row names the columns an import accepts.
-#include "store/ReimbursementColumns.h"
-#include "xls/XlsWriter.h"
+// Writes the import template 模板.xls the program folder ships with.
+#include "records/ImportTemplate.h"
+#include "records/RecordsError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,15 +17,10 @@ int main(int argc, char** argv)
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    Xls::WorkbookWriter writer;
-    writer.beginSheet(QStringLiteral("Sheet1"));
-    QList<Xls::Cell> headings;
-    for (const QString& name : ReimbursementColumns::titles())
-        headings.append(name);
-    writer.appendRow(headings);
-    const QString error = writer.save(path);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+    try {
+        WriteImportTemplate(path);
+    } catch (const ExportError& error) {
+        std::fprintf(stderr, "%s\n", error.message().toLocal8Bit().constData());
         return 1;
     }
     return 0;

@@ -1,5 +1,6 @@
 # The records window: today's reimbursements as it opens, every row after a
-# search with no filter, and the reimburser correction's input box.
+# search with no filter, the reimburser correction's input box, and the
+# import window.
 new_program_folder
 mkdir -p "$PROGRAM_FOLDER/$TAX_NUMBER"
 cp "$PROGRAM_FOLDER/database/fpbx.db" "$PROGRAM_FOLDER/$TAX_NUMBER/fpbx.db"
@@ -35,4 +36,14 @@ box=$(xdotool search --onlyvisible --name '^修改报销人' 2>/dev/null | head 
 [ -n "$box" ] && shot records-correct-reimburser "$box"
 xdotool key Escape
 sleep 0.3
+
+# 导入 opens the import window over the records window.
+click_at "$records" 797 88
+importer=$(wait_window 导入Excel数据)
+if [ -n "$importer" ]; then
+  xdotool windowfocus --sync "$importer"
+  shot import-window "$importer"
+  xdotool key Escape
+  sleep 0.3
+fi
 stop_desk

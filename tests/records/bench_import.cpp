@@ -2,7 +2,7 @@
 // and 60,000 rows, through the import alone and through the import window with
 // its worker thread; rows per second and peak memory. Also the .xls writer and
 // reader on their own at 65,000 rows.
-#include "records/TImportForm.h"
+#include "records/ImportDialog.h"
 #include "records/WorkbookImport.h"
 #include "xls/XlsReader.h"
 #include "xls/XlsWriter.h"
@@ -47,7 +47,7 @@ QString makeWorkbook(int rows)
 
 struct NoFeedback : ImportFeedback {
     void showProcessed(int, int) override {}
-    void showMessage(const QString&, const QString&, QMessageBox::Icon, bool) override {}
+    void showMessage(const ImportMessage&) override {}
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -78,7 +78,7 @@ void ImportWorkbookAlone(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         NoFeedback feedback;
         WorkbookImport import(folder->context(), feedback);
-        if (!import.ImportWorkbook(path))
+        if (!import.importWorkbook(path))
             state.SkipWithError("import failed");
         seconds.push_back(secondsSince(start));
     }
@@ -96,16 +96,16 @@ void ImportThroughWindow(benchmark::State& state)
         state.PauseTiming();
         const QString path = makeWorkbook(rows);
         FakeDialogs dialogs;
-        TImportForm form(folder->context());
+        ImportDialog form(folder->context());
         form.show();
-        form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(path);
+        form.findChild<QLineEdit*>(QStringLiteral("workbookPathEdit"))->setText(path);
         BenchTable::ResetPeakMemory();
         before = BenchTable::StatusKilobytes("VmRSS:");
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         QEventLoop untilClosed;
         QObject::connect(&form, &QDialog::finished, &untilClosed, &QEventLoop::quit);
-        form.findChild<QPushButton*>(QStringLiteral("Button2"))->click();
+        form.findChild<QPushButton*>(QStringLiteral("startImportButton"))->click();
         if (form.isVisible())
             untilClosed.exec();
         seconds.push_back(secondsSince(start));

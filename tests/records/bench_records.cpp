@@ -3,9 +3,9 @@
 // the export of 65,000 rows to each format with its peak memory.
 #include "store/ReimbursementColumns.h"
 #include "records/ExportWriter.h"
-#include "records/RecordsModel.h"
 #include "records/SearchExportRows.h"
-#include "records/TListForm.h"
+#include "records/RecordsWindow.h"
+#include "records/RecordsError.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
 
@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QPushButton>
 #include <QTableView>
 
 #include <benchmark/benchmark.h>
@@ -37,11 +38,12 @@ void Opening(benchmark::State& state)
     std::vector<double> samples;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        TListForm form(folder->context());
+        RecordsWindow form(folder->context());
         form.show();
-        benchmark::DoNotOptimize(form.grid()->viewport()->grab());
+        auto* grid = form.findChild<QTableView*>(QStringLiteral("recordsGrid"));
+        benchmark::DoNotOptimize(grid->viewport()->grab());
         samples.push_back(millisecondsSince(start));
-        state.counters["rows_fetched"] = form.model()->rowCount();
+        state.counters["rows_fetched"] = grid->model()->rowCount();
     }
     state.counters["median_ms"] = BenchTable::Quantile(samples, 0.5);
 }
@@ -49,17 +51,19 @@ BENCHMARK(Opening)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 void OneMonthSearch(benchmark::State& state)
 {
-    TListForm form(folder->context());
+    RecordsWindow form(folder->context());
     form.show();
-    form.findChild<QCheckBox*>(QStringLiteral("CheckBox_bxsj"))->setChecked(true);
-    form.findChild<QDateEdit*>(QStringLiteral("Date_bxsj_start"))->setDate(QDate::currentDate().addMonths(-2));
-    form.findChild<QDateEdit*>(QStringLiteral("Date_bxsj_end"))->setDate(QDate::currentDate().addMonths(-1));
+    form.findChild<QCheckBox*>(QStringLiteral("reimbursedFilterCheck"))->setChecked(true);
+    form.findChild<QDateEdit*>(QStringLiteral("reimbursedFromEdit"))->setDate(QDate::currentDate().addMonths(-2));
+    form.findChild<QDateEdit*>(QStringLiteral("reimbursedToEdit"))->setDate(QDate::currentDate().addMonths(-1));
+    auto* grid = form.findChild<QTableView*>(QStringLiteral("recordsGrid"));
+    auto* searchButton = form.findChild<QPushButton*>(QStringLiteral("searchButton"));
     std::vector<double> firstScreen, withTotal;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        form.searchButtonClick();
+        searchButton->click();
         withTotal.push_back(millisecondsSince(start));
-        benchmark::DoNotOptimize(form.grid()->viewport()->grab());
+        benchmark::DoNotOptimize(grid->viewport()->grab());
         firstScreen.push_back(millisecondsSince(start));
     }
     state.counters["median_ms"] = BenchTable::Quantile(firstScreen, 0.5);
@@ -106,12 +110,14 @@ void Export(benchmark::State& state)
         // The newest 65,000 rows of a 40-day search (about 110,000 rows).
         ExportRowSource rows = SearchExportRows(folder->context(), filter, columns);
         int given = 0;
-        const QString error = WriteExportFile(type, path, ReimbursementColumns::titles(),
-                                              [&](QList<ExportCell>& row) { return given++ < ExportRows && rows(row); });
+        try {
+            WriteExportFile(type, path, ReimbursementColumns::titles(),
+                            [&](QList<ExportCell>& row) { return given++ < ExportRows && rows(row); });
+        } catch (const ExportError& error) {
+            state.SkipWithError(qPrintable(error.message()));
+        }
         samples.push_back(millisecondsSince(start));
         peakKilobytes = std::max(peakKilobytes, BenchTable::StatusKilobytes("VmHWM:") - before);
-        if (!error.isEmpty())
-            state.SkipWithError(qPrintable(error));
     }
     state.SetLabel(ExportFormatOf(type).extension.toStdString());
     state.counters["median_ms"] = BenchTable::Quantile(samples, 0.5);

@@ -2,6 +2,7 @@
 #include "base/Codec.h"
 #include "records/ExportFormat.h"
 #include "records/ExportWriter.h"
+#include "records/RecordsError.h"
 #include "tests/xls/FreeXlReader.h"
 
 #include <QRegularExpression>
@@ -81,7 +82,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(QByteArray, expected);
         const QString path = dir_.filePath(QStringLiteral("a.txt"));
-        QCOMPARE(WriteTextExport(path, Titles, rowsOf(Rows.mid(0, rows))), QString());
+        QVERIFY_THROWS_NO_EXCEPTION(WriteTextExport(path, Titles, rowsOf(Rows.mid(0, rows))));
         QCOMPARE(readAll(path), expected);
     }
 
@@ -102,14 +103,14 @@ private slots:
         QFETCH(int, rows);
         QFETCH(QByteArray, expected);
         const QString path = dir_.filePath(QStringLiteral("a.csv"));
-        QCOMPARE(WriteCsvExport(path, Titles, rowsOf(Rows.mid(0, rows))), QString());
+        QVERIFY_THROWS_NO_EXCEPTION(WriteCsvExport(path, Titles, rowsOf(Rows.mid(0, rows))));
         QCOMPARE(readAll(path), expected);
     }
 
     void html()
     {
         const QString path = dir_.filePath(QStringLiteral("a.htm"));
-        QCOMPARE(WriteHtmlExport(path, Titles, rowsOf(Rows)), QString());
+        QVERIFY_THROWS_NO_EXCEPTION(WriteHtmlExport(path, Titles, rowsOf(Rows)));
         const QString page = QString::fromUtf8(readAll(path));
         QVERIFY(page.contains(QStringLiteral("charset=\"utf-8\"")));
         static const QRegularExpression rowPattern(QStringLiteral("<tr>(.*?)</tr>"));
@@ -131,7 +132,7 @@ private slots:
     void rtf()
     {
         const QString path = dir_.filePath(QStringLiteral("a.rtf"));
-        QCOMPARE(WriteRtfExport(path, Titles, rowsOf(Rows)), QString());
+        QVERIFY_THROWS_NO_EXCEPTION(WriteRtfExport(path, Titles, rowsOf(Rows)));
         const QByteArray bytes = readAll(path);
         QVERIFY(bytes.startsWith("{\\rtf1"));
         QVERIFY(bytes.trimmed().endsWith('}'));
@@ -146,14 +147,14 @@ private slots:
     void rtfEscapesBracesAndBackslashes()
     {
         const QString path = dir_.filePath(QStringLiteral("b.rtf"));
-        QCOMPARE(WriteRtfExport(path, {QStringLiteral("a{b}\\c")}, rowsOf({})), QString());
+        QVERIFY_THROWS_NO_EXCEPTION(WriteRtfExport(path, {QStringLiteral("a{b}\\c")}, rowsOf({})));
         QVERIFY(readAll(path).contains("a\\{b\\}\\\\c"));
     }
 
     void xls()
     {
         const QString path = dir_.filePath(QStringLiteral("a.xls"));
-        QCOMPARE(WriteXlsExport(path, Titles, rowsOf(Rows)), QString());
+        QVERIFY_THROWS_NO_EXCEPTION(WriteXlsExport(path, Titles, rowsOf(Rows)));
         FreeXlReader book(path);
         QVERIFY(book.isOpen());
         QCOMPARE(book.sheetCount(), 1);
@@ -179,7 +180,7 @@ private slots:
     void xlsIntegerCells()
     {
         const QString path = dir_.filePath(QStringLiteral("i.xls"));
-        QCOMPARE(WriteXlsExport(path, {QStringLiteral("报销方式")}, rowsOf({{qint64(2)}})), QString());
+        QVERIFY_THROWS_NO_EXCEPTION(WriteXlsExport(path, {QStringLiteral("报销方式")}, rowsOf({{qint64(2)}})));
         FreeXlReader book(path);
         QVERIFY(book.selectSheet(0));
         QCOMPARE(book.type(1, 0), QStringLiteral("int"));
@@ -189,7 +190,7 @@ private slots:
     void xlsEmptyResultHoldsTheTitleRow()
     {
         const QString path = dir_.filePath(QStringLiteral("e.xls"));
-        QCOMPARE(WriteXlsExport(path, Titles, rowsOf({})), QString());
+        QVERIFY_THROWS_NO_EXCEPTION(WriteXlsExport(path, Titles, rowsOf({})));
         FreeXlReader book(path);
         QVERIFY(book.selectSheet(0));
         QCOMPARE(book.rows(), 1);
@@ -209,7 +210,7 @@ private slots:
             return true;
         };
         const QString path = dir_.filePath(QStringLiteral("long.xls"));
-        QCOMPARE(WriteXlsExport(path, {QStringLiteral("n")}, source), QString());
+        QVERIFY_THROWS_NO_EXCEPTION(WriteXlsExport(path, {QStringLiteral("n")}, source));
         FreeXlReader book(path);
         QVERIFY(book.isOpen());
         QCOMPARE(book.sheetCount(), 3);
@@ -236,7 +237,12 @@ private slots:
     {
         QFETCH(ExportType, type);
         const QString path = dir_.filePath(QStringLiteral("missing/folder/out.") + ExportFormatOf(type).extension);
-        const QString error = WriteExportFile(type, path, Titles, rowsOf(Rows));
+        QString error;
+        try {
+            WriteExportFile(type, path, Titles, rowsOf(Rows));
+        } catch (const ExportError& failure) {
+            error = failure.message();
+        }
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(path));
     }
@@ -246,9 +252,9 @@ private slots:
     {
         QFETCH(ExportType, type);
         const QString path = dir_.filePath(QStringLiteral("again.") + ExportFormatOf(type).extension);
-        QCOMPARE(WriteExportFile(type, path, Titles, rowsOf(Rows)), QString());
+        QVERIFY_THROWS_NO_EXCEPTION(WriteExportFile(type, path, Titles, rowsOf(Rows)));
         const QByteArray first = readAll(path);
-        QCOMPARE(WriteExportFile(type, path, Titles, rowsOf({})), QString());
+        QVERIFY_THROWS_NO_EXCEPTION(WriteExportFile(type, path, Titles, rowsOf({})));
         const QByteArray second = readAll(path);
         QVERIFY(!second.isEmpty());
         QVERIFY(second != first);

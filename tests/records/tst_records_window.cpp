@@ -1,7 +1,7 @@
 // The records window over a real company database, driven through its controls.
 #include "base/ProgramContext.h"
 #include "records/RecordsModel.h"
-#include "records/TListForm.h"
+#include "records/RecordsWindow.h"
 #include "tests/records/RecordsFixture.h"
 #include "tests/support/FakeDialogs.h"
 
@@ -41,7 +41,7 @@ private slots:
         folder_.emplace();
         StoreManyRows(folder_->context(), Rows);
         dialogs_.emplace();
-        form_ = std::make_unique<TListForm>(folder_->context());
+        form_ = std::make_unique<RecordsWindow>(folder_->context());
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
@@ -50,7 +50,6 @@ private slots:
         form_.reset();
         dialogs_.reset();
         folder_.reset();
-        TListForm::OpenImportWindow = nullptr;
     }
 
     void opensOnTodaysRowsNewestFirst()
@@ -70,35 +69,35 @@ private slots:
     {
         form_.reset();
         folder_.emplace();
-        form_ = std::make_unique<TListForm>(folder_->context());
-        QCOMPARE(form_->model()->rowCount(), 0);
+        form_ = std::make_unique<RecordsWindow>(folder_->context());
+        QCOMPARE(model()->rowCount(), 0);
         QCOMPARE(label(), QStringLiteral("总共 0 条"));
     }
 
     void gridColumns()
     {
-        const QHeaderView* header = form_->grid()->horizontalHeader();
+        const QHeaderView* header = grid()->horizontalHeader();
         const QStringList titles{"发票代码", "发票号码", "开票金额", "开票日期", "报销时间", "报销人", "录入方式"};
         const int widths[] = {88, 80, 90, 71, -1, -1, 80};
         for (int column = 0; column < titles.size(); ++column) {
-            QCOMPARE(form_->model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
+            QCOMPARE(model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
             if (widths[column] > 0)
                 QCOMPARE(header->sectionSize(column), widths[column]);
         }
         QVERIFY(header->sectionsMovable());
-        QCOMPARE(form_->grid()->selectionBehavior(), QAbstractItemView::SelectRows);
-        QCOMPARE(form_->grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(grid()->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
     }
 
     void boxesEnableTheirControls_data()
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QStringList>("controls");
-        QTest::newRow("code") << "CheckBox_fpdm" << QStringList{"Edit_fpdm"};
-        QTest::newRow("number") << "CheckBox_fphm" << QStringList{"Edit_fphm"};
-        QTest::newRow("reimburser") << "CheckBox_bxr" << QStringList{"Edit_bxr"};
-        QTest::newRow("报销时间") << "CheckBox_bxsj" << QStringList{"Date_bxsj_start", "Date_bxsj_end"};
-        QTest::newRow("开票日期") << "CheckBox_kprq" << QStringList{"Date_kprq_start", "Date_kprq_end"};
+        QTest::newRow("code") << "codeFilterCheck" << QStringList{"invoiceCodeEdit"};
+        QTest::newRow("number") << "numberFilterCheck" << QStringList{"invoiceNumberEdit"};
+        QTest::newRow("reimburser") << "reimburserFilterCheck" << QStringList{"reimburserEdit"};
+        QTest::newRow("报销时间") << "reimbursedFilterCheck" << QStringList{"reimbursedFromEdit", "reimbursedToEdit"};
+        QTest::newRow("开票日期") << "invoicedFilterCheck" << QStringList{"invoicedFromEdit", "invoicedToEdit"};
     }
     void boxesEnableTheirControls()
     {
@@ -117,9 +116,9 @@ private slots:
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("message");
-        QTest::newRow("code") << "CheckBox_fpdm" << "请输入发票代码！";
-        QTest::newRow("number") << "CheckBox_fphm" << "请输入发票号码！";
-        QTest::newRow("reimburser") << "CheckBox_bxr" << "请输入报销人！";
+        QTest::newRow("code") << "codeFilterCheck" << "请输入发票代码！";
+        QTest::newRow("number") << "numberFilterCheck" << "请输入发票号码！";
+        QTest::newRow("reimburser") << "reimburserFilterCheck" << "请输入报销人！";
     }
     void emptyTextFilterIsRefused()
     {
@@ -137,33 +136,33 @@ private slots:
 
     void searchWithNoBoxListsEverythingNewestFirst()
     {
-        form_->searchButtonClick();
+        click("searchButton");
         QCOMPARE(numbers(), (QStringList{"00000004", "00000002", "00000001", "00000003"}));
         QCOMPARE(label(), QStringLiteral("总共 4 条"));
-        QCOMPARE(form_->model()->data(form_->model()->index(3, SearchEntryMethod)).toString(),
+        QCOMPARE(model()->data(model()->index(3, SearchEntryMethod)).toString(),
                  QStringLiteral("手工录入"));
-        QCOMPARE(form_->model()->data(form_->model()->index(0, SearchEntryMethod)).toString(),
+        QCOMPARE(model()->data(model()->index(0, SearchEntryMethod)).toString(),
                  QStringLiteral("扫描"));
     }
 
     void searchWithTheFiltersOfTheControls()
     {
-        child<QCheckBox>("CheckBox_bxsj")->setChecked(true);
-        form_->searchButtonClick();
+        child<QCheckBox>("reimbursedFilterCheck")->setChecked(true);
+        click("searchButton");
         QCOMPARE(numbers(), (QStringList{"00000002", "00000001"}));
-        child<QDateEdit>("Date_bxsj_start")->setDate(QDate::currentDate().addDays(-1));
-        child<QCheckBox>("CheckBox_fpdm")->setChecked(true);
-        QTest::keyClicks(child<QLineEdit>("Edit_fpdm"), "044031900222");
-        child<QCheckBox>("CheckBox_kprq")->setChecked(true);
-        child<QDateEdit>("Date_kprq_start")->setDate(QDate(2019, 4, 2));
-        child<QDateEdit>("Date_kprq_end")->setDate(QDate(2019, 4, 2));
-        child<QCheckBox>("CheckBox_bxr")->setChecked(true);
-        child<QLineEdit>("Edit_bxr")->insert(QStringLiteral("四"));
-        form_->searchButtonClick();
+        child<QDateEdit>("reimbursedFromEdit")->setDate(QDate::currentDate().addDays(-1));
+        child<QCheckBox>("codeFilterCheck")->setChecked(true);
+        QTest::keyClicks(child<QLineEdit>("invoiceCodeEdit"), "044031900222");
+        child<QCheckBox>("invoicedFilterCheck")->setChecked(true);
+        child<QDateEdit>("invoicedFromEdit")->setDate(QDate(2019, 4, 2));
+        child<QDateEdit>("invoicedToEdit")->setDate(QDate(2019, 4, 2));
+        child<QCheckBox>("reimburserFilterCheck")->setChecked(true);
+        child<QLineEdit>("reimburserEdit")->insert(QStringLiteral("四"));
+        click("searchButton");
         QCOMPARE(numbers(), QStringList{"00000003"});
         QCOMPARE(label(), QStringLiteral("总共 1 条"));
-        QTest::keyClicks(child<QLineEdit>("Edit_bxr"), "'%");
-        form_->searchButtonClick();
+        QTest::keyClicks(child<QLineEdit>("reimburserEdit"), "'%");
+        click("searchButton");
         QCOMPARE(numbers(), QStringList{});
         QCOMPARE(label(), QStringLiteral("总共 0 条"));
         QVERIFY(dialogs_->messageTexts().isEmpty());
@@ -215,7 +214,7 @@ private slots:
         QCOMPARE(storedReimburser(folder_->context(), number), messages == QStringList{"保存成功"} ? stored : before);
         // The row changes in place: same position, same total.
         QCOMPARE(numbers().at(row), number);
-        QCOMPARE(form_->model()->data(form_->model()->index(row, SearchReimburser)).toString(),
+        QCOMPARE(model()->data(model()->index(row, SearchReimburser)).toString(),
                  messages == QStringList{"保存成功"} ? stored : before);
         QCOMPARE(label(), QStringLiteral("总共 2 条"));
     }
@@ -231,12 +230,12 @@ private slots:
 
     void movedReimburserColumnStillCorrects()
     {
-        QHeaderView* header = form_->grid()->horizontalHeader();
+        QHeaderView* header = grid()->horizontalHeader();
         header->moveSection(SearchReimburser, 0);
         QCOMPARE(header->visualIndex(SearchReimburser), 0);
         // A click where 报销人 used to be lands in another column now.
         const int oldPlace = header->sectionViewportPosition(header->logicalIndex(/* visual */ 5)) + 5;
-        QTest::mouseClick(form_->grid()->viewport(), Qt::LeftButton, {}, QPoint(oldPlace, rowMiddle(1)));
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, QPoint(oldPlace, rowMiddle(1)));
         QVERIFY(dialogs_->calls.isEmpty());
         dialogs_->inputAnswers.enqueue(QStringLiteral("赵六"));
         clickCell(1, SearchReimburser);
@@ -255,17 +254,17 @@ private slots:
     {
         QFETCH(QMessageBox::StandardButton, answer);
         QFETCH(QStringList, remaining);
-        form_->grid()->setFocus();
-        form_->grid()->setCurrentIndex(form_->model()->index(1, 0));
+        grid()->setFocus();
+        grid()->setCurrentIndex(model()->index(1, 0));
         dialogs_->buttonAnswers.enqueue(answer);
-        QTest::keyClick(form_->grid(), Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(dialogs_->messageTexts(), QStringList{"Delete record?"});
         QCOMPARE(numbers(), remaining);
         QCOMPARE(storedReimburser(folder_->context(), "00000001"), answer == QMessageBox::Ok ? QStringLiteral("<no row>") : "张三");
         QCOMPARE(label(), QStringLiteral("总共 2 条"));
         // A plain Delete does nothing.
         dialogs_->clear();
-        QTest::keyClick(form_->grid(), Qt::Key_Delete);
+        QTest::keyClick(grid(), Qt::Key_Delete);
         QVERIFY(dialogs_->calls.isEmpty());
     }
 
@@ -274,10 +273,10 @@ private slots:
         const QDate yesterday = QDate::currentDate().addDays(-1);
         for (auto* box : form_->findChildren<QCheckBox*>())
             box->setChecked(true);
-        QTest::keyClicks(child<QLineEdit>("Edit_fpdm"), "044031900111");
-        QTest::keyClicks(child<QLineEdit>("Edit_fphm"), "1");
-        child<QLineEdit>("Edit_bxr")->insert(QStringLiteral("张"));
-        child<QDateEdit>("Date_bxsj_start")->setDate(yesterday);
+        QTest::keyClicks(child<QLineEdit>("invoiceCodeEdit"), "044031900111");
+        QTest::keyClicks(child<QLineEdit>("invoiceNumberEdit"), "1");
+        child<QLineEdit>("reimburserEdit")->insert(QStringLiteral("张"));
+        child<QDateEdit>("reimbursedFromEdit")->setDate(yesterday);
         QTest::mouseClick(child<QPushButton>("resetButton"), Qt::LeftButton);
         for (auto* box : form_->findChildren<QCheckBox*>())
             QVERIFY(!box->isChecked());
@@ -285,29 +284,31 @@ private slots:
             QVERIFY(edit->text().isEmpty());
             QVERIFY(!edit->isEnabled());
         }
-        for (const char* name : {"Edit_fpdm", "Edit_fphm", "Edit_bxr"}) {
+        for (const char* name : {"invoiceCodeEdit", "invoiceNumberEdit", "reimburserEdit"}) {
             QVERIFY(child<QLineEdit>(name)->text().isEmpty());
             QVERIFY(!child<QLineEdit>(name)->isEnabled());
         }
-        QCOMPARE(child<QDateEdit>("Date_bxsj_start")->date(), yesterday);
+        QCOMPARE(child<QDateEdit>("reimbursedFromEdit")->date(), yesterday);
         QCOMPARE(numbers(), (QStringList{"00000002", "00000001"}));
         QVERIFY(dialogs_->calls.isEmpty());
     }
 
     void importSearchesAgainAfterwards()
     {
-        TListForm::OpenImportWindow = [this](QWidget* owner) {
+        dialogs_->formHandler = [this](QDialog*) {
             if (!FindReimbursement(folder_->context(), QStringLiteral("1"), QStringLiteral("00000009")))
                 StoreManyRows(folder_->context(), {{"1", "00000009", "1", "20190401", DayTime(0, "09:00:00"), "", "2"}});
+            return int(QDialog::Rejected);
         };
-        child<QCheckBox>("CheckBox_bxsj")->setChecked(true);
+        child<QCheckBox>("reimbursedFilterCheck")->setChecked(true);
         QTest::mouseClick(child<QPushButton>("importButton"), Qt::LeftButton);
         QCOMPARE(numbers(), (QStringList{"00000002", "00000009", "00000001"}));
         QCOMPARE(label(), QStringLiteral("总共 3 条"));
         // An empty ticked text filter at that moment gives its message.
-        child<QCheckBox>("CheckBox_bxr")->setChecked(true);
-        form_->importButtonClick();
+        child<QCheckBox>("reimburserFilterCheck")->setChecked(true);
+        click("importButton");
         QCOMPARE(dialogs_->messageTexts(), QStringList{"请输入报销人！"});
+        QCOMPARE(dialogs_->calls.first().kind, QStringLiteral("form"));
     }
 
 private:
@@ -319,24 +320,27 @@ private:
             qFatal("no child %s", qPrintable(name));
         return widget;
     }
-    QString label() const { return child<QLabel>("Label1")->text(); }
+    QTableView* grid() const { return child<QTableView>("recordsGrid"); }
+    RecordsModel* model() const { return qobject_cast<RecordsModel*>(grid()->model()); }
+    void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+    QString label() const { return child<QLabel>("totalLabel")->text(); }
     QStringList numbers() const
     {
         QStringList list;
-        for (int row = 0; row < form_->model()->rowCount(); ++row)
-            list << form_->model()->value(row, SearchInvoiceNumber).toString();
+        for (int row = 0; row < model()->rowCount(); ++row)
+            list << model()->value(row, SearchInvoiceNumber).toString();
         return list;
     }
-    int rowMiddle(int row) const { return form_->grid()->rowViewportPosition(row) + 5; }
+    int rowMiddle(int row) const { return grid()->rowViewportPosition(row) + 5; }
     void clickCell(int row, int column)
     {
-        const QRect cell = form_->grid()->visualRect(form_->model()->index(row, column));
-        QTest::mouseClick(form_->grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        const QRect cell = grid()->visualRect(model()->index(row, column));
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
     }
 
     std::optional<ProgramFolderFixture> folder_;
     std::optional<FakeDialogs> dialogs_;
-    std::unique_ptr<TListForm> form_;
+    std::unique_ptr<RecordsWindow> form_;
 };
 
 QTEST_MAIN(RecordsWindowTest)

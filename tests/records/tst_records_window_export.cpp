@@ -2,7 +2,7 @@
 #include "base/Codec.h"
 #include "base/ProgramContext.h"
 #include "records/RecordsModel.h"
-#include "records/TListForm.h"
+#include "records/RecordsWindow.h"
 #include "tests/records/RecordsFixture.h"
 #include "tests/xls/FreeXlReader.h"
 #include "tests/support/FakeDialogs.h"
@@ -42,7 +42,7 @@ private slots:
         folder_.emplace();
         StoreManyRows(folder_->context(), Rows);
         dialogs_.emplace();
-        form_ = std::make_unique<TListForm>(folder_->context());
+        form_ = std::make_unique<RecordsWindow>(folder_->context());
     }
     void cleanup()
     {
@@ -53,11 +53,11 @@ private slots:
 
     void exportsTheWorkbookByDefault()
     {
-        form_->grid()->selectAll();
+        grid()->selectAll();
         const QString chosen = folder_->filePath(QStringLiteral("记录"));
         dialogs_->fileAnswers.enqueue(chosen);
         dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
-        QTest::mouseClick(form_->findChild<QPushButton*>("exportButton"), Qt::LeftButton);
+        click("exportButton");
 
         QCOMPARE(dialogs_->calls.size(), 3);
         const FakeDialogs::Call& save = dialogs_->calls[0];
@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(dialogs_->calls[2].text, QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(written));
         QCOMPARE(dialogs_->calls[2].caption, QStringLiteral("导出文件"));
         QCOMPARE(dialogs_->calls[2].icon, QMessageBox::Information);
-        QVERIFY(!form_->grid()->selectionModel()->hasSelection());
+        QVERIFY(!grid()->selectionModel()->hasSelection());
 
         FreeXlReader book(written);
         QVERIFY(book.isOpen());
@@ -109,7 +109,7 @@ private slots:
         if (chooseFile)
             dialogs_->fileAnswers.enqueue(chosen);
         dialogs_->buttonAnswers.enqueue(QMessageBox::Cancel);
-        form_->exportButtonClick();
+        click("exportButton");
         QCOMPARE(dialogs_->calls.size(), dialogs);
         QVERIFY(!QFile::exists(chosen + QStringLiteral(".xls")));
     }
@@ -118,22 +118,24 @@ private slots:
     // deletions made in the grid are in the file.
     void textFollowsTheGridAsShown()
     {
-        QHeaderView* header = form_->grid()->horizontalHeader();
+        QHeaderView* header = grid()->horizontalHeader();
         header->moveSection(SearchReimburser, 0);
         header->hideSection(SearchReimbursedAt);
-        form_->grid()->setCurrentIndex(form_->model()->index(2, 0));
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        grid()->setCurrentIndex(model()->index(2, 0));
         dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
-        form_->deleteCurrentRow();
-        form_->grid()->setCurrentIndex(form_->model()->index(1, SearchReimburser));
+        QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
         dialogs_->inputAnswers.enqueue(QStringLiteral("李四"));
-        form_->DBGridEh1CellClick(SearchReimburser);
+        const QRect cell = grid()->visualRect(model()->index(1, SearchReimburser));
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
         dialogs_->clear();
 
         const QString chosen = folder_->filePath(QStringLiteral("out.xls"));
         dialogs_->fileAnswers.enqueue(chosen);
         dialogs_->filterAnswers.enqueue(TextFilter);
         dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
-        form_->exportButtonClick();
+        click("exportButton");
         QCOMPARE(dialogs_->messageTexts().last(),
                  QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(chosen + QStringLiteral(".txt")));
         QCOMPARE(textLines(chosen + QStringLiteral(".txt")),
@@ -144,15 +146,15 @@ private slots:
 
     void emptyResultGivesTheTitleRowAlone()
     {
-        form_->findChild<QCheckBox*>("CheckBox_fpdm")->setChecked(true);
-        form_->findChild<QLineEdit*>("Edit_fpdm")->setText(QStringLiteral("none"));
-        form_->searchButtonClick();
-        QCOMPARE(form_->model()->rowCount(), 0);
+        form_->findChild<QCheckBox*>("codeFilterCheck")->setChecked(true);
+        form_->findChild<QLineEdit*>("invoiceCodeEdit")->setText(QStringLiteral("none"));
+        click("searchButton");
+        QCOMPARE(model()->rowCount(), 0);
         const QString chosen = folder_->filePath(QStringLiteral("empty.csv"));
         dialogs_->fileAnswers.enqueue(chosen);
         dialogs_->filterAnswers.enqueue(QStringLiteral("文本交换文件(*.csv)"));
         dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
-        form_->exportButtonClick();
+        click("exportButton");
         QCOMPARE(textLines(chosen),
                  QStringList{"\"发票代码\";\"发票号码\";\"开票金额\";\"开票日期\";\"报销时间\";\"报销人\";\"录入方式\""});
     }
@@ -162,7 +164,7 @@ private slots:
         const QString chosen = folder_->filePath(QStringLiteral("no/such/folder/out"));
         dialogs_->fileAnswers.enqueue(chosen);
         dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
-        form_->exportButtonClick();
+        click("exportButton");
         const FakeDialogs::Call* last = dialogs_->lastMessage();
         QCOMPARE(last->caption, ApplicationTitle);
         QCOMPARE(last->icon, QMessageBox::Critical);
@@ -172,9 +174,16 @@ private slots:
     }
 
 private:
+    QTableView* grid() const { return form_->findChild<QTableView*>(QStringLiteral("recordsGrid")); }
+    RecordsModel* model() const { return qobject_cast<RecordsModel*>(grid()->model()); }
+    void click(const char* button)
+    {
+        QTest::mouseClick(form_->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+    }
+
     std::optional<ProgramFolderFixture> folder_;
     std::optional<FakeDialogs> dialogs_;
-    std::unique_ptr<TListForm> form_;
+    std::unique_ptr<RecordsWindow> form_;
 };
 
 QTEST_MAIN(RecordsWindowExportTest)

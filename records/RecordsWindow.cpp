@@ -1,4 +1,4 @@
-#include "records/TListForm.h"
+#include "records/RecordsWindow.h"
 
 #include "base/Codec.h"
 #include "gui/Dialogs.h"
@@ -8,7 +8,7 @@
 #include "records/ExportFormat.h"
 #include "records/ExportGridToFile.h"
 #include "records/RecordsModel.h"
-#include "records/TImportForm.h"
+#include "records/ImportDialog.h"
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
@@ -39,47 +39,48 @@ void hint(QWidget* owner, const QString& text)
 
 }  // namespace
 
-TListForm::TListForm(const ProgramContext& context, QWidget* parent)
+RecordsWindow::RecordsWindow(const ProgramContext& context, QWidget* parent)
     : QDialog(parent), context_(context), connection_(std::make_unique<DatabaseConnection>(context))
 {
-    setObjectName(QStringLiteral("ListForm"));
+    setObjectName(QStringLiteral("RecordsWindow"));
     setWindowTitle(QStringLiteral("发票报销记录"));
     QFont windowFont = font();
     windowFont.setFamilies(WindowFontFamilies());
     setFont(windowFont);
-    buildControls();
+    buildFilters();
+    buildGrid();
     connectFilters();
 
     const QDate today = QDate::currentDate();
-    for (QDateEdit* picker : {Date_bxsj_start, Date_bxsj_end, Date_kprq_start, Date_kprq_end})
+    for (QDateEdit* picker : {reimbursedFromEdit, reimbursedToEdit, invoicedFromEdit, invoicedToEdit})
         picker->setDate(today);
 
     // The opening query: today's reimbursements, newest first.
     ReimbursementFilter opening;
-    opening.reimbursedFrom = opening.reimbursedTo = Date_bxsj_start->date();
+    opening.reimbursedFrom = opening.reimbursedTo = reimbursedFromEdit->date();
     model_->search(*connection_, opening);
     const SqlStatement count = ReimbursementSearchCount(opening);
     QSqlQuery total = connection_->run(count.text, count.values);
     showTotal(total.next() ? total.value(0).toLongLong() : 0);
 }
 
-TListForm::~TListForm()
+RecordsWindow::~RecordsWindow()
 {
     // The rows' cursor belongs to the connection: end it first.
     if (model_)
         model_->clear();
 }
 
-void TListForm::buildControls()
+void RecordsWindow::buildFilters()
 {
-    groupBox = new QGroupBox(QStringLiteral("查询条件"), this);
+    filtersGroup = new QGroupBox(QStringLiteral("查询条件"), this);
     auto makeCheck = [this](const char* name, const QString& caption) {
-        auto* box = new QCheckBox(caption, groupBox);
+        auto* box = new QCheckBox(caption, filtersGroup);
         box->setObjectName(QString::fromLatin1(name));
         return box;
     };
     auto makeEdit = [this](const char* name, int maxLength) {
-        auto* edit = new QLineEdit(groupBox);
+        auto* edit = new QLineEdit(filtersGroup);
         edit->setObjectName(QString::fromLatin1(name));
         if (maxLength > 0)
             edit->setMaxLength(maxLength);
@@ -87,7 +88,7 @@ void TListForm::buildControls()
         return edit;
     };
     auto makeDate = [this](const char* name, const QString& format) {
-        auto* picker = new QDateEdit(groupBox);
+        auto* picker = new QDateEdit(filtersGroup);
         picker->setObjectName(QString::fromLatin1(name));
         picker->setCalendarPopup(true);
         if (!format.isEmpty())
@@ -96,91 +97,93 @@ void TListForm::buildControls()
         return picker;
     };
     auto makeButton = [this](const char* name, const QString& caption) {
-        auto* button = new QPushButton(caption, groupBox);
+        auto* button = new QPushButton(caption, filtersGroup);
         button->setObjectName(QString::fromLatin1(name));
         button->setAutoDefault(false);
         return button;
     };
 
-    CheckBox_fpdm = makeCheck("CheckBox_fpdm", QStringLiteral("发票代码"));
-    CheckBox_fphm = makeCheck("CheckBox_fphm", QStringLiteral("发票号码"));
-    CheckBox_bxr = makeCheck("CheckBox_bxr", QStringLiteral("报   销  人"));
-    CheckBox_bxsj = makeCheck("CheckBox_bxsj", QStringLiteral("报销时间"));
-    CheckBox_kprq = makeCheck("CheckBox_kprq", QStringLiteral("开票日期"));
-    Edit_fpdm = makeEdit("Edit_fpdm", 12);
-    Edit_fphm = makeEdit("Edit_fphm", 8);
-    Edit_bxr = makeEdit("Edit_bxr", 0);
-    Date_bxsj_start = makeDate("Date_bxsj_start", ShortDateFormat());
-    Date_bxsj_end = makeDate("Date_bxsj_end", ShortDateFormat());
-    Date_kprq_start = makeDate("Date_kprq_start", QStringLiteral("yyyyMMdd"));
-    Date_kprq_end = makeDate("Date_kprq_end", QStringLiteral("yyyyMMdd"));
+    codeFilterCheck = makeCheck("codeFilterCheck", QStringLiteral("发票代码"));
+    numberFilterCheck = makeCheck("numberFilterCheck", QStringLiteral("发票号码"));
+    reimburserFilterCheck = makeCheck("reimburserFilterCheck", QStringLiteral("报   销  人"));
+    reimbursedFilterCheck = makeCheck("reimbursedFilterCheck", QStringLiteral("报销时间"));
+    invoicedFilterCheck = makeCheck("invoicedFilterCheck", QStringLiteral("开票日期"));
+    invoiceCodeEdit = makeEdit("invoiceCodeEdit", 12);
+    invoiceNumberEdit = makeEdit("invoiceNumberEdit", 8);
+    reimburserEdit = makeEdit("reimburserEdit", 0);
+    reimbursedFromEdit = makeDate("reimbursedFromEdit", ShortDateFormat());
+    reimbursedToEdit = makeDate("reimbursedToEdit", ShortDateFormat());
+    invoicedFromEdit = makeDate("invoicedFromEdit", QStringLiteral("yyyyMMdd"));
+    invoicedToEdit = makeDate("invoicedToEdit", QStringLiteral("yyyyMMdd"));
     searchButton = makeButton("searchButton", QStringLiteral("查  询"));
     resetButton = makeButton("resetButton", QStringLiteral("重  置"));
     exportButton = makeButton("exportButton", QStringLiteral("导  出"));
     importButton = makeButton("importButton", QStringLiteral("导  入"));
 
-    auto* filters = new QGridLayout(groupBox);
-    filters->addWidget(CheckBox_fpdm, 0, 0);
-    filters->addWidget(Edit_fpdm, 0, 1);
-    filters->addWidget(CheckBox_fphm, 0, 3);
-    filters->addWidget(Edit_fphm, 0, 4);
-    filters->addWidget(CheckBox_bxr, 0, 6);
-    filters->addWidget(Edit_bxr, 0, 7);
-    filters->addWidget(CheckBox_bxsj, 1, 0);
-    filters->addWidget(Date_bxsj_start, 1, 1);
-    filters->addWidget(new QLabel(QStringLiteral("至"), groupBox), 1, 2);
-    filters->addWidget(Date_bxsj_end, 1, 3, 1, 2);
-    filters->addWidget(CheckBox_kprq, 1, 6);
-    filters->addWidget(Date_kprq_start, 1, 7);
-    filters->addWidget(new QLabel(QStringLiteral("至"), groupBox), 1, 8);
-    filters->addWidget(Date_kprq_end, 1, 9);
+    auto* filters = new QGridLayout(filtersGroup);
+    filters->addWidget(codeFilterCheck, 0, 0);
+    filters->addWidget(invoiceCodeEdit, 0, 1);
+    filters->addWidget(numberFilterCheck, 0, 3);
+    filters->addWidget(invoiceNumberEdit, 0, 4);
+    filters->addWidget(reimburserFilterCheck, 0, 6);
+    filters->addWidget(reimburserEdit, 0, 7);
+    filters->addWidget(reimbursedFilterCheck, 1, 0);
+    filters->addWidget(reimbursedFromEdit, 1, 1);
+    filters->addWidget(new QLabel(QStringLiteral("至"), filtersGroup), 1, 2);
+    filters->addWidget(reimbursedToEdit, 1, 3, 1, 2);
+    filters->addWidget(invoicedFilterCheck, 1, 6);
+    filters->addWidget(invoicedFromEdit, 1, 7);
+    filters->addWidget(new QLabel(QStringLiteral("至"), filtersGroup), 1, 8);
+    filters->addWidget(invoicedToEdit, 1, 9);
     filters->addWidget(searchButton, 0, 10);
     filters->addWidget(resetButton, 0, 11);
     filters->addWidget(exportButton, 1, 10);
     filters->addWidget(importButton, 1, 11);
     filters->setColumnMinimumWidth(5, 12);
 
+    connect(searchButton, &QPushButton::clicked, this, &RecordsWindow::search);
+    connect(resetButton, &QPushButton::clicked, this, &RecordsWindow::resetFilters);
+    connect(exportButton, &QPushButton::clicked, this, &RecordsWindow::exportRecords);
+    connect(importButton, &QPushButton::clicked, this, &RecordsWindow::importWorkbook);
+}
+
+void RecordsWindow::buildGrid()
+{
     model_ = new RecordsModel(this);
-    DBGridEh1 = new QTableView(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setModel(model_);
-    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridEh1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEh1->setShowGrid(true);
-    QHeaderView* header = DBGridEh1->horizontalHeader();
+    recordsGrid = new QTableView(this);
+    recordsGrid->setObjectName(QStringLiteral("recordsGrid"));
+    recordsGrid->setModel(model_);
+    recordsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    recordsGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    recordsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    recordsGrid->setShowGrid(true);
+    QHeaderView* header = recordsGrid->horizontalHeader();
     header->setSectionsMovable(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setHighlightSections(false);
     // 报销时间 is given the room its text needs where the font is wider than 101 pixels allow.
-    const int timeWidth = std::max(101, DBGridEh1->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 12);
+    const int timeWidth = std::max(101, recordsGrid->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 12);
     const int widths[SearchColumnCount] = {88, 80, 90, 71, timeWidth, header->defaultSectionSize(), 80};
     for (int column = 0; column < SearchColumnCount; ++column)
         header->resizeSection(column, widths[column]);
-    QHeaderView* indicator = DBGridEh1->verticalHeader();
+    QHeaderView* indicator = recordsGrid->verticalHeader();
     indicator->setDefaultSectionSize(fontMetrics().height() + 6);
     indicator->setMinimumWidth(12);
-    DBGridEh1->installEventFilter(this);
-    connect(DBGridEh1, &QTableView::clicked, this,
-            [this](const QModelIndex& index) { DBGridEh1CellClick(index.column()); });
+    recordsGrid->installEventFilter(this);
+    connect(recordsGrid, &QTableView::clicked, this, &RecordsWindow::correctReimburser);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    totalLabel = new QLabel(this);
+    totalLabel->setObjectName(QStringLiteral("totalLabel"));
     showTotal(0);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(groupBox);
-    layout->addWidget(DBGridEh1, 1);
-    layout->addWidget(Label1);
+    layout->addWidget(filtersGroup);
+    layout->addWidget(recordsGrid, 1);
+    layout->addWidget(totalLabel);
     setFixedSize(860, 560);
-
-    connect(searchButton, &QPushButton::clicked, this, &TListForm::searchButtonClick);
-    connect(resetButton, &QPushButton::clicked, this, &TListForm::resetButtonClick);
-    connect(exportButton, &QPushButton::clicked, this, &TListForm::exportButtonClick);
-    connect(importButton, &QPushButton::clicked, this, &TListForm::importButtonClick);
 }
 
-void TListForm::connectFilters()
+void RecordsWindow::connectFilters()
 {
     const auto enableWith = [this](QCheckBox* box, std::initializer_list<QWidget*> controls) {
         const QList<QWidget*> list(controls);
@@ -189,43 +192,43 @@ void TListForm::connectFilters()
                 control->setEnabled(on);
         });
     };
-    enableWith(CheckBox_fpdm, {Edit_fpdm});
-    enableWith(CheckBox_fphm, {Edit_fphm});
-    enableWith(CheckBox_bxr, {Edit_bxr});
-    enableWith(CheckBox_bxsj, {Date_bxsj_start, Date_bxsj_end});
-    enableWith(CheckBox_kprq, {Date_kprq_start, Date_kprq_end});
+    enableWith(codeFilterCheck, {invoiceCodeEdit});
+    enableWith(numberFilterCheck, {invoiceNumberEdit});
+    enableWith(reimburserFilterCheck, {reimburserEdit});
+    enableWith(reimbursedFilterCheck, {reimbursedFromEdit, reimbursedToEdit});
+    enableWith(invoicedFilterCheck, {invoicedFromEdit, invoicedToEdit});
 }
 
-void TListForm::showTotal(qint64 count)
+void RecordsWindow::showTotal(qint64 count)
 {
-    Label1->setText(QStringLiteral("总共 ") + QString::number(count) + QStringLiteral(" 条"));
+    totalLabel->setText(QStringLiteral("总共 ") + QString::number(count) + QStringLiteral(" 条"));
 }
 
-void TListForm::searchButtonClick()
+void RecordsWindow::search()
 {
     ReimbursementFilter filter;
-    if (CheckBox_fpdm->isChecked()) {
-        if (Edit_fpdm->text().isEmpty())
+    if (codeFilterCheck->isChecked()) {
+        if (invoiceCodeEdit->text().isEmpty())
             return hint(this, QStringLiteral("请输入发票代码！"));
-        filter.invoiceCode = Edit_fpdm->text();
+        filter.invoiceCode = invoiceCodeEdit->text();
     }
-    if (CheckBox_fphm->isChecked()) {
-        if (Edit_fphm->text().isEmpty())
+    if (numberFilterCheck->isChecked()) {
+        if (invoiceNumberEdit->text().isEmpty())
             return hint(this, QStringLiteral("请输入发票号码！"));
-        filter.invoiceNumber = Edit_fphm->text();
+        filter.invoiceNumber = invoiceNumberEdit->text();
     }
-    if (CheckBox_bxr->isChecked()) {
-        if (Edit_bxr->text().isEmpty())
+    if (reimburserFilterCheck->isChecked()) {
+        if (reimburserEdit->text().isEmpty())
             return hint(this, QStringLiteral("请输入报销人！"));
-        filter.reimburser = Edit_bxr->text();
+        filter.reimburser = reimburserEdit->text();
     }
-    if (CheckBox_bxsj->isChecked()) {
-        filter.reimbursedFrom = Date_bxsj_start->date();
-        filter.reimbursedTo = Date_bxsj_end->date();
+    if (reimbursedFilterCheck->isChecked()) {
+        filter.reimbursedFrom = reimbursedFromEdit->date();
+        filter.reimbursedTo = reimbursedToEdit->date();
     }
-    if (CheckBox_kprq->isChecked()) {
-        filter.invoicedFrom = Date_kprq_start->date();
-        filter.invoicedTo = Date_kprq_end->date();
+    if (invoicedFilterCheck->isChecked()) {
+        filter.invoicedFrom = invoicedFromEdit->date();
+        filter.invoicedTo = invoicedToEdit->date();
     }
     try {
         model_->search(*connection_, filter);
@@ -239,34 +242,31 @@ void TListForm::searchButtonClick()
     }
 }
 
-void TListForm::resetButtonClick()
+void RecordsWindow::resetFilters()
 {
-    for (QCheckBox* box : {CheckBox_fpdm, CheckBox_fphm, CheckBox_bxr, CheckBox_bxsj, CheckBox_kprq})
+    for (QCheckBox* box : {codeFilterCheck, numberFilterCheck, reimburserFilterCheck, reimbursedFilterCheck, invoicedFilterCheck})
         box->setChecked(false);
-    Edit_fpdm->clear();
-    Edit_fphm->clear();
-    Edit_bxr->clear();
+    invoiceCodeEdit->clear();
+    invoiceNumberEdit->clear();
+    reimburserEdit->clear();
 }
 
-void TListForm::exportButtonClick()
+void RecordsWindow::exportRecords()
 {
-    ExportGridToFile(context_, DBGridEh1, ExportProposedName(QDateTime::currentDateTime()));
+    ExportGridToFile(context_, recordsGrid, ExportProposedName(QDateTime::currentDateTime()));
 }
 
-void TListForm::importButtonClick()
+void RecordsWindow::importWorkbook()
 {
-    if (OpenImportWindow)
-        OpenImportWindow(this);
-    else
-        ShowImportWindow(this, context_);
-    searchButtonClick();
+    ImportDialog dialog(context_, this);
+    Dialogs::current().execForm(&dialog);
+    search();
 }
 
-void TListForm::DBGridEh1CellClick(int column)
+void RecordsWindow::correctReimburser(const QModelIndex& index)
 {
-    const int row = DBGridEh1->currentIndex().row();
-    if (row < 0 || row >= model_->rowCount() ||
-        model_->headerData(column, Qt::Horizontal).toString() != QStringLiteral("报销人"))
+    const int row = index.row();
+    if (row < 0 || row >= model_->rowCount() || index.column() != SearchReimburser)
         return;
     const QString code = model_->value(row, SearchInvoiceCode).toString();
     const QString number = model_->value(row, SearchInvoiceNumber).toString();
@@ -289,9 +289,9 @@ void TListForm::DBGridEh1CellClick(int column)
     Dialogs::current().message(this, QStringLiteral("保存成功"), Hint, QMessageBox::Information);
 }
 
-void TListForm::deleteCurrentRow()
+void RecordsWindow::deleteCurrentRow()
 {
-    const int row = DBGridEh1->currentIndex().row();
+    const int row = recordsGrid->currentIndex().row();
     if (row < 0 || row >= model_->rowCount())
         return;
     if (Dialogs::current().message(this, QStringLiteral("Delete record?"), QStringLiteral("Confirm"),
@@ -307,9 +307,9 @@ void TListForm::deleteCurrentRow()
     model_->removeRowAt(row);
 }
 
-bool TListForm::eventFilter(QObject* watched, QEvent* event)
+bool RecordsWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == DBGridEh1 && event->type() == QEvent::KeyPress) {
+    if (watched == recordsGrid && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
             deleteCurrentRow();

@@ -1,6 +1,5 @@
-#include "records/TImportForm.h"
-#include "records/TListForm.h"
-#include "records/RecordsModel.h"
+#include "records/ImportDialog.h"
+#include "records/RecordsWindow.h"
 #include "store/Reimbursements.h"
 #include "tests/records/ImportFixtures.h"
 #include "tests/support/FakeDialogs.h"
@@ -12,11 +11,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 #include <memory>
 
-class ImportWindowTest : public QObject {
+class ImportDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -39,52 +39,53 @@ private:
     void startImport(const QString& path)
     {
         edit()->setText(path);
-        form_->findChild<QPushButton*>("Button2")->click();
+        button("startImportButton")->click();
     }
     void waitForWorker()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!form_->isImporting(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(button("startImportButton")->isEnabled(), 20000);
         QCoreApplication::processEvents();
     }
-    QLineEdit* edit() const { return form_->findChild<QLineEdit*>("Edit1"); }
+    QLineEdit* edit() const { return form_->findChild<QLineEdit*>("workbookPathEdit"); }
     QLabel* label(const char* name) const { return form_->findChild<QLabel*>(name); }
+    QPushButton* button(const char* name) const { return form_->findChild<QPushButton*>(name); }
 
     std::unique_ptr<ProgramFolderFixture> folder_;
     std::unique_ptr<FakeDialogs> dialogs_;
-    std::unique_ptr<TImportForm> form_;
+    std::unique_ptr<ImportDialog> form_;
 };
 
-void ImportWindowTest::init()
+void ImportDialogTest::init()
 {
     folder_ = std::make_unique<ProgramFolderFixture>();
     dialogs_ = std::make_unique<FakeDialogs>();
-    form_ = std::make_unique<TImportForm>(folder_->context());
+    form_ = std::make_unique<ImportDialog>(folder_->context());
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
 }
 
-void ImportWindowTest::cleanup()
+void ImportDialogTest::cleanup()
 {
     form_.reset();
     dialogs_.reset();
     folder_.reset();
 }
 
-void ImportWindowTest::controls()
+void ImportDialogTest::controls()
 {
     QCOMPARE(form_->windowTitle(), QStringLiteral("导入Excel数据"));
-    QCOMPARE(label("Label2")->text(), QStringLiteral("请选择需要导入的Excel表"));
-    QCOMPARE(label("Label1")->text(), QStringLiteral("下载模板"));
-    QVERIFY(label("Label1")->font().underline());
-    QCOMPARE(form_->findChild<QPushButton*>("Button1")->text(), QStringLiteral("浏览"));
-    QCOMPARE(form_->findChild<QPushButton*>("Button2")->text(), QStringLiteral("导入"));
-    QCOMPARE(label("loadLabel")->text(), QStringLiteral("正在导入，请耐心等待。。。"));
-    QVERIFY(!label("loadLabel")->isVisible());
-    QCOMPARE(label("Label_1")->text() + label("Label_count")->text() + label("Label_2")->text(),
+    QCOMPARE(label("promptLabel")->text(), QStringLiteral("请选择需要导入的Excel表"));
+    QCOMPARE(label("templateLink")->text(), QStringLiteral("下载模板"));
+    QVERIFY(label("templateLink")->font().underline());
+    QCOMPARE(button("browseButton")->text(), QStringLiteral("浏览"));
+    QCOMPARE(button("startImportButton")->text(), QStringLiteral("导入"));
+    QCOMPARE(label("importingLabel")->text(), QStringLiteral("正在导入，请耐心等待。。。"));
+    QVERIFY(!label("importingLabel")->isVisible());
+    QCOMPARE(label("countPrefixLabel")->text() + label("importCountLabel")->text() + label("countSuffixLabel")->text(),
              QStringLiteral("共0条"));
 }
 
-void ImportWindowTest::pathIsChecked_data()
+void ImportDialogTest::pathIsChecked_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("message");
@@ -94,7 +95,7 @@ void ImportWindowTest::pathIsChecked_data()
     QTest::newRow("a folder") << "folder.xls" << "请选择有效的Excel表！";
 }
 
-void ImportWindowTest::pathIsChecked()
+void ImportDialogTest::pathIsChecked()
 {
     QFETCH(QString, path);
     QFETCH(QString, message);
@@ -106,11 +107,11 @@ void ImportWindowTest::pathIsChecked()
     QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("提示"));
     QCOMPARE(dialogs_->lastMessage()->owner.data(), form_.get());
     QVERIFY(form_->isVisible());
-    QVERIFY(!label("loadLabel")->isVisible());
+    QVERIFY(!label("importingLabel")->isVisible());
     QVERIFY(storedRows(folder_->context()).isEmpty());
 }
 
-void ImportWindowTest::successfulImportClosesTheWindow()
+void ImportDialogTest::successfulImportClosesTheWindow()
 {
     QSignalSpy finished(form_.get(), &QDialog::finished);
     startImport(fixtureWorkbook("reordered"));
@@ -118,16 +119,16 @@ void ImportWindowTest::successfulImportClosesTheWindow()
     QCOMPARE(finished.size(), 1);
     QCOMPARE(dialogs_->messageTexts(), QStringList{QStringLiteral("导入完毕, 总共 3 条数据，成功 3 条，失败 0 条！")});
     QCOMPARE(dialogs_->lastMessage()->owner.data(), form_.get());
-    QCOMPARE(label("Label_count")->text(), QStringLiteral("3"));
-    QVERIFY(!label("loadLabel")->isVisible());
+    QCOMPARE(label("importCountLabel")->text(), QStringLiteral("3"));
+    QVERIFY(!label("importingLabel")->isVisible());
     QCOMPARE(storedRows(folder_->context()).size(), 3);
 }
 
-void ImportWindowTest::allDuplicatesStillClose()
+void ImportDialogTest::allDuplicatesStillClose()
 {
     startImport(fixtureWorkbook("reordered"));
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 20000);
-    form_ = std::make_unique<TImportForm>(folder_->context());
+    form_ = std::make_unique<ImportDialog>(folder_->context());
     form_->show();
     dialogs_->clear();
     startImport(fixtureWorkbook("reordered"));
@@ -135,28 +136,28 @@ void ImportWindowTest::allDuplicatesStillClose()
     QCOMPARE(dialogs_->messageTexts(), QStringList{QStringLiteral("导入完毕, 总共 3 条数据，成功 0 条，失败 3 条！")});
 }
 
-void ImportWindowTest::refusedWorkbookThenCorrectOne()
+void ImportDialogTest::refusedWorkbookThenCorrectOne()
 {
     startImport(fixtureWorkbook("five_columns"));
     waitForWorker();
     QCOMPARE(dialogs_->messageTexts(), QStringList{QStringLiteral("请选择有效的Excel表！")});
     QVERIFY(form_->isVisible());
-    QVERIFY(!label("loadLabel")->isVisible());
-    QVERIFY(form_->findChild<QPushButton*>("Button2")->isEnabled());
+    QVERIFY(!label("importingLabel")->isVisible());
+    QVERIFY(button("startImportButton")->isEnabled());
 
     startImport(fixtureWorkbook("named_sheet"));
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 20000);
     QCOMPARE(storedRows(folder_->context()).size(), 1);
 }
 
-void ImportWindowTest::secondPressAndClosingRefusedDuringImport()
+void ImportDialogTest::secondPressAndClosingRefusedDuringImport()
 {
-    // The worker's first step waits for the window thread, which this test
-    // holds until it has tried everything.
+    // The window learns of the end from the worker's signal, which waits for
+    // the window thread; this test holds it until it has tried everything.
     startImport(fixtureWorkbook("reordered"));
-    QVERIFY(form_->isImporting());
-    QVERIFY(!form_->findChild<QPushButton*>("Button2")->isEnabled());
-    form_->Button2Click();
+    QVERIFY(!button("startImportButton")->isEnabled());
+    QVERIFY(label("importingLabel")->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(form_.get(), "startImport"));
     form_->close();
     QVERIFY(form_->isVisible());
     QTest::keyClick(form_.get(), Qt::Key_Escape);
@@ -167,17 +168,17 @@ void ImportWindowTest::secondPressAndClosingRefusedDuringImport()
     QCOMPARE(storedRows(folder_->context()).size(), 3);
 }
 
-void ImportWindowTest::browseFillsThePath()
+void ImportDialogTest::browseFillsThePath()
 {
     dialogs_->fileAnswers.enqueue(QStringLiteral("/data/发票.xls"));
-    form_->findChild<QPushButton*>("Button1")->click();
+    button("browseButton")->click();
     QCOMPARE(QDir::fromNativeSeparators(edit()->text()), QStringLiteral("/data/发票.xls"));
     QCOMPARE(dialogs_->calls.last().extra, QStringLiteral("*.xls (*.xls)"));
-    form_->findChild<QPushButton*>("Button1")->click();  // cancelled: the path stays
+    button("browseButton")->click();  // cancelled: the path stays
     QCOMPARE(QDir::fromNativeSeparators(edit()->text()), QStringLiteral("/data/发票.xls"));
 }
 
-void ImportWindowTest::templateDownload_data()
+void ImportDialogTest::templateDownload_data()
 {
     QTest::addColumn<bool>("templateShipped");
     QTest::addColumn<bool>("folderExists");
@@ -189,7 +190,7 @@ void ImportWindowTest::templateDownload_data()
     QTest::newRow("no template shipped") << false << true << false << "模板下载失败！";
 }
 
-void ImportWindowTest::templateDownload()
+void ImportDialogTest::templateDownload()
 {
     QFETCH(bool, templateShipped);
     QFETCH(bool, folderExists);
@@ -210,7 +211,7 @@ void ImportWindowTest::templateDownload()
     }
     dialogs_->fileAnswers.enqueue(target + "/20190409012040_模板.xls");
 
-    QTest::mouseClick(label("Label1"), Qt::LeftButton);
+    QTest::mouseClick(label("templateLink"), Qt::LeftButton);
 
     QCOMPARE(dialogs_->calls.first().kind, QStringLiteral("save"));
     QVERIFY(dialogs_->calls.first().text.endsWith(QStringLiteral("_模板.xls")));
@@ -225,21 +226,22 @@ void ImportWindowTest::templateDownload()
     }
 }
 
-void ImportWindowTest::templateDownloadCancelled()
+void ImportDialogTest::templateDownloadCancelled()
 {
-    QTest::mouseClick(label("Label1"), Qt::LeftButton);
+    QTest::mouseClick(label("templateLink"), Qt::LeftButton);
     QCOMPARE(dialogs_->calls.size(), 1);
     QVERIFY(dialogs_->messageTexts().isEmpty());
 }
 
-void ImportWindowTest::recordsWindowSearchesAgainAfterImport()
+void ImportDialogTest::recordsWindowSearchesAgainAfterImport()
 {
     form_.reset();
-    TListForm records(folder_->context());
-    QCOMPARE(records.model()->rowCount(), 0);
+    RecordsWindow records(folder_->context());
+    const QAbstractItemModel* rows = records.findChild<QTableView*>("recordsGrid")->model();
+    QCOMPARE(rows->rowCount(), 0);
     bool opened = false;
     dialogs_->formHandler = [&](QDialog* form) {
-        opened = qobject_cast<TImportForm*>(form) != nullptr && form->parent() == &records;
+        opened = qobject_cast<ImportDialog*>(form) != nullptr && form->parent() == &records;
         AppendReimbursement(folder_->context(), {QStringLiteral("00000001"), QStringLiteral("0440"), ReimbursementTimeNow(),
                              QStringLiteral("2"), QString(), QStringLiteral("20190409"), QString(),
                              QStringLiteral("张三")});
@@ -247,8 +249,8 @@ void ImportWindowTest::recordsWindowSearchesAgainAfterImport()
     };
     records.findChild<QPushButton*>("importButton")->click();
     QVERIFY(opened);
-    QTRY_COMPARE(records.model()->rowCount(), 1);
+    QTRY_COMPARE(rows->rowCount(), 1);
 }
 
-QTEST_MAIN(ImportWindowTest)
-#include "import_window_test.moc"
+QTEST_MAIN(ImportDialogTest)
+#include "tst_import_dialog.moc"

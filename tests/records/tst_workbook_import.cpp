@@ -21,12 +21,7 @@ namespace {
 
 // Records what the import shows, on the calling thread.
 struct RecordingFeedback : ImportFeedback {
-    struct Message {
-        QString text, caption;
-        QMessageBox::Icon icon;
-        bool withoutOwner;
-    };
-    QList<Message> messages;
+    QList<ImportMessage> messages;
     int lastProcessed = -1;
     int processedCalls = 0;
 
@@ -35,14 +30,11 @@ struct RecordingFeedback : ImportFeedback {
         lastProcessed = processed;
         ++processedCalls;
     }
-    void showMessage(const QString& text, const QString& caption, QMessageBox::Icon icon, bool withoutOwner) override
-    {
-        messages.append({text, caption, icon, withoutOwner});
-    }
+    void showMessage(const ImportMessage& message) override { messages.append(message); }
     QStringList texts() const
     {
         QStringList t;
-        for (const Message& m : messages)
+        for (const ImportMessage& m : messages)
             t << m.text;
         return t;
     }
@@ -61,7 +53,7 @@ bool isAboutNow(const QString& stored)
 
 }  // namespace
 
-class ImportWorkbookTest : public QObject {
+class WorkbookImportTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { folder_ = std::make_unique<ProgramFolderFixture>(); }
@@ -91,13 +83,13 @@ private:
     QList<QStringList> importFixture(const QString& name, RecordingFeedback& feedback, bool expected = true)
     {
         WorkbookImport import(folder_->context(), feedback);
-        [&] { QCOMPARE(import.ImportWorkbook(fixtureWorkbook(name)), expected); }();
+        [&] { QCOMPARE(import.importWorkbook(fixtureWorkbook(name)), expected); }();
         return storedRows(folder_->context());
     }
     std::unique_ptr<ProgramFolderFixture> folder_;
 };
 
-void ImportWorkbookTest::padLeftZero_data()
+void WorkbookImportTest::padLeftZero_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("length");
@@ -109,15 +101,15 @@ void ImportWorkbookTest::padLeftZero_data()
     QTest::newRow("counts bytes") << "发票" << 8 << "0000发票";
 }
 
-void ImportWorkbookTest::padLeftZero()
+void WorkbookImportTest::padLeftZero()
 {
     QFETCH(QString, text);
     QFETCH(int, length);
     QFETCH(QString, padded);
-    QCOMPARE(WorkbookImport::PadLeftZero(text, length), padded);
+    QCOMPARE(WorkbookImport::padLeftZero(text, length), padded);
 }
 
-void ImportWorkbookTest::reimbursementTime_data()
+void WorkbookImportTest::reimbursementTime_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stored");
@@ -130,14 +122,14 @@ void ImportWorkbookTest::reimbursementTime_data()
     QTest::newRow("number") << "43586" << "";
 }
 
-void ImportWorkbookTest::reimbursementTime()
+void WorkbookImportTest::reimbursementTime()
 {
     QFETCH(QString, text);
     QFETCH(QString, stored);
-    QCOMPARE(WorkbookImport::ReimbursementTimeFromText(text), stored);
+    QCOMPARE(WorkbookImport::reimbursementTimeFromText(text), stored);
 }
 
-void ImportWorkbookTest::reorderedColumnsAndCellKinds()
+void WorkbookImportTest::reorderedColumnsAndCellKinds()
 {
     RecordingFeedback feedback;
     const QList<QStringList> rows = importFixture("reordered", feedback);
@@ -157,25 +149,25 @@ void ImportWorkbookTest::reorderedColumnsAndCellKinds()
     QVERIFY(folder_->logLines().join('\n').contains(QStringLiteral("导入报销成功发票信息：44001900111-00001234")));
 }
 
-void ImportWorkbookTest::headingRuleRefuses_data()
+void WorkbookImportTest::headingRuleRefuses_data()
 {
     QTest::addColumn<QString>("fixture");
     QTest::newRow("a seventh heading 备注") << "extra_column";
     QTest::newRow("five allowed headings") << "five_columns";
 }
 
-void ImportWorkbookTest::headingRuleRefuses()
+void WorkbookImportTest::headingRuleRefuses()
 {
     QFETCH(QString, fixture);
     RecordingFeedback feedback;
     QVERIFY(importFixture(fixture, feedback, false).isEmpty());
     QCOMPARE(feedback.texts(), QStringList{QStringLiteral("请选择有效的Excel表！")});
     QCOMPARE(feedback.messages.first().caption, QStringLiteral("提示"));
-    QCOMPARE(feedback.messages.first().icon, QMessageBox::Information);
+    QCOMPARE(feedback.messages.first().icon, ImportMessage::Information);
     QCOMPARE(feedback.processedCalls, 0);
 }
 
-void ImportWorkbookTest::entryMethodInsteadOfReimburserEndsAtFirstRow()
+void WorkbookImportTest::entryMethodInsteadOfReimburserEndsAtFirstRow()
 {
     RecordingFeedback feedback;
     QVERIFY(importFixture("entry_method", feedback, false).isEmpty());
@@ -186,7 +178,7 @@ void ImportWorkbookTest::entryMethodInsteadOfReimburserEndsAtFirstRow()
     QCOMPARE(feedback.processedCalls, 0);
 }
 
-void ImportWorkbookTest::duplicatesEmptyRowAndEmptyText()
+void WorkbookImportTest::duplicatesEmptyRowAndEmptyText()
 {
     RecordingFeedback feedback;
     const QList<QStringList> rows = importFixture("duplicates", feedback);
@@ -201,7 +193,7 @@ void ImportWorkbookTest::duplicatesEmptyRowAndEmptyText()
     QCOMPARE(rows[2][5], QString());
 }
 
-void ImportWorkbookTest::firstSheetByItsOwnName()
+void WorkbookImportTest::firstSheetByItsOwnName()
 {
     RecordingFeedback feedback;
     const QList<QStringList> rows = importFixture("named_sheet", feedback);
@@ -210,7 +202,7 @@ void ImportWorkbookTest::firstSheetByItsOwnName()
     QCOMPARE(rows[0][5], QStringLiteral("赵六"));
 }
 
-void ImportWorkbookTest::longSharedStringTable()
+void WorkbookImportTest::longSharedStringTable()
 {
     RecordingFeedback feedback;
     const QList<QStringList> rows = importFixture("long_sst", feedback);
@@ -223,7 +215,7 @@ void ImportWorkbookTest::longSharedStringTable()
                                                  QStringLiteral("报销人员%1").arg(i, 4, 10, QChar('0'))}));
 }
 
-void ImportWorkbookTest::integersAndFormulaResults()
+void WorkbookImportTest::integersAndFormulaResults()
 {
     RecordingFeedback feedback;
     const QList<QStringList> rows = importFixture("formulas", feedback);
@@ -234,7 +226,7 @@ void ImportWorkbookTest::integersAndFormulaResults()
     QCOMPARE(rows[1].mid(0, 6), QStringList({"7", "00000042", "1000", "20190409", "2019-05-01 10:20:30", "李四"}));
 }
 
-void ImportWorkbookTest::exportedWorkbookStoresNothing()
+void WorkbookImportTest::exportedWorkbookStoresNothing()
 {
     RecordingFeedback feedback;
     importFixture("long_sst", feedback);
@@ -243,17 +235,17 @@ void ImportWorkbookTest::exportedWorkbookStoresNothing()
     QList<int> columns;
     for (int c = 0; c < SearchColumnCount; ++c)
         columns << c;
-    QCOMPARE(WriteXlsExport(exported, ReimbursementColumns::titles(), SearchExportRows(folder_->context(), ReimbursementFilter{}, columns)),
-             QString());
+    QVERIFY_THROWS_NO_EXCEPTION(WriteXlsExport(exported, ReimbursementColumns::titles(),
+                                               SearchExportRows(folder_->context(), ReimbursementFilter{}, columns)));
 
     RecordingFeedback again;
     WorkbookImport import(folder_->context(), again);
-    QVERIFY(import.ImportWorkbook(exported));
+    QVERIFY(import.importWorkbook(exported));
     QCOMPARE(again.texts(), QStringList{summary(1503, 1503)});
     QCOMPARE(storedRows(folder_->context()).size(), 1503);
 }
 
-void ImportWorkbookTest::rowThatCannotBeStoredEndsTheImport_data()
+void WorkbookImportTest::rowThatCannotBeStoredEndsTheImport_data()
 {
     QTest::addColumn<QString>("time");
     QTest::addColumn<QString>("amount");
@@ -264,7 +256,7 @@ void ImportWorkbookTest::rowThatCannotBeStoredEndsTheImport_data()
     QTest::newRow("database refuses a long name") << "" << "1" << QString(51, 'x') << "";
 }
 
-void ImportWorkbookTest::rowThatCannotBeStoredEndsTheImport()
+void WorkbookImportTest::rowThatCannotBeStoredEndsTheImport()
 {
     QFETCH(QString, time);
     QFETCH(QString, amount);
@@ -281,7 +273,7 @@ void ImportWorkbookTest::rowThatCannotBeStoredEndsTheImport()
 
     RecordingFeedback feedback;
     WorkbookImport import(folder_->context(), feedback);
-    QVERIFY(!import.ImportWorkbook(path));
+    QVERIFY(!import.importWorkbook(path));
     QCOMPARE(feedback.messages.size(), 1);
     const QString text = feedback.messages.first().text;
     QVERIFY2(text.contains(QStringLiteral("第 3 行")) && text.contains(reason), qPrintable(text));
@@ -292,20 +284,20 @@ void ImportWorkbookTest::rowThatCannotBeStoredEndsTheImport()
     QCOMPARE(rows[0][1], QStringLiteral("00000001"));
 }
 
-void ImportWorkbookTest::failedDuplicateTestIsShownWithoutOwner()
+void WorkbookImportTest::failedDuplicateTestIsShownWithoutOwner()
 {
     QVERIFY(QFile::remove(folder_->databasePath()));
     QDir(folder_->companyFolder()).mkdir(QStringLiteral("fpbx.db"));  // a folder where the database should be
     RecordingFeedback feedback;
     WorkbookImport import(folder_->context(), feedback);
-    QVERIFY(!import.ImportRecord("2", "00000001", "0440", "", "20190409", "", "a", "1"));
+    QVERIFY(!import.importRow({"0440", "00000001", "1", "20190409", "", "a"}));
     QCOMPARE(feedback.messages.size(), 1);
     QCOMPARE(feedback.messages.first().caption, QStringLiteral("出现异常"));
     QVERIFY(feedback.messages.first().withoutOwner);
     QVERIFY(!feedback.messages.first().text.isEmpty());
 }
 
-void ImportWorkbookTest::unreadableFiles_data()
+void WorkbookImportTest::unreadableFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
@@ -314,7 +306,7 @@ void ImportWorkbookTest::unreadableFiles_data()
     QTest::newRow("Excel 95") << "biff5" << "Excel 5.0/95";
 }
 
-void ImportWorkbookTest::unreadableFiles()
+void WorkbookImportTest::unreadableFiles()
 {
     QFETCH(QString, kind);
     QFETCH(QString, message);
@@ -342,12 +334,12 @@ void ImportWorkbookTest::unreadableFiles()
     }
     RecordingFeedback feedback;
     WorkbookImport import(folder_->context(), feedback);
-    QVERIFY(!import.ImportWorkbook(path));
+    QVERIFY(!import.importWorkbook(path));
     QCOMPARE(feedback.messages.size(), 1);
     QVERIFY2(feedback.messages.first().text.contains(message), qPrintable(feedback.messages.first().text));
     QCOMPARE(feedback.messages.first().caption, QStringLiteral("提示"));
     QVERIFY(storedRows(folder_->context()).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(ImportWorkbookTest)
-#include "import_workbook_test.moc"
+QTEST_GUILESS_MAIN(WorkbookImportTest)
+#include "tst_workbook_import.moc"

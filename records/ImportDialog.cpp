@@ -1,0 +1,205 @@
+#include "records/ImportDialog.h"
+
+#include "base/ProgramFiles.h"
+#include "gui/Dialogs.h"
+#include "gui/Fonts.h"
+#include "records/ImportWorker.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Prompt = QStringLiteral("提示");
+const QString XlsFilter = QStringLiteral("*.xls (*.xls)");
+
+QLabel* makeLabel(const QString& text, const char* name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QPushButton* makeButton(const QString& text, const char* name, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+}  // namespace
+
+ImportDialog::ImportDialog(const ProgramContext& context, QWidget* parent) : QDialog(parent), context_(context)
+{
+    setObjectName(QStringLiteral("ImportDialog"));
+    setWindowTitle(QStringLiteral("导入Excel数据"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QFont windowFont = font();
+    windowFont.setFamilies(WindowFontFamilies());
+    setFont(windowFont);
+    buildControls();
+    connect(browseButton, &QPushButton::clicked, this, &ImportDialog::chooseWorkbook);
+    connect(startImportButton, &QPushButton::clicked, this, &ImportDialog::startImport);
+}
+
+ImportDialog::~ImportDialog()
+{
+    // The worker may wait for a message to be shown; serve it until it ends.
+    if (worker_)
+        while (!worker_->wait(10))
+            QCoreApplication::processEvents();
+}
+
+void ImportDialog::buildControls()
+{
+    promptLabel = makeLabel(QStringLiteral("请选择需要导入的Excel表"), "promptLabel", this);
+    templateLink = makeLabel(QStringLiteral("下载模板"), "templateLink", this);
+    QFont linkFont = templateLink->font();
+    linkFont.setUnderline(true);
+    templateLink->setFont(linkFont);
+    QPalette linkPalette = templateLink->palette();
+    linkPalette.setColor(QPalette::WindowText, palette().color(QPalette::Highlight));
+    templateLink->setPalette(linkPalette);
+    templateLink->setCursor(Qt::PointingHandCursor);
+    templateLink->installEventFilter(this);
+
+    workbookPathEdit = new QLineEdit(this);
+    workbookPathEdit->setObjectName(QStringLiteral("workbookPathEdit"));
+    workbookPathEdit->setMinimumWidth(300);
+    browseButton = makeButton(QStringLiteral("浏览"), "browseButton", this);
+    startImportButton = makeButton(QStringLiteral("导入"), "startImportButton", this);
+    startImportButton->setDefault(true);
+
+    importingLabel = makeLabel(QStringLiteral("正在导入，请耐心等待。。。"), "importingLabel", this);
+    QPalette red = importingLabel->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    importingLabel->setPalette(red);
+    QSizePolicy keepPlace = importingLabel->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    importingLabel->setSizePolicy(keepPlace);
+    importingLabel->hide();
+    countPrefixLabel = makeLabel(QStringLiteral("共"), "countPrefixLabel", this);
+    importCountLabel = makeLabel(QStringLiteral("0"), "importCountLabel", this);
+    countSuffixLabel = makeLabel(QStringLiteral("条"), "countSuffixLabel", this);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(promptLabel);
+    top->addStretch();
+    top->addWidget(templateLink);
+    auto* choose = new QHBoxLayout;
+    choose->addWidget(workbookPathEdit, 1);
+    choose->addWidget(browseButton);
+    choose->addWidget(startImportButton);
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(importingLabel);
+    progress->addStretch();
+    auto* count = new QHBoxLayout;
+    count->setSpacing(4);
+    count->addWidget(countPrefixLabel);
+    count->addWidget(importCountLabel);
+    count->addWidget(countSuffixLabel);
+    progress->addLayout(count);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(12);
+    layout->addLayout(top);
+    layout->addLayout(choose);
+    layout->addLayout(progress);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+bool ImportDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == templateLink && event->type() == QEvent::MouseButtonRelease) {
+        saveTemplate();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ImportDialog::saveTemplate()
+{
+    const QString source = context_.importTemplatePath();
+    const QString proposed =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("_模板.xls");
+    const QString chosen = Dialogs::current().saveFileName(this, QString(), proposed, XlsFilter, nullptr);
+    if (chosen.isEmpty())
+        return;
+    // Only the folder of the chosen name counts: the copy keeps the name 模板.xls.
+    const QString folder = QFileInfo(chosen).absolutePath() + u'/';
+    const bool copied = QFileInfo(source).isFile() && SilentCopy(source, folder) == 0;
+    Dialogs::current().message(this, copied ? QStringLiteral("模板下载完成！") : QStringLiteral("模板下载失败！"),
+                               Prompt, QMessageBox::Information);
+}
+
+void ImportDialog::chooseWorkbook()
+{
+    const QString chosen = Dialogs::current().openFileName(this, QString(), QString(), XlsFilter);
+    if (!chosen.isEmpty())
+        workbookPathEdit->setText(QDir::toNativeSeparators(chosen));
+}
+
+void ImportDialog::startImport()
+{
+    if (importing_)
+        return;
+    const QString path = workbookPathEdit->text().trimmed();
+    if (path.isEmpty()) {
+        Dialogs::current().message(this, QStringLiteral("请选择Excel表！"), Prompt, QMessageBox::Information);
+        return;
+    }
+    if (!path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) || !QFileInfo(path).isFile()) {
+        Dialogs::current().message(this, QStringLiteral("请选择有效的Excel表！"), Prompt, QMessageBox::Information);
+        return;
+    }
+    worker_ = std::make_unique<ImportWorker>(context_, QDir::fromNativeSeparators(path));
+    connect(worker_.get(), &ImportWorker::processedChanged, this, &ImportDialog::showProcessed);
+    // The worker waits while its message is shown, as the import goes on only after it.
+    connect(worker_.get(), &ImportWorker::messageReady, this, &ImportDialog::showMessage,
+            Qt::BlockingQueuedConnection);
+    connect(worker_.get(), &QThread::finished, this, &ImportDialog::importFinished);
+    setImporting(true);
+    worker_->start();
+}
+
+void ImportDialog::setImporting(bool importing)
+{
+    importing_ = importing;
+    browseButton->setEnabled(!importing);
+    startImportButton->setEnabled(!importing);
+    importingLabel->setVisible(importing);
+}
+
+void ImportDialog::showProcessed(int processed)
+{
+    importCountLabel->setText(QString::number(processed));
+}
+
+void ImportDialog::showMessage(const ImportMessage& message)
+{
+    const QMessageBox::Icon icon =
+        message.icon == ImportMessage::Warning ? QMessageBox::Warning : QMessageBox::Information;
+    Dialogs::current().message(message.withoutOwner ? nullptr : this, message.text, message.caption, icon);
+}
+
+void ImportDialog::importFinished()
+{
+    const bool completed = worker_->completed();
+    setImporting(false);
+    if (completed)
+        close();
+}
+
+void ImportDialog::reject()
+{
+    if (!importing_)
+        QDialog::reject();
+}

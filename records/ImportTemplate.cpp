@@ -1,0 +1,17 @@
+#include "records/ImportTemplate.h"
+
+#include "records/RecordsError.h"
+#include "store/ReimbursementColumns.h"
+#include "xls/XlsWriter.h"
+
+void WriteImportTemplate(const QString& path)
+{
+    Xls::WorkbookWriter writer;
+    writer.beginSheet(QStringLiteral("Sheet1"));
+    QList<Xls::Cell> headings;
+    for (const QString& name : ReimbursementColumns::titles())
+        headings.append(name);
+    writer.appendRow(headings);
+    if (const QString error = writer.save(path); !error.isEmpty())
+        throw ExportError(error);
+}

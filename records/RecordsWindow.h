@@ -1,0 +1,71 @@
+#pragma once
+#include "base/ProgramContext.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class DatabaseConnection;
+class RecordsModel;
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QModelIndex;
+class QPushButton;
+class QTableView;
+
+// The records window: searches the stored reimbursements, corrects the
+// reimburser of a row, deletes rows, and starts the export and the import.
+// It keeps one database connection open for its lifetime; opening it throws
+// StoreError when the database cannot be reached.
+class RecordsWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit RecordsWindow(const ProgramContext& context, QWidget* parent = nullptr);
+    ~RecordsWindow() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void search();
+    void resetFilters();
+    void exportRecords();
+    void importWorkbook();
+    // A click in the grid: on a 报销人 cell, asks for the corrected name.
+    void correctReimburser(const QModelIndex& index);
+    // Ctrl+Delete on the current row.
+    void deleteCurrentRow();
+
+private:
+    void buildFilters();
+    void buildGrid();
+    void connectFilters();
+    void showTotal(qint64 count);
+
+    ProgramContext context_;
+    std::unique_ptr<DatabaseConnection> connection_;
+    RecordsModel* model_ = nullptr;
+
+    QGroupBox* filtersGroup = nullptr;
+    QCheckBox* codeFilterCheck = nullptr;
+    QCheckBox* numberFilterCheck = nullptr;
+    QCheckBox* reimburserFilterCheck = nullptr;
+    QCheckBox* reimbursedFilterCheck = nullptr;
+    QCheckBox* invoicedFilterCheck = nullptr;
+    QLineEdit* invoiceCodeEdit = nullptr;
+    QLineEdit* invoiceNumberEdit = nullptr;
+    QLineEdit* reimburserEdit = nullptr;
+    QDateEdit* reimbursedFromEdit = nullptr;
+    QDateEdit* reimbursedToEdit = nullptr;
+    QDateEdit* invoicedFromEdit = nullptr;
+    QDateEdit* invoicedToEdit = nullptr;
+    QPushButton* searchButton = nullptr;
+    QPushButton* resetButton = nullptr;
+    QPushButton* exportButton = nullptr;
+    QPushButton* importButton = nullptr;
+    QTableView* recordsGrid = nullptr;
+    QLabel* totalLabel = nullptr;
+};
