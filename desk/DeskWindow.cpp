@@ -10,7 +10,7 @@
 #include "desk/ScanKeys.h"
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
-#include "records/TListForm.h"
+#include "records/RecordsWindow.h"
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
@@ -138,7 +138,7 @@ void DeskWindow::openRecords()
 {
     stopKeyCapture();
     try {
-        TListForm form(context_, this);
+        RecordsWindow form(context_, this);
         Dialogs::current().execForm(&form);
     } catch (const StoreError& error) {
         ShowErrorBox(error.message());
