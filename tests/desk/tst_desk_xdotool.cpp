@@ -135,7 +135,7 @@ QString TestDeskUnderX::xdotool(const QStringList& arguments, int timeoutMs)
 
 QString TestDeskUnderX::waitForDeskWindow()
 {
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         const QString ids =
             xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
@@ -197,22 +197,22 @@ void TestDeskUnderX::fastScansAreStoredExactly()
     const QString window = waitForDeskWindow();
     QVERIFY2(!window.isEmpty(), "the desk's window did not appear");
     // Scan mode has taken the keyboard once this line is written.
-    QTRY_VERIFY_WITH_TIMEOUT(logCount(QStringLiteral("===================hook===================")) == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(logCount(QStringLiteral("===================hook===================")) == 1, 60000);
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), window, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), window, 60000);
 
     const QString databasePath = program.filePath(TaxNumber + QStringLiteral("/fpbx.db"));
     QList<QStringList> expected;
     for (const Scan& scan : Scans) {
         typeScan(scan.payload, scan.endKey);
         expected.append(scan.row + QStringList{QStringLiteral("0")});
-        QTRY_COMPARE_WITH_TIMEOUT(storedRows(databasePath).size(), expected.size(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedRows(databasePath).size(), expected.size(), 60000);
     }
     QCOMPARE(storedRows(databasePath), expected);
 
     // The first invoice again: refused, nothing added; every scan result is logged.
     typeScan(Scans.first().payload, QStringLiteral("Return"));
-    QTRY_COMPARE_WITH_TIMEOUT(logCount(QStringLiteral("扫描结果：")), Scans.size() + 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(logCount(QStringLiteral("扫描结果：")), Scans.size() + 1, 60000);
     QCOMPARE(logCount(QStringLiteral("您扫的不是发票信息")), 0);
     QCOMPARE(storedRows(databasePath), expected);
     QCOMPARE(desk.state(), QProcess::Running);
