@@ -9,6 +9,7 @@
 #include "desk/DeskWindow.h"
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
+#include "gui/Translations.h"
 #include "gui/WindowRequests.h"
 #include "update/CheckUpdate.h"
 
@@ -30,7 +31,7 @@ void handOverToUpdater(const ProgramContext& context)
     QProcess::startDetached(context.updaterPath(), {programName, ProductFlag}, context.programFolder);
 }
 
-void runSteps(const QString& programFolder)
+void runSteps(const QString& programFolder, DeskInstance::Server* instance)
 {
     const ProgramContext program{programFolder, QString()};
     if (CheckUpdate(program.config())) {
@@ -43,9 +44,9 @@ void runSteps(const QString& programFolder)
         return;
     }
     const std::unique_ptr<DeskWindow> window = CreateDeskWindow(*company);
-    DeskInstance::Server instanceServer(WindowRequests(window.get()));
-    instanceServer.listen();
     window->show();
+    if (instance)
+        instance->serve(WindowRequests(window.get()));
     QApplication::exec();
 }
 
@@ -59,10 +60,10 @@ std::unique_ptr<DeskWindow> CreateDeskWindow(const ProgramContext& context)
     return window;
 }
 
-void RunStartupSequence(const QString& programFolder)
+void RunStartupSequence(const QString& programFolder, DeskInstance::Server* instance)
 {
     try {
-        runSteps(programFolder);
+        runSteps(programFolder, instance);
     } catch (...) {
         ShowCurrentException();
     }
@@ -71,9 +72,13 @@ void RunStartupSequence(const QString& programFolder)
 int RunDesk(int argc, char** argv)
 {
     GuardedApplication app(argc, argv);
-    if (DeskInstance::RaiseRunningDesk())
+    // The name is claimed before the update check, which may take seconds:
+    // a second start meanwhile is refused.
+    DeskInstance::Server instance;
+    if (!instance.claim())
         return 0;
+    InstallQtTranslations(app);
     QApplication::setApplicationName(ApplicationTitle);
-    RunStartupSequence(GetProgramFolder());
+    RunStartupSequence(GetProgramFolder(), &instance);
     return 0;
 }

@@ -5,13 +5,17 @@
 
 struct ProgramContext;
 class DeskWindow;
+namespace DeskInstance {
+class Server;
+}
 
 // The desk's whole life from start to end; always 0.
 int RunDesk(int argc, char** argv);
 
-// The steps after the single-instance test, inside the exception guard: the
-// update hand-off, the start-up check and the main window's message loop.
-void RunStartupSequence(const QString& programFolder);
+// The steps after the single-instance claim, inside the exception guard: the
+// update hand-off, the start-up check and the desk window's message loop.
+// The instance, when given, answers its requests once the window is shown.
+void RunStartupSequence(const QString& programFolder, DeskInstance::Server* instance = nullptr);
 
 // The desk window of the company, its reimbursers loaded and the start-up
 // duties done; not shown yet. Throws FileError when bxr.txt cannot be read.

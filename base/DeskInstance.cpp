@@ -3,6 +3,8 @@
 #include "base/ProgramContext.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QLockFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -57,12 +59,19 @@ bool CloseRunningDesk(int timeoutMs)
     return ask("close", timeoutMs) == QLatin1String("closed");
 }
 
-Server::Server(DeskRequests requests, QObject* parent)
-    : QObject(parent), server_(new QLocalServer(this)), requests_(std::move(requests))
+Server::Server(QObject* parent) : QObject(parent), server_(new QLocalServer(this))
 {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &Server::serve);
+    connect(server_, &QLocalServer::newConnection, this, &Server::serveWaiting);
 }
+
+Server::Server(DeskRequests requests, QObject* parent) : Server(parent)
+{
+    requests_ = std::move(requests);
+    serving_ = true;
+}
+
+Server::~Server() = default;
 
 bool Server::listen()
 {
@@ -72,13 +81,46 @@ bool Server::listen()
     return server_->listen(ServerName());
 }
 
-void Server::serve()
+bool Server::claim()
 {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine())
-                return;
+    lock_ = std::make_unique<QLockFile>(QDir::temp().filePath(ServerName() + QStringLiteral(".lock")));
+    lock_->setStaleLockTime(0);  // stale only when the desk that took it is gone
+    const bool taken = lock_->tryLock(0);
+    if (taken || lock_->error() != QLockFile::LockFailedError) {
+        // Ours, or no lock can be taken in the temp folder at all: this desk runs.
+        listen();
+        return true;
+    }
+    lock_.reset();
+    QLocalSocket running;
+    running.connectToServer(ServerName());
+    if (running.waitForConnected(kConnectMs)) {
+        // Answered once that desk's window exists; this process need not wait for it.
+        running.write("raise\n");
+        running.waitForBytesWritten(kConnectMs);
+    }
+    return false;
+}
+
+void Server::serve(DeskRequests requests)
+{
+    requests_ = std::move(requests);
+    serving_ = true;
+    serveWaiting();
+}
+
+void Server::serveWaiting()
+{
+    if (!serving_)
+        return;
+    while (QLocalSocket* socket = server_->nextPendingConnection())
+        serveSocket(socket);
+}
+
+void Server::serveSocket(QLocalSocket* socket)
+{
+    auto answer = [this, socket] {
+        while (socket->canReadLine()) {
             const QByteArray request = socket->readLine().trimmed();
             if (request == "raise") {
                 requests_.raise();
@@ -87,8 +129,11 @@ void Server::serve()
                 socket->write(requests_.close() ? "closed\n" : "refused\n");
             }
             socket->flush();
-        });
-    }
+        }
+    };
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, answer);
+    answer();  // what came in while the desk was not serving yet
 }
 
 }  // namespace DeskInstance

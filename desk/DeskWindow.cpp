@@ -164,6 +164,7 @@ void DeskWindow::resetScanStatus()
     resetTicks_ = 0;
     resetTimer_->stop();
     scannedNumberLabel_->clear();
+    previousReimbursementLabel_->clear();
     showStatus(QStringLiteral("等待扫描"), DeskLook::DarkShadow);
 }
 

@@ -120,6 +120,7 @@ private:
     QLabel* scanCountLabel_;
     QLabel* scanStatusLabel_;
     QLabel* scannedNumberLabel_;
+    QLabel* previousReimbursementLabel_;
     QLabel* scannerHintLabel_;
     QLabel* reimburserLabel_;
     QComboBox* reimburserList_;
@@ -139,6 +140,7 @@ private:
     QDateEdit* invoiceDateEdit_;
     ClickableLabel* submitButton_;
     QLabel* manualResultLabel_;
+    QLabel* manualPreviousReimbursementLabel_;
 
     QWidget* bottomPanel_;
     ClickableLabel* recordsLink_;

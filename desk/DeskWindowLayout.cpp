@@ -5,6 +5,7 @@
 #include "gui/ShortDateFormat.h"
 #include "desk/ClickableLabel.h"
 #include "desk/DeskLook.h"
+#include "desk/ManualEntry.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -150,8 +151,11 @@ void DeskWindow::buildScanPanel()
                              DeskLook::DarkShadow, Qt::AlignCenter, {(ClientWidth - 256) / 2, 44, 256, 65});
     scannedNumberLabel_ = label(p, "scannedNumberLabel", QString(), DeskLook::font(20), DeskLook::DarkShadow,
                                 Qt::AlignCenter, {(ClientWidth - 420) / 2, 110, 420, 30});
+    // Under "已报销!": when and for whom the invoice was recorded.
+    previousReimbursementLabel_ = label(p, "previousReimbursementLabel", QString(), DeskLook::font(13), DeskLook::Red,
+                                        Qt::AlignCenter, {(ClientWidth - 420) / 2, 142, 420, 22});
     scannerHintLabel_ = label(p, "scannerHintLabel", QStringLiteral("请连接扫描枪！"), DeskLook::font(11),
-                              DeskLook::Red, Qt::AlignCenter, {(ClientWidth - 200) / 2, 142, 200, 20});
+                              DeskLook::Red, Qt::AlignCenter, {(ClientWidth - 200) / 2, 200, 200, 20});
     reimburserLabel_ = label(p, "reimburserLabel", QStringLiteral("报销人："), DeskLook::font(13), DeskLook::Red,
                              Qt::AlignRight | Qt::AlignVCenter, {150, 172, 70, 24});
     reimburserList_ = reimburserList(p, "reimburserList", {224, 172, 130, 24});
@@ -177,7 +181,7 @@ void DeskWindow::buildManualPanel()
     invoiceNumberLabel_ = label(p, "invoiceNumberLabel", QStringLiteral("* 发票号码："), base, Qt::black, right,
                                 {labelX, 40, labelW, 24});
     invoiceNumberEdit_ = place(new QLineEdit(p), "invoiceNumberEdit", fieldX, 40, 170, 24);
-    invoiceNumberEdit_->setMaxLength(8);
+    invoiceNumberEdit_->setMaxLength(ManualEntry::NumberMaxLength);
     manualReimburserLabel_ = label(p, "manualReimburserLabel", QStringLiteral("报销人："), DeskLook::font(13),
                                    DeskLook::Red, right, {labelX, 70, labelW, 24});
     manualReimburserList_ = reimburserList(p, "manualReimburserList", {fieldX, 70, 120, 24});
@@ -191,7 +195,9 @@ void DeskWindow::buildManualPanel()
     submitButton_ = picture(p, "submitButton", QStringLiteral(":/desk/button_check.png"), {fieldX, 134, 98, 30});
     submitButton_->setCursor(Qt::PointingHandCursor);
     manualResultLabel_ = label(p, "manualResultLabel", QString(), base, DeskLook::Red, Qt::AlignCenter,
-                               {(ClientWidth - 345) / 2, 178, 345, 22});
+                               {(ClientWidth - 345) / 2, 172, 345, 22});
+    manualPreviousReimbursementLabel_ = label(p, "manualPreviousReimbursementLabel", QString(), base, DeskLook::Red,
+                                              Qt::AlignCenter, {(ClientWidth - 345) / 2, 194, 345, 22});
 }
 
 void DeskWindow::buildBottomPanel()

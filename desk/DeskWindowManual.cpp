@@ -51,6 +51,7 @@ void DeskWindow::submitManualEntry()
         ShowErrorBox(error.message());
         return;
     }
+    manualPreviousReimbursementLabel_->clear();
     switch (result.outcome) {
     case RecordOutcome::Recorded:
         manualResultLabel_->setText(QStringLiteral("报销成功！"));
@@ -58,6 +59,7 @@ void DeskWindow::submitManualEntry()
         break;
     case RecordOutcome::AlreadyRecorded:
         manualResultLabel_->setText(QStringLiteral("已报销！"));
+        manualPreviousReimbursementLabel_->setText(PreviousReimbursementText(result.previous));
         break;
     case RecordOutcome::LookupFailed:
         showLookupError(result.lookupError);

@@ -81,16 +81,14 @@ void DeskWindow::takeScanText()
         return;
     const QString text = scanMemo_->toPlainText();
     const std::optional<InvoiceFields> invoice = InvoiceFieldsOf(SplitCommaText(text));
-    if (!invoice) {
+    if (invoice)
+        context_.log(QStringLiteral("扫描结果：") + payloadForLog(text));
+    if (!invoice || !HasInvoiceShape(*invoice)) {
+        previousReimbursementLabel_->clear();
         scannedNumberLabel_->setText(QStringLiteral("您扫的不是发票信息！"));
         clearScan();
         return;
     }
-    if (invoice->code.isEmpty() || invoice->number.isEmpty()) {
-        clearScan();
-        return;
-    }
-    context_.log(QStringLiteral("扫描结果：") + payloadForLog(text));
     scannedNumberLabel_->setText(QStringLiteral("发票号码：") + invoice->number);
     recordScan(*invoice);
 }
@@ -105,6 +103,7 @@ void DeskWindow::recordScan(const InvoiceFields& invoice)
         ShowErrorBox(error.message());
         return;
     }
+    previousReimbursementLabel_->clear();
     switch (result.outcome) {
     case RecordOutcome::Recorded:
         showStatus(QStringLiteral("报销成功!"), DeskLook::DarkShadow);
@@ -112,6 +111,7 @@ void DeskWindow::recordScan(const InvoiceFields& invoice)
         break;
     case RecordOutcome::AlreadyRecorded:
         showStatus(QStringLiteral("已报销!"), DeskLook::Red);
+        previousReimbursementLabel_->setText(PreviousReimbursementText(result.previous));
         break;
     case RecordOutcome::LookupFailed:
         showLookupError(result.lookupError);

@@ -4,6 +4,17 @@
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
 
+#include <QRegularExpression>
+
+namespace {
+
+bool matches(const QString& text, const char* pattern)
+{
+    return QRegularExpression(QString::fromLatin1(pattern)).match(text).hasMatch();
+}
+
+}  // namespace
+
 std::optional<InvoiceFields> InvoiceFieldsOf(const QStringList& fields)
 {
     if (fields.size() < 7)
@@ -11,17 +22,36 @@ std::optional<InvoiceFields> InvoiceFieldsOf(const QStringList& fields)
     return InvoiceFields{fields[2], fields[3], fields[4], fields[5], fields[6]};
 }
 
+bool IsFullyDigitalNumber(const QString& number)
+{
+    return matches(number, "^[0-9]{20}$");
+}
+
+bool HasInvoiceShape(const InvoiceFields& invoice)
+{
+    const bool numberFits = matches(invoice.number, "^[0-9]{8}$") || IsFullyDigitalNumber(invoice.number);
+    const bool codeFits =
+        matches(invoice.code, "^[0-9]{10,12}$") || (invoice.code.isEmpty() && IsFullyDigitalNumber(invoice.number));
+    const bool amountFits = invoice.amount.isEmpty() || matches(invoice.amount, "^-?[0-9]+(\\.[0-9]+)?$");
+    return numberFits && codeFits && amountFits && matches(invoice.date, "^[0-9]{8}$");
+}
+
+QString PreviousReimbursementText(const StoredReimbursement& previous)
+{
+    return (previous.reimbursedAt.left(16) + u' ' + previous.reimburser).trimmed();
+}
+
 RecordResult RecordInvoice(const ProgramContext& context, const InvoiceFields& invoice, const QString& method,
                            const QString& reimburser)
 {
     try {
-        if (FindReimbursement(context, invoice.code, invoice.number))
-            return {RecordOutcome::AlreadyRecorded, QString()};
+        if (const std::optional<StoredReimbursement> previous = FindReimbursement(context, invoice.code, invoice.number))
+            return {RecordOutcome::AlreadyRecorded, QString(), *previous};
     } catch (const StoreError& error) {
-        return {RecordOutcome::LookupFailed, error.message()};
+        return {RecordOutcome::LookupFailed, error.message(), {}};
     }
     AppendReimbursement(context, {invoice.number, invoice.code, ReimbursementTimeNow(), method, invoice.checkCode,
                                   invoice.date, invoice.amount, reimburser});
     context.log(QStringLiteral("报销成功发票信息：") + invoice.code + u'-' + invoice.number);
-    return {RecordOutcome::Recorded, QString()};
+    return {RecordOutcome::Recorded, QString(), {}};
 }

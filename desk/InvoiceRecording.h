@@ -1,4 +1,6 @@
 #pragma once
+#include "store/Reimbursements.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,14 @@ struct InvoiceFields {
 // The invoice fields of a payload split into fields; nothing when it has fewer than 7.
 std::optional<InvoiceFields> InvoiceFieldsOf(const QStringList& fields);
 
+// Whether the fields look like an invoice's: 发票号码 8 or 20 digits; 发票代码
+// 10 to 12 digits, or empty with a 20-digit number (fully digital invoices,
+// railway and air tickets); 开票金额 a decimal number or empty; 开票日期 8 digits.
+bool HasInvoiceShape(const InvoiceFields& invoice);
+
+// Whether a number has the 20 digits of a fully digital invoice, which has no code.
+bool IsFullyDigitalNumber(const QString& number);
+
 enum class RecordOutcome {
     Recorded,         // a new row was inserted
     AlreadyRecorded,  // the invoice key is stored already
@@ -30,8 +40,12 @@ enum class RecordOutcome {
 
 struct RecordResult {
     RecordOutcome outcome;
-    QString lookupError;  // the database's message when the look-up failed
+    QString lookupError;            // the database's message when the look-up failed
+    StoredReimbursement previous;  // when and for whom, if it was recorded already
 };
+
+// "2026-03-01 10:20 张三": when (to the minute) and for whom an invoice was recorded.
+QString PreviousReimbursementText(const StoredReimbursement& previous);
 
 // Looks the invoice up and, when it is new, appends it with the reimburser
 // and logs it. A failing look-up records nothing and is reported in the

@@ -10,11 +10,15 @@ namespace ManualEntry {
 bool AcceptsTypedCharacter(QChar c);
 
 // The first failing check of a submission, in order, as its message; an
-// empty text when code, number and reimburser pass.
+// empty text when code, number and reimburser pass. The number has 8 digits,
+// or 20 with a code or without one (a fully digital invoice).
 QString CheckSubmission(const QString& code, const QString& number, const QString& reimburser);
 
 // The picker's date as it is stored: yyyymmdd.
 QString InvoiceDateText(const QDate& date);
+
+// The longest invoice number: a fully digital invoice's.
+constexpr int NumberMaxLength = 20;
 
 inline const QString TypedAmount = QStringLiteral("0.00");
 

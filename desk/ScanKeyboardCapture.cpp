@@ -1,19 +1,21 @@
 #include "desk/ScanKeyboardCapture.h"
 
-#include "desk/ScanKeys.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QWidget>
 #include <QWindow>
 
-std::optional<int> TakenVirtualKey(const QKeyEvent& event)
+namespace {
+
+// The keyboard's number of the key: the same for its press and its release,
+// whatever the modifiers (Shift turns the quote key's Qt key into another).
+quint32 keyIdOf(const QKeyEvent& event)
 {
-    if (event.type() != QEvent::KeyRelease || event.isAutoRepeat())
-        return std::nullopt;
-    return VirtualKeyOf(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
+    return event.nativeScanCode() != 0 ? event.nativeScanCode() : quint32(event.key());
 }
+
+}  // namespace
 
 ScanKeyboardCapture::ScanKeyboardCapture(QWidget* deskWindow, KeyHandler handler)
     : deskWindow_(deskWindow), handler_(std::move(handler))
@@ -27,8 +29,10 @@ ScanKeyboardCapture::~ScanKeyboardCapture()
 
 void ScanKeyboardCapture::start()
 {
-    if (!active_)
+    if (!active_) {
+        pressed_ = PressedScanKeys();
         qApp->installEventFilter(this);
+    }
     active_ = true;
 }
 
@@ -73,8 +77,12 @@ bool ScanKeyboardCapture::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (!belongsToDeskWindow(watched))
         return false;
-    const auto* keyEvent = static_cast<QKeyEvent*>(event);
-    if (const std::optional<int> virtualKey = TakenVirtualKey(*keyEvent))
-        handler_(*virtualKey, keyEvent->text());
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyPress) {
+        if (const std::optional<int> virtualKey = VirtualKeyOf(key.key(), key.modifiers().testFlag(Qt::KeypadModifier)))
+            pressed_.press(keyIdOf(key), *virtualKey, key.text());
+    } else if (const std::optional<ScanKey> taken = pressed_.release(keyIdOf(key))) {
+        handler_(taken->virtualKey, taken->text);
+    }
     return true;
 }

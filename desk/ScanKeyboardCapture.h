@@ -1,19 +1,19 @@
 #pragma once
+#include "desk/ScanKeys.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
-class QKeyEvent;
 class QWidget;
 
 // Scan mode's hold on the keyboard: while active, an application-wide filter
-// takes every key event meant for the desk window or any control in it.
-// Presses are swallowed; each taken release goes to the handler with its
-// virtual-key code and text. Windows of their own (dialogs, message boxes)
-// keep their keyboard.
+// takes every key event meant for the desk window or any control in it. Each
+// release of a key whose press it saw goes to the handler with the key's
+// virtual-key code and the text of its press (see PressedScanKeys). Windows
+// of their own (dialogs, message boxes) keep their keyboard.
 class ScanKeyboardCapture : public QObject {
     Q_OBJECT
 public:
@@ -34,9 +34,6 @@ private:
 
     QPointer<QWidget> deskWindow_;
     KeyHandler handler_;
+    PressedScanKeys pressed_;
     bool active_ = false;
 };
-
-// The virtual-key code of a key release that scanning takes; nothing for a
-// press, an auto-repeat or a key without a code (see VirtualKeyOf).
-std::optional<int> TakenVirtualKey(const QKeyEvent& event);

@@ -10,7 +10,6 @@ namespace {
 bool isExtended(int qtKey, bool keypad)
 {
     switch (qtKey) {
-    case Qt::Key_Enter:
     case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
     case Qt::Key_Insert: case Qt::Key_Delete: case Qt::Key_Home: case Qt::Key_End:
     case Qt::Key_PageUp: case Qt::Key_PageDown:
@@ -71,7 +70,7 @@ std::optional<int> VirtualKeyOf(int qtKey, bool keypad)
     switch (qtKey) {
     case Qt::Key_Backspace: return VirtualKey::Backspace;
     case Qt::Key_Tab: case Qt::Key_Backtab: return VirtualKey::Tab;
-    case Qt::Key_Return: return VirtualKey::Enter;
+    case Qt::Key_Return: case Qt::Key_Enter: return VirtualKey::Enter;
     case Qt::Key_Shift: return VirtualKey::Shift;
     case Qt::Key_Control: return 17;
     case Qt::Key_Alt: return 18;
@@ -108,6 +107,21 @@ QString TypedText(int virtualKey, const QString& eventText)
     case 189: case 109: return QStringLiteral("-");
     default: return QString();
     }
+}
+
+void PressedScanKeys::press(quint32 keyId, int virtualKey, const QString& text)
+{
+    pressed_.insert(keyId, {virtualKey, text});
+}
+
+std::optional<ScanKey> PressedScanKeys::release(quint32 keyId)
+{
+    const auto found = pressed_.constFind(keyId);
+    if (found == pressed_.constEnd())
+        return std::nullopt;
+    const ScanKey key = *found;
+    pressed_.erase(found);
+    return key;
 }
 
 std::optional<QChar> ScanKeyRule::take(int virtualKey)

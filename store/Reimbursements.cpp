@@ -7,7 +7,8 @@
 
 namespace {
 
-const QString FindStatement = QStringLiteral("SELECT 1 FROM 发票报销 WHERE 发票号码 = ? AND 发票代码 = ? LIMIT 1");
+const QString FindStatement =
+    QStringLiteral("SELECT 报销时间, 报销人 FROM 发票报销 WHERE 发票号码 = ? AND 发票代码 = ? LIMIT 1");
 const QString AppendStatement = QStringLiteral("INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, "
                                                "开票日期, 开票金额, 报销人) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
 
@@ -16,19 +17,29 @@ QVariant textOrNull(const QString& text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// A null QString binds as NULL; the key, 报销人 and 校验码 hold empty text instead.
+QVariant textOrEmpty(const QString& text)
+{
+    return text.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 QVariantList appendValues(const ReimbursementValues& values)
 {
-    return {values.invoiceNumber, values.invoiceCode, values.reimbursedAt, values.entryMethod.trimmed(),
-            values.checkCode, values.invoiceDate, textOrNull(values.amount.trimmed()), values.reimburser};
+    return {textOrEmpty(values.invoiceNumber), textOrEmpty(values.invoiceCode), values.reimbursedAt, values.entryMethod.trimmed(),
+            textOrEmpty(values.checkCode), values.invoiceDate, textOrNull(values.amount.trimmed()),
+            textOrEmpty(values.reimburser)};
 }
 
 }  // namespace
 
-bool FindReimbursement(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber)
+std::optional<StoredReimbursement> FindReimbursement(const ProgramContext& context, const QString& invoiceCode,
+                                                     const QString& invoiceNumber)
 {
     DatabaseConnection connection(context);
-    QSqlQuery query = connection.run(FindStatement, {invoiceNumber, invoiceCode});
-    return query.next();
+    QSqlQuery query = connection.run(FindStatement, {textOrEmpty(invoiceNumber), textOrEmpty(invoiceCode)});
+    if (!query.next())
+        return std::nullopt;
+    return StoredReimbursement{query.value(0).toString(), query.value(1).toString()};
 }
 
 void AppendReimbursement(const ProgramContext& context, const ReimbursementValues& values)
@@ -44,7 +55,7 @@ ReimbursementStatements::ReimbursementStatements(const DatabaseConnection& conne
 
 bool ReimbursementStatements::find(const QString& invoiceCode, const QString& invoiceNumber)
 {
-    DatabaseConnection::exec(find_, {invoiceNumber, invoiceCode});
+    DatabaseConnection::exec(find_, {textOrEmpty(invoiceNumber), textOrEmpty(invoiceCode)});
     const bool found = find_.next();
     find_.finish();
     return found;

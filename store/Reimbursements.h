@@ -2,10 +2,13 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <optional>
+
 class DatabaseConnection;
 struct ProgramContext;
 
 // The eight values of a new row of 发票报销, as texts, in the order they are set.
+// An empty 报销人 or 校验码 is stored as empty text, an empty 开票金额 as NULL.
 struct ReimbursementValues {
     QString invoiceNumber;   // 发票号码
     QString invoiceCode;     // 发票代码
@@ -21,8 +24,15 @@ struct ReimbursementValues {
 // import. Each opens its own connection to the context's company database; each failure throws StoreError with
 // the database's message, so a failed look-up is never "not found".
 
-// True when a row with this invoice key is stored.
-bool FindReimbursement(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber);
+// When and for whom a stored invoice was reimbursed (a NULL 报销人 reads as empty).
+struct StoredReimbursement {
+    QString reimbursedAt;  // 报销时间, "yyyy-MM-dd HH:mm:ss"
+    QString reimburser;    // 报销人
+};
+
+// The row stored under this invoice key, or nothing.
+std::optional<StoredReimbursement> FindReimbursement(const ProgramContext& context, const QString& invoiceCode,
+                                                     const QString& invoiceNumber);
 void AppendReimbursement(const ProgramContext& context, const ReimbursementValues& values);
 
 // The same look-up and append for many rows on one connection that the caller

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWidget>
 
@@ -60,6 +63,50 @@ private slots:
         QVERIFY(first.waitForFinished(10000));
         QCOMPARE(first.exitCode(), 0);
         QVERIFY(!deskListening());
+    }
+
+    // The first desk claims its name before it asks the update service; a
+    // second start while that service keeps it waiting is refused.
+    void aSecondStartDuringTheUpdateCheckIsRefused()
+    {
+        ProgramFolderFixture folder;
+        stageDesk(folder);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> held;
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = silent.nextPendingConnection())
+                held.append(socket);
+        });
+        folder.config().write(Settings::ServerSection, Settings::UpdateUrlKey,
+                              QStringLiteral("http://127.0.0.1:%1/fphx").arg(silent.serverPort()));
+        QProcess first;
+        first.start(folder.filePath(QStringLiteral("Fphx")), {});
+        QVERIFY(first.waitForStarted());
+        auto stop = qScopeGuard([&first] {
+            first.kill();
+            first.waitForFinished(5000);
+        });
+        // The first desk is inside its update check once the service has its connection.
+        QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 15000);
+
+        QProcess second;
+        second.start(folder.filePath(QStringLiteral("Fphx")), {});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        // Neither desk has opened a window yet.
+        QVERIFY(folder.logLines().filter(QStringLiteral("扫描录入")).isEmpty());
+
+        // The service goes away: the first desk opens its window and answers.
+        qDeleteAll(held);
+        held.clear();
+        silent.close();
+        QTRY_VERIFY_WITH_TIMEOUT(DeskInstance::RaiseRunningDesk(), 20000);
+        QVERIFY(DeskInstance::CloseRunningDesk(10000));
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitCode(), 0);
     }
 
     void raiseRestoresAMinimisedWindow()

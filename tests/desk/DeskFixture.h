@@ -80,7 +80,8 @@ public:
     {
         DatabaseConnection connection(folder.databasePath());
         QSqlQuery query = connection.run(
-            QStringLiteral("SELECT * FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"), {code, number});
+            QStringLiteral("SELECT * FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"),
+            {code.isNull() ? QStringLiteral("") : code, number});
         QVariantMap values;
         if (query.next()) {
             const QSqlRecord record = query.record();

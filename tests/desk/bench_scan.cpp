@@ -1,6 +1,7 @@
 // The desk's scan path: from the Enter key's release arriving at the desk
 // window (its line break reaching the hidden memo) to the status line showing
-// "报销成功!", against tables of 10,000 and 1,000,000 rows.
+// "报销成功!", against tables of 10,000 and 1,000,000 rows: for a VAT invoice
+// (code and 8-digit number) and for a fully digital one (no code, 20 digits).
 #include "desk/DeskWindow.h"
 #include "tests/desk/DeskKeys.h"
 #include "tests/support/BenchTable.h"
@@ -15,7 +16,7 @@
 
 #include <chrono>
 
-static void ScanPath(benchmark::State& state)
+static void ScanPath(benchmark::State& state, const QString& payloadPattern)
 {
     QTemporaryDir noDevices;
     ProgramFolderFixture folder;
@@ -30,8 +31,7 @@ static void ScanPath(benchmark::State& state)
     std::vector<double> samples;
     int next = 0;
     for (auto _ : state) {
-        const QString payload = QStringLiteral("01,10,999999999999,%1,88.50,20190401,12345678901234567890,A1B2,")
-                                    .arg(90000000 + next++);
+        const QString payload = payloadPattern.arg(90000000 + next++);
         // The payload's keys arrive; only Enter's release is missing.
         state.PauseTiming();
         DeskKeys::type(window, payload);
@@ -48,7 +48,10 @@ static void ScanPath(benchmark::State& state)
     state.counters["median_ms"] = BenchTable::Quantile(samples, 0.5);
     state.counters["p99_ms"] = BenchTable::Quantile(samples, 0.99);
 }
-BENCHMARK(ScanPath)->Arg(10000)->Arg(1000000)->Iterations(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanPath, invoice, QStringLiteral("01,10,999999999999,%1,88.50,20190401,12345678901234567890,A1B2,"))
+    ->Arg(10000)->Arg(1000000)->Iterations(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanPath, fully_digital, QStringLiteral("01,32,,999999999999%1,112.00,20230215,,74AE"))
+    ->Arg(1000000)->Iterations(2000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -21,13 +21,13 @@ class TestDeskUnderX : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void scannedPayloadIsRecorded();
+    void fastScansAreStoredExactly();
 
 private:
     bool startXServer();
     QString xdotool(const QStringList& arguments, int timeoutMs = 10000);
     QString waitForDeskWindow();
-    int storedRows(const QString& databasePath);
+    void typeScan(const QString& payload, const QString& endKey);
 
     QString xvfbPath_;
     QString xdotoolPath_;
@@ -35,8 +35,45 @@ private:
     QProcess xvfb_;
 };
 
+// One scan: what the scanner types, the key that ends it, and the row it must give.
+struct Scan {
+    QString payload;
+    QString endKey;
+    QStringList row;  // 发票代码, 发票号码, 开票金额, 开票日期, 校验码
+};
+
+// Repeated digits, a quoted field with capitals and a comma, both Enter keys, a fully digital invoice.
+static const QList<Scan> Scans = {
+    {QStringLiteral("01,10,044031800111,00112233,88.50,20190401,12345678901234567890,A1B2,"), QStringLiteral("Return"),
+     {"044031800111", "00112233", "88.5", "20190401", "12345678901234567890"}},
+    {QStringLiteral("01,10,661000001108,11223344,100.00,20200229,\"QQ, WW\",7E9F"), QStringLiteral("KP_Enter"),
+     {"661000001108", "11223344", "100", "20200229", "QQ, WW"}},
+    {QStringLiteral("01,32,,24442000000012345678,112.00,20230215,,74AE"), QStringLiteral("KP_Enter"),
+     {"", "24442000000012345678", "112", "20230215", ""}},
+    {QStringLiteral("01,04,3300191130,99887766,1000.00,20191231,\"AABBCC\","), QStringLiteral("Return"),
+     {"3300191130", "99887766", "1000", "20191231", "AABBCC"}},
+};
+
+// Every stored row as its code, number, amount, date and check code, and its entry method.
+static QList<QStringList> storedRows(const QString& databasePath)
+{
+    QList<QStringList> rows;
+    try {
+        DatabaseConnection connection(databasePath);
+        QSqlQuery query = connection.run(
+            QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 校验码, 报销方式 FROM 发票报销 ORDER BY rowid"));
+        while (query.next()) {
+            QStringList row;
+            for (int i = 0; i < 6; ++i)
+                row.append(query.value(i).toString());
+            rows.append(row);
+        }
+    } catch (const std::exception&) {
+    }
+    return rows;
+}
+
 static const QString TaxNumber = QStringLiteral("913301000000000077");
-static const QString Payload = QStringLiteral("01,10,044031800111,12345678,88.50,20190401,12345678901234567890,A1B2,");
 
 void TestDeskUnderX::initTestCase()
 {
@@ -98,7 +135,7 @@ QString TestDeskUnderX::xdotool(const QStringList& arguments, int timeoutMs)
 
 QString TestDeskUnderX::waitForDeskWindow()
 {
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         const QString ids =
             xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
@@ -110,26 +147,14 @@ QString TestDeskUnderX::waitForDeskWindow()
     return QString();
 }
 
-int TestDeskUnderX::storedRows(const QString& databasePath)
+void TestDeskUnderX::typeScan(const QString& payload, const QString& endKey)
 {
-    try {
-        DatabaseConnection connection(databasePath);
-        QSqlQuery query = connection.run(
-            QStringLiteral("SELECT 报销方式, 开票日期 FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"),
-            {QStringLiteral("044031800111"), QStringLiteral("12345678")});
-        int rows = 0;
-        while (query.next()) {
-            if (query.value(0).toInt() != 0 || query.value(1).toString() != QStringLiteral("20190401"))
-                return -1;
-            ++rows;
-        }
-        return rows;
-    } catch (const std::exception&) {
-        return -1;
-    }
+    // A scanner's pace: 1 ms between keys.
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("1"), payload});
+    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("1"), endKey});
 }
 
-void TestDeskUnderX::scannedPayloadIsRecorded()
+void TestDeskUnderX::fastScansAreStoredExactly()
 {
     const QString stage = qEnvironmentVariable("FPHX_STAGE_DIR");
     QTemporaryDir program;
@@ -163,27 +188,33 @@ void TestDeskUnderX::scannedPayloadIsRecorded()
         desk.waitForFinished(2000);
     });
 
-    const QString window = waitForDeskWindow();
-    QVERIFY2(!window.isEmpty(), "the desk's window did not appear");
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    QTest::qWait(300);
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), Payload});
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-
-    const QString databasePath = program.filePath(TaxNumber + QStringLiteral("/fpbx.db"));
-    QTRY_COMPARE_WITH_TIMEOUT(storedRows(databasePath), 1, 15000);
-
-    // The same invoice again: refused, still one row; the second scan result is logged.
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), Payload});
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     const QString logPath = program.filePath(QStringLiteral("log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
                                              + QStringLiteral(".log"));
-    auto scanResults = [&logPath] {
+    auto logCount = [&logPath](const QString& text) {
         QFile log(logPath);
-        return log.open(QIODevice::ReadOnly) ? log.readAll().count(Codec::toGb18030(QStringLiteral("扫描结果："))) : -1;
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count(Codec::toGb18030(text)) : 0;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(scanResults(), 2, 15000);
-    QCOMPARE(storedRows(databasePath), 1);
+    const QString window = waitForDeskWindow();
+    QVERIFY2(!window.isEmpty(), "the desk's window did not appear");
+    // Scan mode has taken the keyboard once this line is written.
+    QTRY_VERIFY_WITH_TIMEOUT(logCount(QStringLiteral("===================hook===================")) == 1, 60000);
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), window, 60000);
+
+    const QString databasePath = program.filePath(TaxNumber + QStringLiteral("/fpbx.db"));
+    QList<QStringList> expected;
+    for (const Scan& scan : Scans) {
+        typeScan(scan.payload, scan.endKey);
+        expected.append(scan.row + QStringList{QStringLiteral("0")});
+        QTRY_COMPARE_WITH_TIMEOUT(storedRows(databasePath).size(), expected.size(), 60000);
+    }
+    QCOMPARE(storedRows(databasePath), expected);
+
+    // The first invoice again: refused, nothing added; every scan result is logged.
+    typeScan(Scans.first().payload, QStringLiteral("Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(logCount(QStringLiteral("扫描结果：")), Scans.size() + 1, 60000);
+    QCOMPARE(logCount(QStringLiteral("您扫的不是发票信息")), 0);
+    QCOMPARE(storedRows(databasePath), expected);
     QCOMPARE(desk.state(), QProcess::Running);
 }
 

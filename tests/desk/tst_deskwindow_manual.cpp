@@ -14,6 +14,7 @@ private slots:
     void refusedSubmissions_data();
     void refusedSubmissions();
     void newInvoiceIsRecorded();
+    void fullyDigitalInvoiceIsRecorded();
     void sameInvoiceAgain();
     void scannedThenTyped();
     void insertErrorKeepsTheEdits();
@@ -76,6 +77,8 @@ void TestDeskWindowManual::refusedSubmissions_data()
     QTest::newRow("no number") << "044031800111" << "" << true << "请输入发票号码！";
     QTest::newRow("7-digit number") << "044031800111" << "1234567" << true << "请输入正确的发票号码！";
     QTest::newRow("no reimburser") << "044031800111" << "12345678" << false << "请选择报销人！";
+    QTest::newRow("no code, 19-digit number") << "" << "2444200000001234567" << true << "请输入发票代码！";
+    QTest::newRow("fully digital, no reimburser") << "" << "24442000000012345678" << false << "请选择报销人！";
 }
 
 void TestDeskWindowManual::refusedSubmissions()
@@ -129,6 +132,28 @@ void TestDeskWindowManual::newInvoiceIsRecorded()
     QVERIFY(desk.folder.logLines().last().endsWith(QStringLiteral("  报销成功发票信息：044031800111-12345678")));
 }
 
+void TestDeskWindowManual::fullyDigitalInvoiceIsRecorded()
+{
+    DeskFixture desk({QStringLiteral("张三")});
+    desk.open();
+    desk.click("manualTab");
+    QTest::keyClicks(desk.child<QLineEdit>("invoiceNumberEdit"), QStringLiteral("24442000000012345678"));
+    QCOMPARE(desk.child<QLineEdit>("invoiceNumberEdit")->text(), QStringLiteral("24442000000012345678"));
+    desk.click("submitButton");
+    QVERIFY(desk.dialogs.calls.isEmpty());
+    const QVariantMap row = desk.row(QString(), QStringLiteral("24442000000012345678"));
+    QVERIFY(!row.isEmpty());
+    QCOMPARE(row.value(QStringLiteral("报销方式")).toInt(), 1);
+    QCOMPARE(desk.child<QLabel>("manualResultLabel")->text(), QStringLiteral("报销成功！"));
+    // The same invoice scanned later is refused, with when and for whom.
+    desk.click("scanTab");
+    desk.scan(QStringLiteral("01,32,,24442000000012345678,112.00,20230215,,74AE"));
+    QCOMPARE(desk.rowCount(), 1);
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("已报销!"));
+    QCOMPARE(desk.child<QLabel>("previousReimbursementLabel")->text(),
+             row.value(QStringLiteral("报销时间")).toString().left(16) + QStringLiteral(" 张三"));
+}
+
 void TestDeskWindowManual::sameInvoiceAgain()
 {
     DeskFixture desk({QStringLiteral("张三")});
@@ -141,6 +166,9 @@ void TestDeskWindowManual::sameInvoiceAgain()
     }
     QCOMPARE(desk.rowCount(), 1);
     QCOMPARE(desk.child<QLabel>("manualResultLabel")->text(), QStringLiteral("已报销！"));
+    QCOMPARE(desk.child<QLabel>("manualPreviousReimbursementLabel")->text(),
+             desk.row(QStringLiteral("0440318001"), QStringLiteral("00000001")).value(QStringLiteral("报销时间")).toString().left(16)
+                 + QStringLiteral(" 张三"));
     QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("1"));
     QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QString());
     QCOMPARE(desk.child<QLineEdit>("invoiceNumberEdit")->text(), QString());
@@ -189,8 +217,8 @@ void TestDeskWindowManual::editsTakeDigitsOnly()
     QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QStringLiteral("1234"));
     QTest::keyClick(desk.child<QLineEdit>("invoiceCodeEdit"), Qt::Key_Backspace);
     QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QStringLiteral("123"));
-    QTest::keyClicks(desk.child<QLineEdit>("invoiceNumberEdit"), QStringLiteral("x1234567890"));
-    QCOMPARE(desk.child<QLineEdit>("invoiceNumberEdit")->text(), QStringLiteral("12345678"));
+    QTest::keyClicks(desk.child<QLineEdit>("invoiceNumberEdit"), QStringLiteral("x1234567890123456789012"));
+    QCOMPARE(desk.child<QLineEdit>("invoiceNumberEdit")->text(), QStringLiteral("12345678901234567890"));
     QTest::keyClicks(desk.child<QLineEdit>("invoiceCodeEdit"), QStringLiteral("4567890123"));
     QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QStringLiteral("123456789012"));
 }

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <tuple>
+
 // Scanning in the desk window: key events in, rows, labels and log lines out.
 class TestDeskWindowScan : public QObject {
     Q_OBJECT
@@ -17,11 +19,13 @@ private slots:
     void sameNumberUnderAnotherCodeIsRecorded();
     void notAnInvoice_data();
     void notAnInvoice();
-    void emptyCodeOrNumberIsDroppedSilently_data();
-    void emptyCodeOrNumberIsDroppedSilently();
+    void notAnInvoiceShapeIsReported_data();
+    void notAnInvoiceShapeIsReported();
+    void fullyDigitalInvoice();
     void quotedFieldKeepsItsCommas();
-    void blankInsidePayloadShiftsFields();
-    void keypadEnterNeverCompletes();
+    void keypadEnterCompletes();
+    void shiftLetGoBeforeTheKey();
+    void releaseWithoutItsPressIsIgnored();
     void shiftRuleOnKeyEvents();
     void otherControlsGetNoKeys();
     void strayKeyBeforeScanLandsInFieldZero();
@@ -100,6 +104,10 @@ void TestDeskWindowScan::sameInvoiceAgainIsRefused()
     QCOMPARE(desk.rowCount(), 1);
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("已报销!"));
     QCOMPARE(DeskFixture::textColour(desk.child<QLabel>("scanStatusLabel")), DeskLook::Red);
+    // When it was recorded (no reimburser was listed).
+    const QString when = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"))
+                             .value(QStringLiteral("报销时间")).toString().left(16);
+    QCOMPARE(desk.child<QLabel>("previousReimbursementLabel")->text(), when);
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("发票号码：12345678"));
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("1"));
     QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
@@ -143,14 +151,19 @@ void TestDeskWindowScan::notAnInvoice()
     QCOMPARE(form.scanBuffer(), QString());
 }
 
-void TestDeskWindowScan::emptyCodeOrNumberIsDroppedSilently_data()
+void TestDeskWindowScan::notAnInvoiceShapeIsReported_data()
 {
     QTest::addColumn<QString>("payload");
     QTest::newRow("empty code") << QStringLiteral("01,10,,12345678,88.50,20190401,1");
     QTest::newRow("empty number") << QStringLiteral("01,10,044031800111,,88.50,20190401,1");
+    // A blank ends a field: every later field shifts by one.
+    QTest::newRow("blank inside") << QStringLiteral("01,10,0440318 00111,12345678,88.50,20190401,check");
+    QTest::newRow("stray comma before") << QStringLiteral(",01,10,044031800111,12345678,88.50,20190401,1");
+    QTest::newRow("amount not a number") << QStringLiteral("01,10,044031800111,12345678,abc,20190401,1,x");
 }
 
-void TestDeskWindowScan::emptyCodeOrNumberIsDroppedSilently()
+// Stored nothing, reported, logged, and the desk takes the next scan.
+void TestDeskWindowScan::notAnInvoiceShapeIsReported()
 {
     QFETCH(QString, payload);
     DeskFixture desk;
@@ -158,14 +171,41 @@ void TestDeskWindowScan::emptyCodeOrNumberIsDroppedSilently()
     const int logLines = desk.folder.logLines().size();
     desk.scan(payload);
     QCOMPARE(desk.rowCount(), 0);
-    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QString());
+    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("您扫的不是发票信息！"));
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("等待扫描"));
-    QCOMPARE(desk.folder.logLines().size(), logLines);
+    const QStringList log = desk.folder.logLines();
+    QCOMPARE(log.size(), logLines + 1);
+    QVERIFY(log.last().endsWith(QStringLiteral("  扫描结果：") + payload));
     QVERIFY(desk.dialogs.calls.isEmpty());
     QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
     QCOMPARE(form.scanBuffer(), QString());
     desk.scan(SamplePayload);
     QCOMPARE(desk.rowCount(), 1);
+}
+
+void TestDeskWindowScan::fullyDigitalInvoice()
+{
+    DeskFixture desk({QStringLiteral("张三")});
+    desk.open();
+    const QString payload = QStringLiteral("01,32,,24442000000012345678,112.00,20230215,,74AE");
+    desk.scan(payload);
+    const QVariantMap row = desk.row(QString(), QStringLiteral("24442000000012345678"));
+    QVERIFY(!row.isEmpty());
+    QCOMPARE(row.value(QStringLiteral("发票代码")).toString(), QString());
+    QVERIFY(!row.value(QStringLiteral("发票代码")).isNull());
+    QCOMPARE(row.value(QStringLiteral("开票金额")).toDouble(), 112.0);
+    QCOMPARE(row.value(QStringLiteral("开票日期")).toString(), QStringLiteral("20230215"));
+    QCOMPARE(row.value(QStringLiteral("校验码")).toString(), QString());
+    QVERIFY(!row.value(QStringLiteral("校验码")).isNull());
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
+    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("发票号码：24442000000012345678"));
+    QVERIFY(desk.folder.logLines().last().endsWith(QStringLiteral("  报销成功发票信息：-24442000000012345678")));
+
+    desk.scan(payload);
+    QCOMPARE(desk.rowCount(), 1);
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("已报销!"));
+    const QString when = row.value(QStringLiteral("报销时间")).toString().left(16);
+    QCOMPARE(desk.child<QLabel>("previousReimbursementLabel")->text(), when + QStringLiteral(" 张三"));
 }
 
 void TestDeskWindowScan::quotedFieldKeepsItsCommas()
@@ -179,29 +219,49 @@ void TestDeskWindowScan::quotedFieldKeepsItsCommas()
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
 }
 
-void TestDeskWindowScan::blankInsidePayloadShiftsFields()
-{
-    DeskFixture desk;
-    desk.open();
-    desk.scan(QStringLiteral("01,10,0440318 00111,12345678,88.50,20190401,check"));
-    QCOMPARE(desk.rowCount(), 1);
-    const QVariantMap row = desk.row(QStringLiteral("0440318"), QStringLiteral("00111"));
-    QVERIFY(!row.isEmpty());
-    QCOMPARE(row.value(QStringLiteral("开票金额")).toDouble(), 12345678.0);
-    QCOMPARE(row.value(QStringLiteral("开票日期")).toString(), QStringLiteral("88.50"));
-    QCOMPARE(row.value(QStringLiteral("校验码")).toString(), QStringLiteral("20190401"));
-}
-
-void TestDeskWindowScan::keypadEnterNeverCompletes()
+void TestDeskWindowScan::keypadEnterCompletes()
 {
     DeskFixture desk;
     DeskWindow& form = desk.open();
     DeskKeys::type(desk.window(), SamplePayload);
     DeskKeys::click(desk.window(), Qt::Key_Enter, QStringLiteral("\r"), Qt::KeypadModifier);
-    QCOMPARE(desk.rowCount(), 0);
-    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), SamplePayload);
-    QVERIFY(!form.scanBuffer().contains(QChar(13)));
-    DeskKeys::click(desk.window(), Qt::Key_Return, QStringLiteral("\r"));
+    QCOMPARE(desk.rowCount(), 1);
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
+    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
+    QCOMPARE(form.scanBuffer(), QString());
+}
+
+void TestDeskWindowScan::shiftLetGoBeforeTheKey()
+{
+    DeskFixture desk;
+    desk.open();
+    QObject* window = desk.window();
+    DeskKeys::type(window, QStringLiteral("01,10,044031800111,12345678,88.50,20190401,"));
+    // Shift down, quote down, Shift up, quote up (the release no longer shifted), and so on.
+    for (const auto& [key, shiftedText, plainText] :
+         {std::tuple{Qt::Key_QuoteDbl, QStringLiteral("\""), QStringLiteral("'")},
+          std::tuple{Qt::Key_A, QStringLiteral("A"), QStringLiteral("a")},
+          std::tuple{Qt::Key_QuoteDbl, QStringLiteral("\""), QStringLiteral("'")}}) {
+        DeskKeys::send(window, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString());
+        DeskKeys::send(window, QEvent::KeyPress, key, Qt::ShiftModifier, shiftedText);
+        DeskKeys::send(window, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, QString());
+        DeskKeys::send(window, QEvent::KeyRelease, key, Qt::NoModifier, plainText);
+    }
+    DeskKeys::click(window, Qt::Key_Return, QStringLiteral("\r"));
+    const QVariantMap row = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"));
+    QVERIFY(!row.isEmpty());
+    QCOMPARE(row.value(QStringLiteral("校验码")).toString(), QStringLiteral("A"));
+}
+
+void TestDeskWindowScan::releaseWithoutItsPressIsIgnored()
+{
+    DeskFixture desk;
+    DeskWindow& form = desk.open();
+    // The Enter that confirmed a dialog: its release reaches the desk window.
+    DeskKeys::send(desk.window(), QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QString());
+    QCOMPARE(form.scanBuffer(), QString());
+    desk.scan(SamplePayload);
     QCOMPARE(desk.rowCount(), 1);
 }
 
@@ -277,6 +337,7 @@ void TestDeskWindowScan::statusResetsAfterFourTicks()
     QCOMPARE(status->text(), QStringLiteral("等待扫描"));
     QCOMPARE(DeskFixture::textColour(status), DeskLook::DarkShadow);
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QString());
+    QCOMPARE(desk.child<QLabel>("previousReimbursementLabel")->text(), QString());
     QVERIFY(!timer->isActive());
 }
 
@@ -295,8 +356,11 @@ void TestDeskWindowScan::insertErrorShowsErrorBoxAndClears()
 {
     DeskFixture desk;
     DeskWindow& form = desk.open();
+    // The database refuses every new row, as a full disk would.
+    DatabaseConnection(desk.folder.databasePath())
+        .execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 发票报销 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
     const int logLines = desk.folder.logLines().size();
-    desk.scan(QStringLiteral("01,10,044031800111,12345678,abc,20190401,1,x"));
+    desk.scan(SamplePayload);
     QCOMPARE(desk.rowCount(), 0);
     QCOMPARE(desk.dialogs.calls.size(), 1);
     QCOMPARE(desk.dialogs.calls[0].icon, QMessageBox::Critical);
@@ -309,6 +373,7 @@ void TestDeskWindowScan::insertErrorShowsErrorBoxAndClears()
     // Only the scan result was logged.
     QCOMPARE(desk.folder.logLines().size(), logLines + 1);
     // The next scan completes.
+    DatabaseConnection(desk.folder.databasePath()).execute(QStringLiteral("DROP TRIGGER refuse"));
     desk.scan(SamplePayload);
     QCOMPARE(desk.rowCount(), 1);
 }

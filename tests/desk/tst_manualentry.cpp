@@ -35,6 +35,11 @@ void TestManualEntry::submissionChecksInOrder_data()
     QTest::newRow("11-digit code passes") << "04403180011" << "12345678" << "张三" << "";
     QTest::newRow("12-digit code passes") << "044031800111" << "12345678" << "张三" << "";
     QTest::newRow("a blank reimburser passes") << "044031800111" << "12345678" << " " << "";
+    QTest::newRow("fully digital: no code, 20 digits") << "" << "24442000000012345678" << "张三" << "";
+    QTest::newRow("code with 20 digits passes") << "144001900111" << "24442000000012345678" << "张三" << "";
+    QTest::newRow("no code, 8 digits") << "" << "12345678" << "张三" << "请输入发票代码！";
+    QTest::newRow("no code, 21 digits") << "" << "244420000000123456789" << "张三" << "请输入发票代码！";
+    QTest::newRow("19-digit number") << "044031800111" << "2444200000001234567" << "张三" << "请输入正确的发票号码！";
 }
 
 void TestManualEntry::submissionChecksInOrder()

@@ -1,7 +1,5 @@
-#include "desk/ScanKeyboardCapture.h"
 #include "desk/ScanKeys.h"
 
-#include <QKeyEvent>
 #include <QTest>
 
 class TestScanKeys : public QObject {
@@ -9,7 +7,7 @@ class TestScanKeys : public QObject {
 private slots:
     void virtualKeys_data();
     void virtualKeys();
-    void onlyReleasesWithoutRepeatAreTaken();
+    void releasesOfSeenPressesAreTaken();
     void shiftRule_data();
     void shiftRule();
     void scanCompletion_data();
@@ -36,7 +34,7 @@ void TestScanKeys::virtualKeys_data()
     QTest::newRow("double quote is the quote key") << int(Qt::Key_QuoteDbl) << false << 222;
     QTest::newRow("keypad 7") << int(Qt::Key_7) << true << 103;
     QTest::newRow("keypad full stop") << int(Qt::Key_Period) << true << 110;
-    QTest::newRow("keypad Enter is extended") << int(Qt::Key_Enter) << true << -1;
+    QTest::newRow("keypad Enter is Enter") << int(Qt::Key_Enter) << true << 13;
     QTest::newRow("keypad slash is extended") << int(Qt::Key_Slash) << true << -1;
     QTest::newRow("arrow is extended") << int(Qt::Key_Left) << false << -1;
     QTest::newRow("Delete is extended") << int(Qt::Key_Delete) << false << -1;
@@ -51,16 +49,23 @@ void TestScanKeys::virtualKeys()
     QCOMPARE(vk.value_or(-1), virtualKey);
 }
 
-void TestScanKeys::onlyReleasesWithoutRepeatAreTaken()
+void TestScanKeys::releasesOfSeenPressesAreTaken()
 {
-    const QKeyEvent press(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
-    const QKeyEvent release(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
-    const QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"), true);
-    const QKeyEvent keypadEnter(QEvent::KeyRelease, Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"));
-    QVERIFY(!TakenVirtualKey(press));
-    QCOMPARE(TakenVirtualKey(release).value_or(-1), 49);
-    QVERIFY(!TakenVirtualKey(repeat));
-    QVERIFY(!TakenVirtualKey(keypadEnter));
+    PressedScanKeys keys;
+    // A release whose press was not seen (the Enter that closed a dialog) is not taken.
+    QVERIFY(!keys.release(36));
+    // Shift let go before the key: the release takes the press's text.
+    keys.press(38, 65, QStringLiteral("A"));
+    const std::optional<ScanKey> a = keys.release(38);
+    QVERIFY(a);
+    QCOMPARE(a->virtualKey, 65);
+    QCOMPARE(a->text, QStringLiteral("A"));
+    QVERIFY(!keys.release(38));
+    // The same key again at once, as a repeated digit: taken again.
+    keys.press(10, 49, QStringLiteral("1"));
+    QCOMPARE(keys.release(10)->text, QStringLiteral("1"));
+    keys.press(10, 49, QStringLiteral("1"));
+    QCOMPARE(keys.release(10)->text, QStringLiteral("1"));
 }
 
 void TestScanKeys::shiftRule_data()

@@ -184,6 +184,34 @@ private slots:
         QCOMPARE(storedValue(folder, QStringLiteral("开票金额"), QStringLiteral("1"), QStringLiteral("1")), QStringLiteral("|null"));
     }
 
+    void emptyReimburserAndCheckCodeAreStoredAsEmptyText()
+    {
+        ProgramFolderFixture folder;
+        ReimbursementValues values = row(QStringLiteral("1"), QStringLiteral("1"));
+        values.reimburser = QString();
+        values.checkCode = QString();
+        AppendReimbursement(folder.context(), values);
+        QCOMPARE(storedValue(folder, QStringLiteral("报销人"), QStringLiteral("1"), QStringLiteral("1")), QStringLiteral("|text"));
+        QCOMPARE(storedValue(folder, QStringLiteral("校验码"), QStringLiteral("1"), QStringLiteral("1")), QStringLiteral("|text"));
+    }
+
+    void theLookUpTellsWhenAndForWhom()
+    {
+        ProgramFolderFixture folder;
+        ReimbursementValues values = row(QString(), QStringLiteral("24442000000012345678"));
+        values.reimbursedAt = QStringLiteral("2026-03-01 10:20:33");
+        values.reimburser = QStringLiteral("张三");
+        AppendReimbursement(folder.context(), values);
+        const std::optional<StoredReimbursement> found =
+            FindReimbursement(folder.context(), QString(), QStringLiteral("24442000000012345678"));
+        QVERIFY(found);
+        QCOMPARE(found->reimbursedAt, QStringLiteral("2026-03-01 10:20:33"));
+        QCOMPARE(found->reimburser, QStringLiteral("张三"));
+        // A NULL that an older program left reads as empty.
+        DatabaseConnection(folder.databasePath()).run(QStringLiteral("UPDATE 发票报销 SET 报销人 = NULL"));
+        QCOMPARE(FindReimbursement(folder.context(), QString(), QStringLiteral("24442000000012345678"))->reimburser, QString());
+    }
+
     void twoThreadsAppendWithoutLosingARow()
     {
         ProgramFolderFixture folder;
