@@ -1,5 +1,6 @@
 #include "updater/RunUpdater.h"
 
+#include "gui/Translations.h"
 #include "gui/Dialogs.h"
 #include "base/ProgramFiles.h"
 #include "updater/FlagArgument.h"
@@ -33,6 +34,7 @@ std::unique_ptr<UpdaterWindow> CreateUpdaterWindow(const QStringList& arguments,
 int RunUpdater(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    InstallQtTranslations(app);
     QApplication::setApplicationName(UpdaterTitle);
 
     UpdateProcedure::Context settings;
