@@ -20,7 +20,8 @@ QString UpdateRequestUrl(const QString& baseUrl, const QString& flag, const QStr
 
 // Sends the POST with an empty form and returns the whole body. Throws
 // UpdateError when the request fails: no connection, a time-out, an HTTP
-// error status or a reply larger than any real answer (ReplyTooLargeError).
+// error status or a reply larger than any real answer
+// (HttpClient::ReplyTooLargeError).
 // Bounded by connect and overall time-outs.
 QByteArray PostUpdateRequest(const QString& url, const HttpClient::Limits& limits = {});
 

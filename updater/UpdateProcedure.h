@@ -3,8 +3,12 @@
 #include "updater/DeskControl.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class IniFile;
+struct ExtractionLimits;
 class UpdateView;
 
 // The whole update, run on the worker thread: ask the service, download the
@@ -29,9 +33,14 @@ public:
 private:
     bool runAfterReply(const IniFile& config, const QByteArray& body, QString installed);
     bool fetchAndUnpack(const IniFile& config, const QString& downloadUrl, const QString& offered);
+    std::optional<QByteArray> fetchSignature(const IniFile& config, const QString& downloadUrl);
+    bool unpack(const QString& archivePath, const ExtractionLimits& limits);
     void reportFailure(const QString& text);
     QString tempFolder() const;
 
     Context settings_;
     UpdateView& view_;
 };
+
+// The message naming the files an installation could not replace.
+QString PartialInstallationText(const QStringList& files);

@@ -4,9 +4,9 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestFiles.h"
 #include "tests/updater/TestPackages.h"
+#include "tests/updater/UpdateFixture.h"
 #include "update/CheckUpdate.h"
 #include "updater/UpdateProcedure.h"
-#include "updater/UpdateView.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,26 +17,6 @@
 namespace {
 
 using Mode = LoopbackHttpServer::Response::Mode;
-
-// Writes down every window change and desk action, in order.
-class RecordingView : public UpdateView {
-public:
-    QStringList events;
-    void setStatus(const QString& text) override { events << "status|" + text; }
-    void setGauge(int progress) override { events << "gauge|" + QString::number(progress); }
-    void stopGauge() override { events << QStringLiteral("stop"); }
-    void message(const QString& text, const QString& caption, Icon icon) override
-    {
-        events << QStringLiteral("message|%1|%2|%3").arg(text, caption, iconName(icon));
-    }
-    void finish() override { events << QStringLiteral("finished"); }
-
-    static QString iconName(Icon icon)
-    {
-        return icon == Icon::Error ? QStringLiteral("error") : QStringLiteral("none");
-    }
-};
-
 
 const QString FailedDownload = QStringLiteral("message|下载更新失败,请重试！|提示|none");
 const QString FailedUnpack = QStringLiteral("message|更新文件解压失败,请重试！|提示|none");
@@ -72,7 +52,6 @@ private:
     MinisignKey key_;
     MinisignKey otherKey_;
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<QTemporaryDir> published_;
     std::unique_ptr<LoopbackHttpServer> server_;
     RecordingView view_;
     QStringList stateAtDeskClose_;
@@ -87,7 +66,6 @@ void TestUpdateProcedure::initTestCase()
 void TestUpdateProcedure::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
-    published_ = std::make_unique<QTemporaryDir>();
     server_ = std::make_unique<LoopbackHttpServer>();
     view_.events.clear();
     stateAtDeskClose_.clear();
@@ -103,25 +81,13 @@ void TestUpdateProcedure::cleanup()
 
 void TestUpdateProcedure::offer(const QString& version, const QString& name)
 {
-    server_->setJson("/svc/client.do", QStringLiteral(R"({"code":"success","version":"%1","downloadUrl":"%2/files/%3"})")
-                                           .arg(version, server_->baseUrl(), name)
-                                           .toUtf8());
+    PackageShelf(*server_, key_).offer(version, name);
 }
 
 void TestUpdateProcedure::publish(const QString& version, const QByteArray& package, const QString& name,
                                   const QString& signedComment, const MinisignKey* signer)
 {
-    const QString path = published_->filePath(name);
-    WriteTestFile(path, package);
-    const QByteArray signature =
-        (signer ? *signer : key_).sign(path, signedComment.isNull() ? "version:" + version : signedComment);
-    QVERIFY(!signature.isEmpty());
-    LoopbackHttpServer::Response file;
-    file.body = package;
-    server_->setResponse("/files/" + name.toUtf8(), file);
-    file.body = signature;
-    server_->setResponse("/files/" + name.toUtf8() + ".minisig", file);
-    offer(version, name);
+    QVERIFY(PackageShelf(*server_, key_).publish(version, package, name, signedComment, signer));
 }
 
 bool TestUpdateProcedure::run()
@@ -185,17 +151,18 @@ void TestUpdateProcedure::installsASignedPackage()
     QVERIFY(!QFileInfo::exists(prog("a.db")));
     QVERIFY(!QFileInfo::exists(prog(name)));
 
+    // The small signature first, then the package.
     const auto requests = server_->requests();
     QCOMPARE(requests.size(), 3);
     QCOMPARE(requests[0].method, QByteArray("POST"));
     QCOMPARE(requests[0].target, QByteArray("/svc/client.do?method=updateVersion&flag=16&server="));
-    QCOMPARE(requests[1].target, "/files/" + name.toUtf8());
-    QCOMPARE(requests[1].headers.value("accept"), QByteArray("text/html, */*"));
-    QCOMPARE(requests[1].headers.value("user-agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
-    QCOMPARE(requests[2].target, "/files/" + name.toUtf8() + ".minisig");
+    QCOMPARE(requests[1].target, "/files/" + name.toUtf8() + ".minisig");
+    QCOMPARE(requests[2].target, "/files/" + name.toUtf8());
+    QCOMPARE(requests[2].headers.value("accept"), QByteArray("text/html, */*"));
+    QCOMPARE(requests[2].headers.value("user-agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
 
     // The desk's next check finds nothing newer.
-    QVERIFY(!CheckUpdate(config()));
+    QVERIFY(!CheckUpdate(config()).newer);
 }
 
 void TestUpdateProcedure::olderOfferInstallsLeftoversOnly()
@@ -270,7 +237,10 @@ void TestUpdateProcedure::failureOutcomes()
     } else if (setup == "1.x.1") {
         publish(QStringLiteral("1.x.1"), package);
     } else if (setup == "404") {
-        offer(QStringLiteral("1.0.2"), QStringLiteral("gone.zip"));
+        // Its signature is there (it is fetched first), the package is not.
+        publish(QStringLiteral("1.0.2"), package, QStringLiteral("gone.zip"));
+        response.status = 404;
+        server_->setResponse("/files/gone.zip", response);
     } else if (setup == "stall") {
         publish(QStringLiteral("1.0.2"), package);
         response.body = package;
@@ -316,6 +286,9 @@ void TestUpdateProcedure::failureOutcomes()
         QCOMPARE(server_->requests().size(), 1);  // the name alone refuses it: nothing is downloaded
     if (setup == "tampered" || setup == "other key" || setup == "other version")
         QVERIFY(!QFileInfo::exists(prog(QStringLiteral("pkg.zip"))));
+    // A package that no key here could accept is never asked for.
+    if (setup == "other key" || setup == "no signature" || setup == "no key")
+        QVERIFY(!PackageShelf(*server_, key_).requestedPaths().contains(QStringLiteral("/files/pkg.zip")));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateProcedure)
