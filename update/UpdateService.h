@@ -26,7 +26,7 @@ QString UpdateRequestUrl(const QString& baseUrl, const QString& flag, const QStr
 QByteArray PostUpdateRequest(const QString& url, const HttpClient::Limits& limits = {});
 
 // The reply's members, or nothing when the body is not one JSON object
-// (trailing text after it counts as not one).
+// (trailing text after it counts as not one). Never throws, whatever the body.
 std::optional<UpdateReply> ParseUpdateReply(const QByteArray& body);
 
 // The service's "yes, I have an answer" code.

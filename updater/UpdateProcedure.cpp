@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace {
@@ -28,6 +29,14 @@ HttpClient::Limits signatureLimits()
     HttpClient::Limits limits;
     limits.maxBytes = 64 * 1024;
     return limits;
+}
+
+// A name that a file in the program folder can have on every system: no
+// folder steps, no characters that some file system refuses, not too long.
+bool isPlainFileName(const QString& name)
+{
+    static const QRegularExpression refused(QStringLiteral(R"([\\/:*?"<>|\x{0}-\x{1f}])"));
+    return !name.startsWith(u'.') && name.toUtf8().size() <= 200 && !name.contains(refused);
 }
 
 // The text after the last "/" of the URL, or the whole URL.
@@ -119,7 +128,15 @@ bool UpdateProcedure::runAfterReply(const IniFile& config, const QByteArray& bod
         view_.stopGauge();
         return false;
     }
-    if (IsNewerVersion(installed, offered)) {
+    bool newer = false;
+    try {
+        newer = IsNewerVersion(installed, offered);
+    } catch (const UpdateError&) {
+        // What the service offers is no version: an answer that cannot be used.
+        reportFailure(QStringLiteral("下载更新失败,请重试！"));
+        return false;
+    }
+    if (newer) {
         if (!fetchAndUnpack(config, reply->downloadUrl, offered))
             return false;
         installed = offered;
@@ -172,6 +189,10 @@ bool UpdateProcedure::fetchAndUnpack(const IniFile& config, const QString& downl
     // never make the download overwrite one of the program's own files.
     if (!name.toUpper().contains(QStringLiteral(".ZIP"))) {
         reportFailure(QStringLiteral("更新文件解压失败,请重试！"));
+        return false;
+    }
+    if (!isPlainFileName(name)) {
+        reportFailure(QStringLiteral("下载更新失败,请重试！"));
         return false;
     }
     const std::optional<QByteArray> signature = fetchSignature(config, downloadUrl);

@@ -155,6 +155,9 @@ void TestCheckUpdate::reply_data()
                                            << QByteArray(R"({"code":"success","version":"9.9.9"} trailing)")
                                            << false;
     QTest::newRow("HTTP error status") << unset << 500 << successReply("9.9.9") << false;
+    QTest::newRow("65 [") << unset << 200 << QByteArray(65, '[') << false;
+    QTest::newRow("code with a NUL inside") << unset << 200
+                                            << QByteArray(R"({"code":"success\u0000x","version":"9.9.9"})") << false;
     QTest::newRow("huge reply") << unset << 200
                                 << QByteArray(R"({"code":"success","version":"9.9.9","pad":")")
                                        + QByteArray(4 << 20, 'x') + "\"}"

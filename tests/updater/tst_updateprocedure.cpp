@@ -39,6 +39,8 @@ private slots:
     void olderOfferInstallsLeftoversOnly();
     void failureOutcomes_data();
     void failureOutcomes();
+    void hostileReplies_data();
+    void hostileReplies();
 
 private:
     QString prog(const QString& relative = QString()) const { return dir_->filePath(relative); }
@@ -198,8 +200,6 @@ void TestUpdateProcedure::failureOutcomes_data()
     QTest::newRow("already newest") << "same version"
                                     << QStringList{"status|软件已经是最新版本！", "gauge|0",
                                                    "message|软件已经是最新版本！|提示|none", "stop"};
-    QTest::newRow("version not convertible")
-        << "1.x.1" << QStringList{"message|下载失败'x' is not a valid integer value|错误提示|error", "stop"};
     QTest::newRow("package missing") << "404" << QStringList{FailedDownload} + StoppedAtZero;
     QTest::newRow("package download stalls") << "stall" << QStringList{FailedDownload} + StoppedAtZero;
     QTest::newRow("rar package") << "rar" << QStringList{FailedUnpack} + StoppedAtZero;
@@ -234,8 +234,6 @@ void TestUpdateProcedure::failureOutcomes()
         server_->setResponse("/svc/client.do", response);
     } else if (setup == "same version") {
         publish(QStringLiteral("1.0.1"), package);
-    } else if (setup == "1.x.1") {
-        publish(QStringLiteral("1.x.1"), package);
     } else if (setup == "404") {
         // Its signature is there (it is fetched first), the package is not.
         publish(QStringLiteral("1.0.2"), package, QStringLiteral("gone.zip"));
@@ -289,6 +287,66 @@ void TestUpdateProcedure::failureOutcomes()
     // A package that no key here could accept is never asked for.
     if (setup == "other key" || setup == "no signature" || setup == "no key")
         QVERIFY(!PackageShelf(*server_, key_).requestedPaths().contains(QStringLiteral("/files/pkg.zip")));
+}
+
+void TestUpdateProcedure::hostileReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("events");
+
+    const QStringList failedDownload = QStringList{FailedDownload} + StoppedAtZero;
+    const QByteArray url = "http://127.0.0.1:1/files/";
+    const auto offer = [&](const QByteArray& version, const QByteArray& downloadUrl) {
+        return R"({"code":"success","version":")" + version + R"(","downloadUrl":")" + downloadUrl + R"("})";
+    };
+    QTest::newRow("65 [") << QByteArray(65, '[') << failedDownload;
+    QTest::newRow("10,000 [") << QByteArray(10000, '[') << failedDownload;
+    QTest::newRow("objects nested 200 deep") << QByteArray(R"({"a":)").repeated(200) + "1" + QByteArray(200, '}')
+                                             << failedDownload;
+    QTest::newRow("a number") << QByteArray("42") << failedDownload;
+    QTest::newRow("null") << QByteArray("null") << failedDownload;
+    QTest::newRow("a string") << QByteArray(R"("success")") << failedDownload;
+    QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe{\x01\"", 7) << failedDownload;
+    QTest::newRow("unterminated string") << QByteArray(R"({"code":"success","version":"1.0.2)") << failedDownload;
+    QTest::newRow("code with a NUL inside") << QByteArray(R"({"code":"success\u0000x","version":"1.0.2"})")
+                                            << failedDownload;
+    QTest::newRow("version not convertible") << offer("1.x.1", url + "pkg.zip") << failedDownload;
+    QTest::newRow("version empty") << offer("", url + "pkg.zip") << failedDownload;
+    QTest::newRow("version not a text") << QByteArray(R"({"code":"success","version":102})") << failedDownload;
+    QTest::newRow("version beyond any integer") << offer("1.0.99999999999999999999", url + "pkg.zip")
+                                                << failedDownload;
+    QTest::newRow("version of invalid UTF-8") << offer("\xff\xfe.\x80", url + "pkg.zip") << failedDownload;
+    QTest::newRow("package name with backslashes") << offer("1.0.2", url + R"(..\\..\\escaped.zip)")
+                                                   << failedDownload;
+    QTest::newRow("package name too long") << offer("1.0.2", url + QByteArray(300, 'n') + ".zip")
+                                           << failedDownload;
+    QTest::newRow("package name with a control character") << offer("1.0.2", url + R"(a\u0001.zip)")
+                                                           << failedDownload;
+    QTest::newRow("no package URL") << offer("1.0.2", "") << QStringList{FailedUnpack} + StoppedAtZero;
+    QTest::newRow("package on another protocol") << offer("1.0.2", "file:///etc/hostname.zip")
+                                                 << QStringList{FailedCheck} + StoppedAtZero;
+    QTest::newRow("package URL that is no URL") << offer("1.0.2", "http://[::1/x.zip")
+                                                << QStringList{FailedCheck} + StoppedAtZero;
+}
+
+// Whatever the service answers ends in an outcome the operator knows, never
+// with the text of an error inside the program.
+void TestUpdateProcedure::hostileReplies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, events);
+    WriteTestFile(prog("readme.txt"), "old readme");
+    LoopbackHttpServer::Response response;
+    response.body = reply;
+    server_->setResponse("/svc/client.do", response);
+
+    QVERIFY(!run());
+
+    QCOMPARE(view_.events, events);
+    QCOMPARE(ReadTestFile(prog("readme.txt")), QByteArray("old readme"));
+    QCOMPARE(config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.1"));
+    QCOMPARE(QDir(prog()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"config.ini", "readme.txt"}));
+    QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("../escaped.zip"))));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateProcedure)
