@@ -141,7 +141,11 @@ bool UpdateProcedure::runAfterReply(const IniFile& config, const QByteArray& bod
             return false;
         installed = offered;
     }
+    return installAndRestart(config, installed);
+}
 
+bool UpdateProcedure::installAndRestart(const IniFile& config, const QString& version)
+{
     settings_.desk.closeRunningDesk();
     const QString deskFileName = QFileInfo(settings_.deskFileName).fileName();
     const QString deskPath = settings_.programFolder + u'/' + deskFileName;
@@ -156,7 +160,7 @@ bool UpdateProcedure::runAfterReply(const IniFile& config, const QByteArray& bod
         return false;
     }
     view_.setGauge(100);
-    config.write(Settings::VersionSection, Settings::VersionKey, installed);
+    config.write(Settings::VersionSection, Settings::VersionKey, version);
     view_.message(QStringLiteral("软件更新完毕！"), Hint, UpdateView::Icon::None);
     settings_.desk.startDesk(deskPath);
     view_.finish();
