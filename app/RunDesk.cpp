@@ -34,10 +34,13 @@ void handOverToUpdater(const ProgramContext& context)
 void runSteps(const QString& programFolder, DeskInstance::Server* instance)
 {
     const ProgramContext program{programFolder, QString()};
-    if (CheckUpdate(program.config())) {
+    const UpdateCheck update = CheckUpdate(program.config());
+    if (update.handOver()) {
         handOverToUpdater(program);
         return;
     }
+    if (update.unverifiable())
+        program.log(UnverifiableUpdateLogLine(update.offeredVersion));
     const std::optional<ProgramContext> company = StartupCheck(programFolder);
     if (!company) {
         showNotice(QStringLiteral("启动失败，请先检查是否安装开票软件！"));

@@ -3,6 +3,8 @@
 #include "base/ProgramContext.h"
 #include "base/ProgramFiles.h"
 #include "base/Settings.h"
+#include "update/FileReplacement.h"
+#include "update/UpdateError.h"
 
 #include <QFile>
 
@@ -14,7 +16,10 @@ void PerformStartupDuties(const ProgramContext& context)
 
     const QString waiting = context.programFolder + QStringLiteral("/temp/") + UpdaterFileName;
     if (QFile::exists(waiting)) {
-        SilentCopy(waiting, context.updaterPath());
-        QFile::remove(waiting);
+        try {
+            ReplaceFile(waiting, context.updaterPath());
+            QFile::remove(waiting);  // only once the new updater is in place
+        } catch (const UpdateError&) {
+        }
     }
 }

@@ -65,6 +65,9 @@ void Transfer(const Request& request, const std::function<bool(const char*, size
     curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, limits.totalSeconds);
+    // A declared Content-Length above the limit is refused before any byte of the body.
+    if (limits.maxBytes > 0)
+        curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
     if (limits.lowSpeedSeconds > 0) {
         curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
         curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
@@ -79,7 +82,7 @@ void Transfer(const Request& request, const std::function<bool(const char*, size
     const CURLcode result = curl_easy_perform(curl.get());
     if (result == CURLE_OK)
         return;
-    if (state.tooLarge)
+    if (state.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
         throw ReplyTooLargeError(QStringLiteral("reply larger than %1 bytes").arg(limits.maxBytes));
     const QString detail = QString::fromUtf8(errorBuffer);
     throw UpdateError(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : detail);

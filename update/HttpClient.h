@@ -16,7 +16,7 @@ struct Limits {
     long totalSeconds = 10;           // 0: no overall limit (downloads use the low-speed limit)
     long lowSpeedBytesPerSecond = 0;  // with lowSpeedSeconds: abort a transfer that stalls
     long lowSpeedSeconds = 0;
-    qint64 maxBytes = 1 << 20;        // 0: unlimited
+    qint64 maxBytes = 1 << 20;        // the largest body accepted, declared or received; 0: unlimited
 };
 
 struct Request {
@@ -31,7 +31,8 @@ struct Request {
 // "&", "=", "%" and "?" among it, is sent as it stands.
 QByteArray WireUrl(const QString& url);
 
-// The body grew past Limits::maxBytes: the transfer was cut off there.
+// The body was declared or grew larger than Limits::maxBytes: the transfer
+// was refused or cut off there.
 class ReplyTooLargeError : public UpdateError {
 public:
     using UpdateError::UpdateError;

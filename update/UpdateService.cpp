@@ -28,7 +28,10 @@ namespace {
 QString memberText(const Json::Value& object, const char* name)
 {
     const Json::Value& member = object[name];
-    return member.isString() ? QString::fromUtf8(member.asCString()) : QString();
+    if (!member.isString())
+        return QString();
+    const std::string text = member.asString();  // all of it, a NUL inside included
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -42,7 +45,12 @@ std::optional<UpdateReply> ParseUpdateReply(const QByteArray& body)
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(body.constData(), body.constData() + body.size(), &root, &errors) || !root.isObject())
+    try {
+        // The reader throws for some damage (nesting deeper than the stack limit) instead of answering false.
+        if (!reader->parse(body.constData(), body.constData() + body.size(), &root, &errors) || !root.isObject())
+            return std::nullopt;
+    } catch (const std::exception&) {
         return std::nullopt;
+    }
     return UpdateReply{memberText(root, "code"), memberText(root, "version"), memberText(root, "downloadUrl")};
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QStorageInfo>
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -19,6 +20,7 @@ struct Entry {
     QString relativePath;  // '/'-separated, below the target folder
     bool folder;
     bool executable;
+    qint64 size;  // as the archive declares it
 };
 
 using Archive = std::unique_ptr<zip_t, decltype(&zip_discard)>;
@@ -60,9 +62,37 @@ QList<Entry> listEntries(zip_t* archive)
         const bool folderName = name.endsWith(u'/') || name.endsWith(u'\\');
         if (type != 0 && type != S_IFREG && type != S_IFDIR)
             throw UpdaterError(QStringLiteral("entry '%1' is a link or a special file").arg(name));
-        entries.append({index, relative, folderName || type == S_IFDIR, (mode & 0111) != 0});
+        entries.append({index, relative, folderName || type == S_IFDIR, (mode & 0111) != 0, 0});
     }
     return entries;
+}
+
+// Sets each entry's declared size and refuses what the limits do not allow.
+void checkSizes(zip_t* archive, QList<Entry>& entries, const QString& folderPath, const ExtractionLimits& limits)
+{
+    qint64 total = 0;
+    for (Entry& entry : entries) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, entry.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)
+            || !(stat.valid & ZIP_STAT_COMP_SIZE))
+            throw UpdaterError(QStringLiteral("entry '%1' has no size").arg(entry.relativePath));
+        if (stat.size > static_cast<zip_uint64_t>(limits.maxEntryBytes))
+            throw UpdaterError(QStringLiteral("entry '%1' is larger than %2 bytes")
+                                   .arg(entry.relativePath).arg(limits.maxEntryBytes));
+        entry.size = static_cast<qint64>(stat.size);
+        if (entry.size > limits.ratioFloorBytes
+            && entry.size > limits.maxRatio * static_cast<qint64>(qMax<zip_uint64_t>(stat.comp_size, 1)))
+            throw UpdaterError(QStringLiteral("entry '%1' is compressed more than %2 : 1")
+                                   .arg(entry.relativePath).arg(limits.maxRatio));
+        total += entry.size;
+        if (total > limits.maxTotalBytes)
+            throw UpdaterError(QStringLiteral("the archive unpacks to more than %1 bytes").arg(limits.maxTotalBytes));
+    }
+    const QStorageInfo storage(folderPath);
+    if (storage.isValid() && total > storage.bytesAvailable() - limits.freeSpaceMarginBytes)
+        throw UpdaterError(QStringLiteral("the archive unpacks to %1 bytes; %2 has %3 bytes free")
+                               .arg(total).arg(QDir::toNativeSeparators(folderPath)).arg(storage.bytesAvailable()));
 }
 
 void writeEntry(zip_t* archive, const Entry& entry, const QString& target)
@@ -72,12 +102,18 @@ void writeEntry(zip_t* archive, const Entry& entry, const QString& target)
     if (!source || !QDir().mkpath(QFileInfo(target).path()) || !file.open(QIODevice::WriteOnly))
         throw UpdaterError(QStringLiteral("cannot write '%1'").arg(entry.relativePath));
     QByteArray chunk(1 << 16, Qt::Uninitialized);
+    qint64 written = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(source.get(), chunk.data(), static_cast<zip_uint64_t>(chunk.size()));
-        if (got < 0 || (got > 0 && file.write(chunk.constData(), got) != got))
+        if (got < 0)
             throw UpdaterError(QStringLiteral("cannot extract '%1'").arg(entry.relativePath));
         if (got == 0)
             break;
+        written += got;
+        if (written > entry.size)
+            throw UpdaterError(QStringLiteral("entry '%1' grows past its declared size").arg(entry.relativePath));
+        if (file.write(chunk.constData(), got) != got)
+            throw UpdaterError(QStringLiteral("cannot write '%1': %2").arg(entry.relativePath, file.errorString()));
     }
     if (entry.executable)
         file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
@@ -85,7 +121,15 @@ void writeEntry(zip_t* archive, const Entry& entry, const QString& target)
 
 }  // namespace
 
-void ExtractArchive(const QString& archivePath, const QString& folderPath)
+ExtractionLimits ExtractionLimits::ForPackagesUpTo(qint64 maxPackageBytes)
+{
+    ExtractionLimits limits;
+    limits.maxEntryBytes = qMax(limits.maxEntryBytes, 4 * maxPackageBytes);
+    limits.maxTotalBytes = qMax(limits.maxTotalBytes, 4 * maxPackageBytes);
+    return limits;
+}
+
+void ExtractArchive(const QString& archivePath, const QString& folderPath, const ExtractionLimits& limits)
 {
     int openError = 0;
     Archive archive(zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &openError),
@@ -97,7 +141,8 @@ void ExtractArchive(const QString& archivePath, const QString& folderPath)
         zip_error_fini(&error);
         throw UpdaterError(text);
     }
-    const QList<Entry> entries = listEntries(archive.get());
+    QList<Entry> entries = listEntries(archive.get());
+    checkSizes(archive.get(), entries, folderPath, limits);
     const QDir folder(folderPath);
     for (const Entry& entry : entries) {
         const QString target = folder.filePath(entry.relativePath);

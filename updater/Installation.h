@@ -15,6 +15,13 @@ void ListFolder(const QString& folder, const QString& mask, QStringList& names);
 // does not contain the updater's file name, which waits in temp/ for the
 // desk. The desk's own program file (deskFileName) is installed whatever
 // its length: here program files carry no extension, and "Fphx" is 4 bytes.
-// Every copied file is deleted from temp/; folders and temp/ itself are
-// removed when they end empty. A failure of one entry is skipped silently.
-void InstallFromTemp(const QString& temp, const QString& prog, const QString& deskFileName);
+//
+// Each file replaces the old one whole (ReplaceFile): a reader sees the old
+// or the new file, never a part. A program file that a running process still
+// executes is not replaced. Every installed file is deleted from temp/;
+// folders and temp/ itself are removed when they end empty. A file that
+// cannot be installed stays in temp/ for the next attempt and the walk goes
+// on. Returns the paths below temp/ of the files that could not be installed
+// (in use, not writable, disk full), each once and sorted; empty when all
+// went in.
+QStringList InstallFromTemp(const QString& temp, const QString& prog, const QString& deskFileName);

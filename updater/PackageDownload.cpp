@@ -1,8 +1,18 @@
 #include "updater/PackageDownload.h"
 
+#include "base/DecimalInteger.h"
+#include "base/IniFile.h"
+#include "base/Settings.h"
 #include "updater/UpdaterError.h"
 
 #include <QSaveFile>
+
+qint64 MaxPackageBytes(const IniFile& config)
+{
+    const QString text = config.read(Settings::ServerSection, MaxPackageMbKey, QString()).trimmed();
+    const std::optional<int> megabytes = ParseDecimalInteger(text);
+    return (megabytes && *megabytes > 0 ? *megabytes : DefaultMaxPackageMb) * 1024 * 1024;
+}
 
 HttpClient::Limits PackageDownloadLimits()
 {

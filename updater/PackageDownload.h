@@ -6,8 +6,17 @@
 
 #include <optional>
 
+class IniFile;
+
+// The largest package accepted, SERVER/maxPackageMB of config.ini in MiB
+// (default 200; a value that is not a positive integer counts as unset).
+inline const QString MaxPackageMbKey = QStringLiteral("maxPackageMB");
+constexpr qint64 DefaultMaxPackageMb = 200;
+qint64 MaxPackageBytes(const IniFile& config);
+
 // Limits of the package download: no overall limit, but a transfer that
-// stays below 1 KiB/s for 30 s is given up.
+// stays below 1 KiB/s for 30 s is given up. The size limit is set from
+// MaxPackageBytes() for each run.
 HttpClient::Limits PackageDownloadLimits();
 
 // The request headers of the package download.
@@ -15,7 +24,8 @@ QByteArrayList PackageDownloadHeaders();
 
 // GETs url into the file path (created or overwritten once the whole body has
 // arrived). False when the request fails (connection, time-out, HTTP error
-// status); the file is then left as it was. Throws UpdaterError when the file
+// status, a body declared or grown larger than limits.maxBytes); the file is
+// then left as it was and no partial copy remains. Throws UpdaterError when the file
 // cannot be written.
 bool DownloadFile(const QString& url, const QString& path, const HttpClient::Limits& limits);
 

@@ -48,19 +48,27 @@ QByteArray hashFile(QFile& file)
     return hash;
 }
 
-}  // namespace
+struct Signature {
+    QByteArray algorithm;  // "Ed" signs the bytes, "ED" their hash
+    QByteArray keyId;
+    QByteArray bytes;
+    QByteArray trustedComment;
+    QByteArray globalSignature;
+};
 
-void VerifyPackageSignature(const QString& publicKey, const QByteArray& signature, const QString& filePath,
-                               const QString& expectedVersion)
+QByteArray decodeKey(const QString& publicKey)
 {
     if (sodium_init() < 0)
         throw UpdaterError(QStringLiteral("the signature library could not start"));
-
     const QByteArray key = decodeBase64(publicKey.toLatin1());
     if (key.size() != kAlgorithmBytes + kKeyIdBytes + kPublicKeyBytes || !key.startsWith("Ed"))
         throw UpdaterError(QStringLiteral("no valid public key is set"));
+    return key;
+}
 
-    QList<QByteArray> lines = signature.split('\n');
+Signature parseSignature(const QByteArray& text)
+{
+    QList<QByteArray> lines = text.split('\n');
     for (QByteArray& line : lines)
         if (line.endsWith('\r'))
             line.chop(1);
@@ -69,34 +77,57 @@ void VerifyPackageSignature(const QString& publicKey, const QByteArray& signatur
         throw UpdaterError(QStringLiteral("the signature is not in minisign's form"));
     const QByteArray fileSignature = decodeBase64(lines[1]);
     const QByteArray globalSignature = decodeBase64(lines[3]);
-    const QByteArray trustedComment = lines[2].mid(trustedPrefix.size());
     if (fileSignature.size() != kAlgorithmBytes + kKeyIdBytes + kSignatureBytes
         || globalSignature.size() != kSignatureBytes)
         throw UpdaterError(QStringLiteral("the signature is not in minisign's form"));
-
-    const QByteArray algorithm = fileSignature.left(kAlgorithmBytes);
-    if (algorithm != "Ed" && algorithm != "ED")
+    const Signature signature{fileSignature.left(kAlgorithmBytes), fileSignature.mid(kAlgorithmBytes, kKeyIdBytes),
+                              fileSignature.right(kSignatureBytes), lines[2].mid(trustedPrefix.size()),
+                              globalSignature};
+    if (signature.algorithm != "Ed" && signature.algorithm != "ED")
         throw UpdaterError(QStringLiteral("unknown signature algorithm"));
-    if (fileSignature.mid(kAlgorithmBytes, kKeyIdBytes) != key.mid(kAlgorithmBytes, kKeyIdBytes))
+    return signature;
+}
+
+// The signature, once it is known to be made with the key.
+Signature signatureByKey(const QByteArray& key, const QByteArray& text)
+{
+    Signature signature = parseSignature(text);
+    if (signature.keyId != key.mid(kAlgorithmBytes, kKeyIdBytes))
         throw UpdaterError(QStringLiteral("signed with another key"));
+    return signature;
+}
+
+}  // namespace
+
+void CheckSignatureKey(const QString& publicKey, const QByteArray& signature)
+{
+    signatureByKey(decodeKey(publicKey), signature);
+}
+
+void VerifyPackageSignature(const QString& publicKey, const QByteArray& signatureText, const QString& filePath,
+                            const QString& expectedVersion)
+{
+    const QByteArray key = decodeKey(publicKey);
+    const Signature signature = signatureByKey(key, signatureText);
     const QByteArray publicHalf = key.right(kPublicKeyBytes);
-    const QByteArray signatureBytes = fileSignature.right(kSignatureBytes);
 
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw UpdaterError(QStringLiteral("the package cannot be read"));
-    const QByteArray message = algorithm == "ED" ? hashFile(file) : file.readAll();
-    if (algorithm == "ED" && message.isEmpty())
+    const bool hashed = signature.algorithm == "ED";
+    const QByteArray message = hashed ? hashFile(file) : file.readAll();
+    if (hashed && message.isEmpty())
         throw UpdaterError(QStringLiteral("the package cannot be read"));
-    if (!verify(signatureBytes, reinterpret_cast<const unsigned char*>(message.constData()), message.size(),
+    if (!verify(signature.bytes, reinterpret_cast<const unsigned char*>(message.constData()), message.size(),
                 publicHalf))
         throw UpdaterError(QStringLiteral("the package does not match its signature"));
 
-    const QByteArray global = signatureBytes + trustedComment;
-    if (!verify(globalSignature, reinterpret_cast<const unsigned char*>(global.constData()), global.size(),
+    const QByteArray global = signature.bytes + signature.trustedComment;
+    if (!verify(signature.globalSignature, reinterpret_cast<const unsigned char*>(global.constData()), global.size(),
                 publicHalf))
         throw UpdaterError(QStringLiteral("the trusted comment does not match its signature"));
 
-    if (QString::fromUtf8(trustedComment) != SignedVersionPrefix + expectedVersion)
+    if (QString::fromUtf8(signature.trustedComment) != SignedVersionPrefix + expectedVersion)
         throw UpdaterError(QStringLiteral("signed for another version"));
 }
+

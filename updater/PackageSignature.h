@@ -12,4 +12,9 @@ inline const QString SignedVersionPrefix = QStringLiteral("version:");
 // BLAKE2b-512 hash ("ED"), its trusted comment intact and equal to
 // "version:<expectedVersion>". Throws UpdaterError saying why not.
 void VerifyPackageSignature(const QString& publicKey, const QByteArray& signature, const QString& filePath,
-                               const QString& expectedVersion);
+                            const QString& expectedVersion);
+
+// Checks, before the package is fetched, that the signature is in minisign's
+// form and was made with publicKey (the key id it carries). Throws
+// UpdaterError saying why not.
+void CheckSignatureKey(const QString& publicKey, const QByteArray& signature);

@@ -15,6 +15,8 @@ public:
     // The gauge stops moving and stands where it is.
     virtual void stopGauge() = 0;
     virtual void message(const QString& text, const QString& caption, Icon icon) = 0;
-    // The last step of a successful run: the window is to close.
+    // The last step of a run that started the desk again: the window is to close.
     virtual void finish() = 0;
+    // A line for the program folder's daily log.
+    virtual void log(const QString& text) = 0;
 };

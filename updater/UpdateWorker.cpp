@@ -1,10 +1,12 @@
 #include "updater/UpdateWorker.h"
 
+#include "base/Log.h"
+
 namespace {
 
 class SignalView : public UpdateView {
 public:
-    explicit SignalView(UpdateWorker& worker) : worker_(worker) {}
+    SignalView(UpdateWorker& worker, const QString& programFolder) : worker_(worker), programFolder_(programFolder) {}
     void setStatus(const QString& text) override { emit worker_.statusRequested(text); }
     void setGauge(int progress) override { emit worker_.gaugeRequested(progress); }
     void stopGauge() override { emit worker_.gaugeStopRequested(); }
@@ -13,9 +15,12 @@ public:
         emit worker_.messageRequested(text, caption, icon);
     }
     void finish() override { emit worker_.updateFinished(); }
+    // The log is written whole line by line from any thread.
+    void log(const QString& text) override { WriteLog(programFolder_, text); }
 
 private:
     UpdateWorker& worker_;
+    QString programFolder_;
 };
 
 }  // namespace
@@ -27,6 +32,6 @@ UpdateWorker::UpdateWorker(UpdateProcedure::Context settings) : settings_(std::m
 void UpdateWorker::run()
 {
     setObjectName(QStringLiteral("UpdateWorker"));
-    SignalView view(*this);
+    SignalView view(*this, settings_.programFolder);
     UpdateProcedure(settings_, view).run();
 }

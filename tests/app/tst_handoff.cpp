@@ -22,6 +22,9 @@ private slots:
         server.setJson("/fphx/client.do", R"({"code":"success","version":"1.0.2","downloadUrl":"x"})");
         ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, true, false);
         folder.config().write(Settings::ServerSection, Settings::UpdateUrlKey, server.baseUrl() + QStringLiteral("/fphx"));
+        // A key in minisign's form: without one the desk does not hand over.
+        folder.config().write(Settings::ServerSection, Settings::UpdatePublicKeyKey,
+                              QStringLiteral("RWQBAgMEBQYHCGRlZmdoaWprbG1ub3BxcnN0dXZ3eHl6e3x9fn+AgYKD"));
         const QString argsFile = folder.filePath(QStringLiteral("args.txt"));
         QFile updater(folder.filePath(QStringLiteral("Update")));
         QVERIFY(updater.open(QIODevice::WriteOnly));

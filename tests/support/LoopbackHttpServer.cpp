@@ -67,19 +67,37 @@ private:
             socket->abort();
             return;
         }
+        const qint64 declared = response.declaredLength >= 0 ? response.declaredLength : response.body.size();
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
         head += "Content-Type: " + response.contentType + "\r\n";
-        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-        if (response.mode == Mode::Answer)
+        if (response.mode != Mode::Endless || response.declaredLength >= 0)
+            head += "Content-Length: " + QByteArray::number(declared) + "\r\n";
+        if (response.mode == Mode::Answer || response.mode == Mode::Endless)
             head += "Connection: close\r\n";
         head += "\r\n";
         socket->write(head);
+        if (response.mode == Mode::Endless) {
+            sendZerosForever(socket);
+            return;
+        }
         if (response.mode == Mode::Stall) {
             socket->write(response.body.left(response.stallAfterBytes));
             return;
         }
         socket->write(response.body);
         socket->disconnectFromHost();
+    }
+
+    // Keeps a few chunks queued until the client closes the connection.
+    static void sendZerosForever(QTcpSocket* socket)
+    {
+        static const QByteArray chunk(256 * 1024, '\0');
+        const auto refill = [socket] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 2 * chunk.size())
+                socket->write(chunk);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+        refill();
     }
 
     LoopbackHttpServer* owner_;

@@ -27,12 +27,14 @@ public:
             NeverAnswer,  // read the request, then stay silent with the connection open
             Stall,        // announce the whole body, send stallAfterBytes of it, then stay silent
             Close,        // close the connection without a word
+            Endless,      // announce declaredLength (no length when -1), then send zeros until the client goes away
         };
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/octet-stream";
         Mode mode = Mode::Answer;
         qint64 stallAfterBytes = 0;
+        qint64 declaredLength = -1;  // the Content-Length announced; -1: the body's own size
     };
 
     LoopbackHttpServer();

@@ -2,6 +2,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "update/CheckUpdate.h"
+#include "update/UpdateKey.h"
 #include "update/UpdateService.h"
 
 #include <QTest>
@@ -9,6 +10,8 @@
 namespace {
 
 const QByteArray ServicePath = "/svc/client.do";
+// A key in minisign's form: "Ed", a key id and 32 key bytes, in base64.
+const QString WellFormedKey = QStringLiteral("RWQBAgMEBQYHCGRlZmdoaWprbG1ub3BxcnN0dXZ3eHl6e3x9fn+AgYKD");
 
 QByteArray successReply(const QByteArray& version)
 {
@@ -32,6 +35,9 @@ private slots:
     void reply_data();
     void reply();
     void refusedConnectionIsNoUpdate();
+    void keyDecidesTheHandOver_data();
+    void keyDecidesTheHandOver();
+    void builtInKeyStandsInForAnUnsetOne();
     void silentServerIsNoUpdate();
 
 private:
@@ -71,7 +77,7 @@ void TestCheckUpdate::unsetUrlIsWrittenAndNothingAsked()
     if (!value.isNull())
         folder_->config().write(Settings::ServerSection, Settings::UpdateUrlKey, value);
 
-    QVERIFY(!CheckUpdate(folder_->config()));
+    QVERIFY(!CheckUpdate(folder_->config()).newer);
 
     QCOMPARE(folder_->config().read(Settings::ServerSection, Settings::UpdateUrlKey, QString()),
              Settings::DefaultUpdateUrl);
@@ -104,7 +110,7 @@ void TestCheckUpdate::missingVersionIsWrittenBack()
     pointAt(*server_);
     server_->setJson(ServicePath, successReply("1.0.2"));
 
-    QVERIFY(CheckUpdate(folder_->config()));
+    QVERIFY(CheckUpdate(folder_->config()).newer);
 
     QCOMPARE(folder_->config().read(Settings::VersionSection, Settings::VersionKey, QString()),
              QStringLiteral("1.0.1"));
@@ -116,7 +122,7 @@ void TestCheckUpdate::presentVersionIsKept()
     folder_->config().write(Settings::VersionSection, Settings::VersionKey, QStringLiteral("1.0.2"));
     server_->setJson(ServicePath, successReply("1.0.2"));
 
-    QVERIFY(!CheckUpdate(folder_->config()));
+    QVERIFY(!CheckUpdate(folder_->config()).newer);
 
     QCOMPARE(folder_->config().read(Settings::VersionSection, Settings::VersionKey, QString()),
              QStringLiteral("1.0.2"));
@@ -149,6 +155,9 @@ void TestCheckUpdate::reply_data()
                                            << QByteArray(R"({"code":"success","version":"9.9.9"} trailing)")
                                            << false;
     QTest::newRow("HTTP error status") << unset << 500 << successReply("9.9.9") << false;
+    QTest::newRow("65 [") << unset << 200 << QByteArray(65, '[') << false;
+    QTest::newRow("code with a NUL inside") << unset << 200
+                                            << QByteArray(R"({"code":"success\u0000x","version":"9.9.9"})") << false;
     QTest::newRow("huge reply") << unset << 200
                                 << QByteArray(R"({"code":"success","version":"9.9.9","pad":")")
                                        + QByteArray(4 << 20, 'x') + "\"}"
@@ -169,7 +178,7 @@ void TestCheckUpdate::reply()
     response.body = body;
     server_->setResponse(ServicePath, response);
 
-    QCOMPARE(CheckUpdate(folder_->config()), newer);
+    QCOMPARE(CheckUpdate(folder_->config()).newer, newer);
     QCOMPARE(server_->requests().size(), 1);
 }
 
@@ -177,7 +186,7 @@ void TestCheckUpdate::refusedConnectionIsNoUpdate()
 {
     folder_->config().write(Settings::ServerSection, Settings::UpdateUrlKey,
                             QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::RefusedPort()));
-    QVERIFY(!CheckUpdate(folder_->config()));
+    QVERIFY(!CheckUpdate(folder_->config()).newer);
     QCOMPARE(folder_->config().read(Settings::VersionSection, Settings::VersionKey, QString()),
              QStringLiteral("1.0.1"));
 }
@@ -190,8 +199,45 @@ void TestCheckUpdate::silentServerIsNoUpdate()
     server_->setResponse(ServicePath, silent);
 
     // Returns at all only because the request has an overall time-out.
-    QVERIFY(!CheckUpdate(folder_->config()));
+    QVERIFY(!CheckUpdate(folder_->config()).newer);
     QCOMPARE(server_->requests().size(), 1);
+}
+
+void TestCheckUpdate::keyDecidesTheHandOver_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("handOver");
+    QTest::newRow("key set") << WellFormedKey << true;
+    QTest::newRow("key set with blanks around") << " " + WellFormedKey + " " << true;
+    QTest::newRow("no key") << QString() << false;
+    QTest::newRow("key cut short") << WellFormedKey.left(40) << false;
+    QTest::newRow("not base64") << QStringLiteral("not a key at all") << false;
+}
+
+void TestCheckUpdate::keyDecidesTheHandOver()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, handOver);
+    pointAt(*server_);
+    folder_->config().write(Settings::ServerSection, Settings::UpdatePublicKeyKey, key);
+    server_->setJson(ServicePath, successReply("1.0.2"));
+
+    const UpdateCheck check = CheckUpdate(folder_->config());
+
+    QVERIFY(check.newer);
+    QCOMPARE(check.offeredVersion, QStringLiteral("1.0.2"));
+    QCOMPARE(check.handOver(), handOver);
+    QCOMPARE(check.unverifiable(), !handOver);
+}
+
+void TestCheckUpdate::builtInKeyStandsInForAnUnsetOne()
+{
+    const IniFile config = folder_->config();
+    QCOMPARE(UpdatePublicKey(config, WellFormedKey), WellFormedKey);
+    config.write(Settings::ServerSection, Settings::UpdatePublicKeyKey, QStringLiteral("from config"));
+    QCOMPARE(UpdatePublicKey(config, WellFormedKey), QStringLiteral("from config"));
+    config.write(Settings::ServerSection, Settings::UpdatePublicKeyKey, QString());
+    QCOMPARE(UpdatePublicKey(config, QString()), QString());
 }
 
 QTEST_GUILESS_MAIN(TestCheckUpdate)

@@ -10,6 +10,8 @@ public:
     ZipBuilder& file(const QString& name, const QByteArray& content, int unixMode = 0644);
     ZipBuilder& folder(const QString& name);
     ZipBuilder& link(const QString& name, const QString& target);
+    // The archive's comment, at most 65,535 bytes: pads an archive to a size.
+    ZipBuilder& comment(const QByteArray& text);
     // Writes the archive; false when libzip refused.
     bool write(const QString& path) const;
     QByteArray bytes() const;
@@ -21,7 +23,21 @@ private:
         int mode;  // full unix mode, type bits included
     };
     QList<Entry> entries_;
+    QByteArray comment_;
 };
+
+// A signed package of exactly this many bytes (at least 64 KiB): readme.txt
+// and random filler, padded with the archive's comment.
+QByteArray ZipOfExactSize(qint64 size);
+
+// Writes an archive whose one entry, name, unpacks to size zero bytes. The
+// zeros are made while libzip compresses them: nothing of that size is ever
+// held in memory or written uncompressed.
+bool WriteZeroBomb(const QString& path, const QString& name, qint64 size);
+
+// The archive of a single stored or deflated entry with the entry's declared
+// (uncompressed) size changed in its local and central headers.
+QByteArray WithDeclaredSize(QByteArray archive, quint32 size);
 
 // A minisign key pair made with Debian's minisign tool, and signatures made with it.
 class MinisignKey {

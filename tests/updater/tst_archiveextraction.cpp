@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,10 +25,10 @@ QStringList everythingBelow(const QString& folder)
 }
 
 // Why the extraction failed; an empty text when it succeeded.
-QString extractionFailure(const QString& archive, const QString& folder)
+QString extractionFailure(const QString& archive, const QString& folder, const ExtractionLimits& limits = {})
 {
     try {
-        ExtractArchive(archive, folder);
+        ExtractArchive(archive, folder, limits);
         return QString();
     } catch (const UpdaterError& error) {
         return error.message().isEmpty() ? QStringLiteral("failed without a reason") : error.message();
@@ -47,6 +48,9 @@ private slots:
     void refusesEntriesOutsideTheFolder();
     void refusesWhatIsNoArchive_data();
     void refusesWhatIsNoArchive();
+    void limits_data();
+    void limits();
+    void limitsGrowWithThePackageSize();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -146,6 +150,65 @@ void TestArchiveExtraction::refusesWhatIsNoArchive()
 
     QVERIFY(!extractionFailure(archive_, temp_).isEmpty());
     QCOMPARE(everythingBelow(temp_), QStringList());
+}
+
+void TestArchiveExtraction::limits_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("refusal");  // a part of the reason; empty when extracted
+
+    constexpr qint64 MiB = 1024 * 1024;
+    const QByteArray twoSmall =
+        ZipBuilder().file(QStringLiteral("a.txt"), QByteArray(600, 'a')).file(QStringLiteral("b.txt"), QByteArray(600, 'b')).bytes();
+    QTest::newRow("entry within the limit") << twoSmall << "entry 1000" << "";
+    QTest::newRow("entry above the limit") << twoSmall << "entry 500" << "larger than 500 bytes";
+    QTest::newRow("total above the limit") << twoSmall << "total 1000" << "more than 1000 bytes";
+    QTest::newRow("a large entry compressed above 200 : 1")
+        << ZipBuilder().file(QStringLiteral("zeros.bin"), QByteArray(2 * MiB, '\0')).bytes() << "" << "200 : 1";
+    QTest::newRow("a small entry may compress well")
+        << ZipBuilder().file(QStringLiteral("zeros.bin"), QByteArray(512 * 1024, '\0')).bytes() << "" << "";
+    QTest::newRow("no room left on the file system") << twoSmall << "no room" << "bytes free";
+    QTest::newRow("entry larger than it declares")
+        << WithDeclaredSize(ZipBuilder().file(QStringLiteral("a.txt"), QByteArray(300 * 1024, 'a')).bytes(), 1000)
+        << "" << "grows past its declared size";
+}
+
+void TestArchiveExtraction::limits()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(QString, setting);
+    QFETCH(QString, refusal);
+    WriteTestFile(archive_, archive);
+    ExtractionLimits limits;
+    if (setting.startsWith(QLatin1String("entry ")))
+        limits.maxEntryBytes = setting.mid(6).toLongLong();
+    if (setting.startsWith(QLatin1String("total ")))
+        limits.maxTotalBytes = setting.mid(6).toLongLong();
+    if (setting == QLatin1String("no room"))
+        limits.freeSpaceMarginBytes = QStorageInfo(temp_).bytesAvailable();
+
+    const QString failure = extractionFailure(archive_, temp_, limits);
+
+    if (refusal.isEmpty()) {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    QVERIFY2(failure.contains(refusal), qPrintable(failure));
+    // Refused from the declared sizes, before anything was written; an entry
+    // that lies is stopped at its declared size.
+    if (!refusal.startsWith(QLatin1String("grows")))
+        QCOMPARE(everythingBelow(temp_), QStringList());
+    else
+        QVERIFY(QFileInfo(temp_ + "a.txt").size() <= 1000);
+}
+
+void TestArchiveExtraction::limitsGrowWithThePackageSize()
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    QCOMPARE(ExtractionLimits::ForPackagesUpTo(200 * MiB).maxTotalBytes, 1024 * MiB);
+    QCOMPARE(ExtractionLimits::ForPackagesUpTo(200 * MiB).maxEntryBytes, 1024 * MiB);
+    QCOMPARE(ExtractionLimits::ForPackagesUpTo(500 * MiB).maxTotalBytes, 2000 * MiB);
 }
 
 QTEST_GUILESS_MAIN(TestArchiveExtraction)

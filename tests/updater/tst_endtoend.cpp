@@ -35,6 +35,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void deskHandsOverAndComesBackUpdated();
+    void deskWithoutAKeyOpensAndLogsTheOffer();
 
 private:
     // Output of xdotool with the arguments; empty when it failed.
@@ -137,9 +138,11 @@ void TestEndToEnd::deskHandsOverAndComesBackUpdated()
     QVERIFY(tool.waitForFinished(30000) && tool.exitCode() == 0);
     const QString publicKey = QString::fromLatin1(ReadTestFile(work.filePath("update.pub")).split('\n').value(1).trimmed());
     const QString package = work.filePath(QStringLiteral("fphx-1.0.2.zip"));
+    // Programs whose bytes differ from the installed ones: trailing bytes do not change how they run.
+    const QByteArray build = "\nFphx 1.0.2 build\n";
     QVERIFY(ZipBuilder()
-                .file(QStringLiteral("Fphx"), ReadTestFile(stage + "/Fphx"), 0755)
-                .file(QStringLiteral("Update"), ReadTestFile(stage + "/Update"), 0755)
+                .file(QStringLiteral("Fphx"), ReadTestFile(stage + "/Fphx") + build, 0755)
+                .file(QStringLiteral("Update"), ReadTestFile(stage + "/Update") + build, 0755)
                 .file(QStringLiteral("readme.txt"), "Fphx 1.0.2")
                 .write(package));
     tool.start(QStringLiteral("bash"), {qEnvironmentVariable("FPHX_SOURCE_DIR") + "/scripts/sign-package", package,
@@ -181,7 +184,10 @@ void TestEndToEnd::deskHandsOverAndComesBackUpdated()
     QVERIFY2(!done.isEmpty(), scene(server).constData());
     QCOMPARE(config.read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.2"));
     QCOMPARE(ReadTestFile(prog + "/readme.txt"), QByteArray("Fphx 1.0.2"));
+    QVERIFY(ReadTestFile(prog + "/Fphx").endsWith(build));
+    QVERIFY(QFileInfo(prog + "/Fphx").isExecutable());
     QVERIFY(QFileInfo::exists(prog + "/temp/Update"));
+    QVERIFY(!ReadTestFile(prog + "/Update").endsWith(build));
     confirm(done);
 
     // The desk starts again, asks once more and opens its main window without a word.
@@ -192,14 +198,57 @@ void TestEndToEnd::deskHandsOverAndComesBackUpdated()
     QStringList targets;
     for (const auto& request : requests)
         targets << QString::fromUtf8(request.method + ' ' + request.path);
-    QCOMPARE(targets, QStringList({"POST /client.do", "POST /client.do", "GET /files/fphx-1.0.2.zip",
-                                   "GET /files/fphx-1.0.2.zip.minisig", "POST /client.do"}));
+    QCOMPARE(targets, QStringList({"POST /client.do", "POST /client.do", "GET /files/fphx-1.0.2.zip.minisig",
+                                   "GET /files/fphx-1.0.2.zip", "POST /client.do"}));
     // The updater waiting in temp/ was put in place by the desk's start.
     QVERIFY(!QFileInfo::exists(prog + "/temp/Update"));
     QVERIFY(QFileInfo(prog + "/Update").isExecutable());
+    QVERIFY(ReadTestFile(prog + "/Update").endsWith(build));
 
     QVERIFY(DeskInstance::CloseRunningDesk(10000));
     QTRY_VERIFY_WITH_TIMEOUT(!deskListening(), 10000);
+}
+
+void TestEndToEnd::deskWithoutAKeyOpensAndLogsTheOffer()
+{
+    const QString stage = qEnvironmentVariable("FPHX_STAGE_DIR");
+    ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, true, false);
+    const QString prog = folder.path();
+    QVERIFY(QFile::copy(stage + "/Fphx", prog + "/Fphx"));
+    // An updater that only leaves a trace when it is started.
+    const QString started = prog + "/updater-started";
+    WriteTestFile(prog + "/Update", "#!/bin/sh\ntouch '" + started.toUtf8() + "'\n");
+    QFile(prog + "/Update").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    LoopbackHttpServer server;
+    server.setJson("/client.do", QStringLiteral(R"({"code":"success","version":"1.0.2","downloadUrl":"%1/files/fphx-1.0.2.zip"})")
+                                     .arg(server.baseUrl())
+                                     .toUtf8());
+    const IniFile config = folder.config();
+    config.write(Settings::ServerSection, Settings::UpdateUrlKey, server.baseUrl());
+    config.write(Settings::ServerSection, Settings::UpdatePublicKeyKey, QString());
+    config.write(Settings::VersionSection, Settings::VersionKey, QStringLiteral("1.0.1"));
+
+    QProcess desk;
+    desk.setProcessEnvironment(environment_);
+    desk.setStandardOutputFile(QProcess::nullDevice());
+    desk.setStandardErrorFile(QProcess::nullDevice());
+    desk.start(prog + "/Fphx", {});
+    QVERIFY(desk.waitForStarted());
+
+    // The desk opens without a word and says in its log why it did not update.
+    QVERIFY2(!waitForWindow(QStringLiteral("电子发票核销"), 30000).isEmpty(), scene(server).constData());
+    QVERIFY(waitForWindow(QStringLiteral("提示"), 2000).isEmpty());
+    QVERIFY(!QFileInfo::exists(started));
+    QCOMPARE(server.requests().size(), 1);
+    QByteArray log;
+    for (const QFileInfo& day : QDir(prog + "/log").entryInfoList(QDir::Files))
+        log += ReadTestFile(day.filePath());
+    QVERIFY2(log.contains("1.0.2") && log.contains("updatePublicKey"), log.constData());
+
+    QVERIFY(DeskInstance::CloseRunningDesk(10000));
+    QVERIFY(desk.waitForFinished(10000));
+    QVERIFY(!QFileInfo::exists(started));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -22,11 +22,14 @@ private slots:
     void emptyTempIsRemoved();
     void missingTempDoesNothing();
     void listFolderSeesEverything();
+    void replacesWholeFilesByRenaming();
+    void unwritableTargetIsReported();
 
 private:
     QString prog(const QString& relative = QString()) const { return dir_->filePath(relative); }
     QString temp(const QString& relative = QString()) const { return dir_->filePath("temp/" + relative); }
-    void install() { InstallFromTemp(temp(), dir_->path(), QStringLiteral("Fphx")); }
+    // The files that could not be installed.
+    QStringList install() { return InstallFromTemp(temp(), dir_->path(), QStringLiteral("Fphx")); }
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
@@ -45,7 +48,7 @@ void TestInstallation::replacesFilesAndLeavesTheUpdater()
     WriteTestFile(temp("readme.txt"), "new readme");
     WriteTestFile(temp("database/fpbx.db"), "new template");
 
-    install();
+    QCOMPARE(install(), QStringList());
 
     QCOMPARE(ReadTestFile(prog("readme.txt")), QByteArray("new readme"));
     QCOMPARE(ReadTestFile(prog("database/fpbx.db")), QByteArray("new template"));
@@ -108,9 +111,10 @@ void TestInstallation::fileInUseIsSkipped()
     WriteTestFile(temp("busytool"), "new tool");
     WriteTestFile(temp("readme.txt"), "new readme");
 
-    install();
+    const QStringList failed = install();
 
     running.kill();
+    QCOMPARE(failed, QStringList{"busytool"});
     running.waitForFinished();
     QCOMPARE(ReadTestFile(temp("busytool")), QByteArray("new tool"));
     QVERIFY(ReadTestFile(prog("busytool")) != QByteArray("new tool"));
@@ -140,6 +144,36 @@ void TestInstallation::listFolderSeesEverything()
     ListFolder(temp(), QStringLiteral("*.*"), names);
     names.sort();
     QCOMPARE(names, QStringList({".", "..", ".hidden", "folder", "kept", "noext"}));
+}
+
+void TestInstallation::replacesWholeFilesByRenaming()
+{
+    WriteTestFile(prog("readme.txt"), "old readme");
+    WriteTestFile(temp("readme.txt"), "new readme");
+    QFile reader(prog("readme.txt"));
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+
+    QCOMPARE(install(), QStringList());
+
+    // A reader of the old file keeps reading it; the name now holds the new one.
+    QCOMPARE(reader.readAll(), QByteArray("old readme"));
+    QCOMPARE(ReadTestFile(prog("readme.txt")), QByteArray("new readme"));
+    const QStringList names = QDir(prog()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(names, QStringList{"readme.txt"});  // no temporary copy left beside it
+}
+
+void TestInstallation::unwritableTargetIsReported()
+{
+    // A folder stands where the file belongs: it cannot be replaced by a file.
+    WriteTestFile(prog("readme.txt/blocker"), "x");
+    WriteTestFile(temp("readme.txt"), "new readme");
+    WriteTestFile(temp("database/fpbx.db"), "new template");
+    QDir().mkpath(prog("database/fpbx.db/blocker"));
+
+    QCOMPARE(install(), QStringList({"database/fpbx.db", "readme.txt"}));
+
+    QCOMPARE(ReadTestFile(temp("readme.txt")), QByteArray("new readme"));
+    QCOMPARE(ReadTestFile(temp("database/fpbx.db")), QByteArray("new template"));
 }
 
 QTEST_GUILESS_MAIN(TestInstallation)

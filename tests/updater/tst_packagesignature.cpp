@@ -13,6 +13,8 @@ private slots:
     void initTestCase();
     void verification_data();
     void verification();
+    void keyCheckBeforeThePackage_data();
+    void keyCheckBeforeThePackage();
 
 private:
     QTemporaryDir dir_;
@@ -86,6 +88,41 @@ void TestPackageSignature::verification()
     QString failure;
     try {
         VerifyPackageSignature(publicKey, signature, package, QStringLiteral("1.0.2"));
+    } catch (const UpdaterError& error) {
+        failure = error.message();
+        QVERIFY(!failure.isEmpty());
+    }
+    QVERIFY2(failure.isEmpty() == accepted, qPrintable(failure));
+}
+
+void TestPackageSignature::keyCheckBeforeThePackage_data()
+{
+    QTest::addColumn<bool>("byOtherKey");
+    QTest::addColumn<QString>("tamper");  // "truncate", "nokey" or empty
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("signed with the key") << false << "" << true;
+    QTest::newRow("signed with another key") << true << "" << false;
+    QTest::newRow("signature cut short") << false << "truncate" << false;
+    QTest::newRow("no public key set") << false << "nokey" << false;
+}
+
+void TestPackageSignature::keyCheckBeforeThePackage()
+{
+    QFETCH(bool, byOtherKey);
+    QFETCH(QString, tamper);
+    QFETCH(bool, accepted);
+    const QString package = dir_.filePath(QStringLiteral("pkg.zip"));
+    QVERIFY(ZipBuilder().file(QStringLiteral("readme.txt"), "new readme").write(package));
+    QByteArray signature = (byOtherKey ? otherKey_ : key_).sign(package, QStringLiteral("version:1.0.2"));
+    QVERIFY(!signature.isEmpty());
+    if (tamper == QLatin1String("truncate"))
+        signature = signature.split('\n').mid(0, 2).join('\n');
+    // The package itself plays no part.
+    QVERIFY(QFile::remove(package));
+
+    QString failure;
+    try {
+        CheckSignatureKey(tamper == QLatin1String("nokey") ? QString() : key_.publicKey(), signature);
     } catch (const UpdaterError& error) {
         failure = error.message();
         QVERIFY(!failure.isEmpty());

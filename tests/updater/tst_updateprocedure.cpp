@@ -4,9 +4,9 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestFiles.h"
 #include "tests/updater/TestPackages.h"
+#include "tests/updater/UpdateFixture.h"
 #include "update/CheckUpdate.h"
 #include "updater/UpdateProcedure.h"
-#include "updater/UpdateView.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,26 +17,6 @@
 namespace {
 
 using Mode = LoopbackHttpServer::Response::Mode;
-
-// Writes down every window change and desk action, in order.
-class RecordingView : public UpdateView {
-public:
-    QStringList events;
-    void setStatus(const QString& text) override { events << "status|" + text; }
-    void setGauge(int progress) override { events << "gauge|" + QString::number(progress); }
-    void stopGauge() override { events << QStringLiteral("stop"); }
-    void message(const QString& text, const QString& caption, Icon icon) override
-    {
-        events << QStringLiteral("message|%1|%2|%3").arg(text, caption, iconName(icon));
-    }
-    void finish() override { events << QStringLiteral("finished"); }
-
-    static QString iconName(Icon icon)
-    {
-        return icon == Icon::Error ? QStringLiteral("error") : QStringLiteral("none");
-    }
-};
-
 
 const QString FailedDownload = QStringLiteral("message|下载更新失败,请重试！|提示|none");
 const QString FailedUnpack = QStringLiteral("message|更新文件解压失败,请重试！|提示|none");
@@ -59,6 +39,8 @@ private slots:
     void olderOfferInstallsLeftoversOnly();
     void failureOutcomes_data();
     void failureOutcomes();
+    void hostileReplies_data();
+    void hostileReplies();
 
 private:
     QString prog(const QString& relative = QString()) const { return dir_->filePath(relative); }
@@ -72,7 +54,6 @@ private:
     MinisignKey key_;
     MinisignKey otherKey_;
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<QTemporaryDir> published_;
     std::unique_ptr<LoopbackHttpServer> server_;
     RecordingView view_;
     QStringList stateAtDeskClose_;
@@ -87,7 +68,6 @@ void TestUpdateProcedure::initTestCase()
 void TestUpdateProcedure::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
-    published_ = std::make_unique<QTemporaryDir>();
     server_ = std::make_unique<LoopbackHttpServer>();
     view_.events.clear();
     stateAtDeskClose_.clear();
@@ -103,25 +83,13 @@ void TestUpdateProcedure::cleanup()
 
 void TestUpdateProcedure::offer(const QString& version, const QString& name)
 {
-    server_->setJson("/svc/client.do", QStringLiteral(R"({"code":"success","version":"%1","downloadUrl":"%2/files/%3"})")
-                                           .arg(version, server_->baseUrl(), name)
-                                           .toUtf8());
+    PackageShelf(*server_, key_).offer(version, name);
 }
 
 void TestUpdateProcedure::publish(const QString& version, const QByteArray& package, const QString& name,
                                   const QString& signedComment, const MinisignKey* signer)
 {
-    const QString path = published_->filePath(name);
-    WriteTestFile(path, package);
-    const QByteArray signature =
-        (signer ? *signer : key_).sign(path, signedComment.isNull() ? "version:" + version : signedComment);
-    QVERIFY(!signature.isEmpty());
-    LoopbackHttpServer::Response file;
-    file.body = package;
-    server_->setResponse("/files/" + name.toUtf8(), file);
-    file.body = signature;
-    server_->setResponse("/files/" + name.toUtf8() + ".minisig", file);
-    offer(version, name);
+    QVERIFY(PackageShelf(*server_, key_).publish(version, package, name, signedComment, signer));
 }
 
 bool TestUpdateProcedure::run()
@@ -185,17 +153,18 @@ void TestUpdateProcedure::installsASignedPackage()
     QVERIFY(!QFileInfo::exists(prog("a.db")));
     QVERIFY(!QFileInfo::exists(prog(name)));
 
+    // The small signature first, then the package.
     const auto requests = server_->requests();
     QCOMPARE(requests.size(), 3);
     QCOMPARE(requests[0].method, QByteArray("POST"));
     QCOMPARE(requests[0].target, QByteArray("/svc/client.do?method=updateVersion&flag=16&server="));
-    QCOMPARE(requests[1].target, "/files/" + name.toUtf8());
-    QCOMPARE(requests[1].headers.value("accept"), QByteArray("text/html, */*"));
-    QCOMPARE(requests[1].headers.value("user-agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
-    QCOMPARE(requests[2].target, "/files/" + name.toUtf8() + ".minisig");
+    QCOMPARE(requests[1].target, "/files/" + name.toUtf8() + ".minisig");
+    QCOMPARE(requests[2].target, "/files/" + name.toUtf8());
+    QCOMPARE(requests[2].headers.value("accept"), QByteArray("text/html, */*"));
+    QCOMPARE(requests[2].headers.value("user-agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
 
     // The desk's next check finds nothing newer.
-    QVERIFY(!CheckUpdate(config()));
+    QVERIFY(!CheckUpdate(config()).newer);
 }
 
 void TestUpdateProcedure::olderOfferInstallsLeftoversOnly()
@@ -231,8 +200,6 @@ void TestUpdateProcedure::failureOutcomes_data()
     QTest::newRow("already newest") << "same version"
                                     << QStringList{"status|软件已经是最新版本！", "gauge|0",
                                                    "message|软件已经是最新版本！|提示|none", "stop"};
-    QTest::newRow("version not convertible")
-        << "1.x.1" << QStringList{"message|下载失败'x' is not a valid integer value|错误提示|error", "stop"};
     QTest::newRow("package missing") << "404" << QStringList{FailedDownload} + StoppedAtZero;
     QTest::newRow("package download stalls") << "stall" << QStringList{FailedDownload} + StoppedAtZero;
     QTest::newRow("rar package") << "rar" << QStringList{FailedUnpack} + StoppedAtZero;
@@ -267,10 +234,11 @@ void TestUpdateProcedure::failureOutcomes()
         server_->setResponse("/svc/client.do", response);
     } else if (setup == "same version") {
         publish(QStringLiteral("1.0.1"), package);
-    } else if (setup == "1.x.1") {
-        publish(QStringLiteral("1.x.1"), package);
     } else if (setup == "404") {
-        offer(QStringLiteral("1.0.2"), QStringLiteral("gone.zip"));
+        // Its signature is there (it is fetched first), the package is not.
+        publish(QStringLiteral("1.0.2"), package, QStringLiteral("gone.zip"));
+        response.status = 404;
+        server_->setResponse("/files/gone.zip", response);
     } else if (setup == "stall") {
         publish(QStringLiteral("1.0.2"), package);
         response.body = package;
@@ -316,6 +284,69 @@ void TestUpdateProcedure::failureOutcomes()
         QCOMPARE(server_->requests().size(), 1);  // the name alone refuses it: nothing is downloaded
     if (setup == "tampered" || setup == "other key" || setup == "other version")
         QVERIFY(!QFileInfo::exists(prog(QStringLiteral("pkg.zip"))));
+    // A package that no key here could accept is never asked for.
+    if (setup == "other key" || setup == "no signature" || setup == "no key")
+        QVERIFY(!PackageShelf(*server_, key_).requestedPaths().contains(QStringLiteral("/files/pkg.zip")));
+}
+
+void TestUpdateProcedure::hostileReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("events");
+
+    const QStringList failedDownload = QStringList{FailedDownload} + StoppedAtZero;
+    const QByteArray url = "http://127.0.0.1:1/files/";
+    const auto offer = [&](const QByteArray& version, const QByteArray& downloadUrl) {
+        return R"({"code":"success","version":")" + version + R"(","downloadUrl":")" + downloadUrl + R"("})";
+    };
+    QTest::newRow("65 [") << QByteArray(65, '[') << failedDownload;
+    QTest::newRow("10,000 [") << QByteArray(10000, '[') << failedDownload;
+    QTest::newRow("objects nested 200 deep") << QByteArray(R"({"a":)").repeated(200) + "1" + QByteArray(200, '}')
+                                             << failedDownload;
+    QTest::newRow("a number") << QByteArray("42") << failedDownload;
+    QTest::newRow("null") << QByteArray("null") << failedDownload;
+    QTest::newRow("a string") << QByteArray(R"("success")") << failedDownload;
+    QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe{\x01\"", 7) << failedDownload;
+    QTest::newRow("unterminated string") << QByteArray(R"({"code":"success","version":"1.0.2)") << failedDownload;
+    QTest::newRow("code with a NUL inside") << QByteArray(R"({"code":"success\u0000x","version":"1.0.2"})")
+                                            << failedDownload;
+    QTest::newRow("version not convertible") << offer("1.x.1", url + "pkg.zip") << failedDownload;
+    QTest::newRow("version empty") << offer("", url + "pkg.zip") << failedDownload;
+    QTest::newRow("version not a text") << QByteArray(R"({"code":"success","version":102})") << failedDownload;
+    QTest::newRow("version beyond any integer") << offer("1.0.99999999999999999999", url + "pkg.zip")
+                                                << failedDownload;
+    QTest::newRow("version of invalid UTF-8") << offer("\xff\xfe.\x80", url + "pkg.zip") << failedDownload;
+    QTest::newRow("package name with backslashes") << offer("1.0.2", url + R"(..\\..\\escaped.zip)")
+                                                   << failedDownload;
+    QTest::newRow("package name too long") << offer("1.0.2", url + QByteArray(300, 'n') + ".zip")
+                                           << failedDownload;
+    QTest::newRow("package name with a control character") << offer("1.0.2", url + R"(a\u0001.zip)")
+                                                           << failedDownload;
+    QTest::newRow("no package URL") << offer("1.0.2", "") << QStringList{FailedUnpack} + StoppedAtZero;
+    QTest::newRow("package on another protocol") << offer("1.0.2", "file:///etc/hostname.zip")
+                                                 << QStringList{FailedCheck} + StoppedAtZero;
+    QTest::newRow("package URL that is no URL") << offer("1.0.2", "http://[::1/x.zip")
+                                                << QStringList{FailedCheck} + StoppedAtZero;
+}
+
+// Whatever the service answers ends in an outcome the operator knows, never
+// with the text of an error inside the program.
+void TestUpdateProcedure::hostileReplies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, events);
+    WriteTestFile(prog("readme.txt"), "old readme");
+    LoopbackHttpServer::Response response;
+    response.body = reply;
+    server_->setResponse("/svc/client.do", response);
+
+    QVERIFY(!run());
+
+    QCOMPARE(view_.events, events);
+    QCOMPARE(ReadTestFile(prog("readme.txt")), QByteArray("old readme"));
+    QCOMPARE(config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.1"));
+    QCOMPARE(QDir(prog()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"config.ini", "readme.txt"}));
+    QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("../escaped.zip"))));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateProcedure)
