@@ -4,6 +4,9 @@
 
 #include <QDir>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 constexpr qsizetype FlushSize = 1 << 16;
 }
@@ -18,33 +21,43 @@ ExportFile::ExportFile(const QString& path) : file_(path)
 void ExportFile::open()
 {
     if (!file_.open(QIODevice::WriteOnly))
-        throw ExportError(errorText());
+        throw ExportError(errorText(0));
 }
 
 void ExportFile::write(const QByteArray& bytes)
 {
     buffer_ += bytes;
-    if (buffer_.size() >= FlushSize) {
-        failed_ = failed_ || file_.write(buffer_) != buffer_.size();
-        buffer_.clear();
-    }
+    if (buffer_.size() >= FlushSize)
+        flush();
+}
+
+void ExportFile::flush()
+{
+    if (!failure_.isEmpty() || buffer_.isEmpty())
+        return;
+    errno = 0;
+    if (file_.write(buffer_) != buffer_.size())
+        failure_ = errorText(errno);
+    buffer_.clear();
 }
 
 void ExportFile::commit()
 {
-    if (!buffer_.isEmpty())
-        failed_ = failed_ || file_.write(buffer_) != buffer_.size();
-    if (failed_) {
-        const QString error = errorText();
+    flush();
+    if (!failure_.isEmpty()) {
         file_.cancelWriting();
         file_.commit();
-        throw ExportError(error);
+        throw ExportError(failure_);
     }
+    errno = 0;
     if (!file_.commit())
-        throw ExportError(errorText());
+        throw ExportError(errorText(errno));
 }
 
-QString ExportFile::errorText() const
+QString ExportFile::errorText(int systemError) const
 {
-    return QDir::toNativeSeparators(file_.fileName()) + QStringLiteral(": ") + file_.errorString();
+    // The file's own text says "Unknown error" where its last write ran out
+    // of room; the system's text says why.
+    const QString reason = systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError)) : file_.errorString();
+    return QDir::toNativeSeparators(file_.fileName()) + QStringLiteral(": ") + reason;
 }

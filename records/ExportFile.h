@@ -15,8 +15,11 @@ public:
     void commit();
 
 private:
-    QString errorText() const;
+    void flush();
+    // The path and the reason: the system's text for its error number, else the file's.
+    QString errorText(int systemError) const;
+
     QSaveFile file_;
     QByteArray buffer_;
-    bool failed_ = false;
+    QString failure_;  // the first failed write's error
 };

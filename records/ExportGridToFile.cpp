@@ -5,7 +5,8 @@
 #include "records/ExportWriter.h"
 #include "records/RecordsModel.h"
 #include "records/SearchExportRows.h"
-#include "base/AppError.h"
+#include "records/RecordsError.h"
+#include "store/StoreError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,17 +53,18 @@ void ExportGridToFile(const ProgramContext& context, QTableView* grid, const QSt
     for (int column : columns)
         titles << model->headerData(column, Qt::Horizontal).toString();
 
-    QString error;
     try {
         WriteExportFile(type, path, titles, SearchExportRows(context, model->filter(), columns));
-    } catch (const AppError& failure) {
-        error = failure.message();
-    }
-    grid->clearSelection();
-    if (!error.isEmpty()) {
-        ShowErrorBox(error);
+    } catch (const StoreError& failure) {
+        grid->clearSelection();
+        dialogs.message(owner, failure.message(), QStringLiteral("出现异常"), QMessageBox::Information);
+        return;
+    } catch (const ExportError& failure) {
+        grid->clearSelection();
+        ShowErrorBox(failure.message());
         return;
     }
+    grid->clearSelection();
     dialogs.message(owner, QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(path),
                     QStringLiteral("导出文件"), QMessageBox::Information);
 }

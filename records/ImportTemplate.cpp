@@ -1,6 +1,7 @@
 #include "records/ImportTemplate.h"
 
 #include "records/RecordsError.h"
+#include "records/XlsColumns.h"
 #include "store/ReimbursementColumns.h"
 #include "xls/XlsWriter.h"
 
@@ -8,6 +9,7 @@ void WriteImportTemplate(const QString& path)
 {
     Xls::WorkbookWriter writer;
     writer.beginSheet(QStringLiteral("Sheet1"));
+    writer.setColumnFormats(XlsColumnFormats(ReimbursementColumns::titles()));
     QList<Xls::Cell> headings;
     for (const QString& name : ReimbursementColumns::titles())
         headings.append(name);

@@ -3,6 +3,7 @@
 #include "records/RecordCells.h"
 #include "store/DatabaseConnection.h"
 #include "store/ReimbursementColumns.h"
+#include "store/StoreError.h"
 
 #include <QSqlRecord>
 
@@ -38,7 +39,12 @@ void RecordsModel::search(const DatabaseConnection& connection, const Reimbursem
     QSqlQuery query = connection.run(statement.text, statement.values);
     filter_ = filter;
     cursor_ = std::move(query);
-    fetchMore();
+    try {
+        readBatch();
+    } catch (const StoreError&) {
+        clear();
+        throw;
+    }
 }
 
 void RecordsModel::clear()
@@ -90,6 +96,16 @@ void RecordsModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid() || !cursor_)
         return;
+    try {
+        readBatch();
+    } catch (const StoreError& error) {
+        clear();
+        emit readFailed(error.message());
+    }
+}
+
+void RecordsModel::readBatch()
+{
     QList<Row> batch;
     batch.reserve(BatchSize);
     while (batch.size() < BatchSize && cursor_->next()) {
@@ -98,9 +114,13 @@ void RecordsModel::fetchMore(const QModelIndex& parent)
             row[column] = cursor_->value(column);
         batch.append(std::move(row));
     }
-    // The last batch ends the cursor, which ends its read of the database.
-    if (batch.size() < BatchSize)
+    // The last batch ends the cursor, which ends its read of the database;
+    // a cursor that stopped at a row it could not read failed.
+    if (batch.size() < BatchSize) {
+        const QSqlQuery ended = std::move(*cursor_);
         cursor_.reset();
+        CheckSearchCursorEnd(ended);
+    }
     if (batch.isEmpty())
         return;
     beginInsertRows({}, int(rows_.size()), int(rows_.size() + batch.size() - 1));

@@ -22,7 +22,8 @@ public:
     explicit RecordsModel(QObject* parent = nullptr);
 
     // Runs the search on the connection and shows its first batch; throws
-    // StoreError (the rows are then empty).
+    // StoreError (the rows are then empty). A later batch that cannot be read
+    // empties the rows and emits readFailed.
     void search(const DatabaseConnection& connection, const ReimbursementFilter& filter);
     // Empties the rows (a failed search).
     void clear();
@@ -40,7 +41,13 @@ public:
     void setReimburser(int row, const QString& name);
     void removeRowAt(int row);
 
+signals:
+    void readFailed(const QString& message);
+
 private:
+    // The next batch of rows; throws StoreError when a row cannot be read.
+    void readBatch();
+
     using Row = std::array<QVariant, SearchColumnCount>;
 
     ReimbursementFilter filter_;

@@ -9,6 +9,7 @@
 #include "records/ExportGridToFile.h"
 #include "records/RecordsModel.h"
 #include "records/ImportDialog.h"
+#include "records/InvoiceDateEdit.h"
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
@@ -31,6 +32,9 @@ namespace {
 const QString Hint = QStringLiteral("提示");
 const QString NoName = QStringLiteral("点击修改");
 constexpr int MaxReimburserBytes = 8;
+// A 发票代码 has up to 12 digits; a 发票号码 8, or 20 on a 数电票.
+constexpr int MaxCodeDigits = 12;
+constexpr int MaxNumberDigits = 20;
 
 void hint(QWidget* owner, const QString& text)
 {
@@ -55,13 +59,12 @@ RecordsWindow::RecordsWindow(const ProgramContext& context, QWidget* parent)
     for (QDateEdit* picker : {reimbursedFromEdit, reimbursedToEdit, invoicedFromEdit, invoicedToEdit})
         picker->setDate(today);
 
+    connect(model_, &RecordsModel::readFailed, this, &RecordsWindow::showReadFailure);
+
     // The opening query: today's reimbursements, newest first.
     ReimbursementFilter opening;
     opening.reimbursedFrom = opening.reimbursedTo = reimbursedFromEdit->date();
-    model_->search(*connection_, opening);
-    const SqlStatement count = ReimbursementSearchCount(opening);
-    QSqlQuery total = connection_->run(count.text, count.values);
-    showTotal(total.next() ? total.value(0).toLongLong() : 0);
+    runSearch(opening);
 }
 
 RecordsWindow::~RecordsWindow()
@@ -87,14 +90,16 @@ void RecordsWindow::buildFilters()
         edit->setEnabled(false);
         return edit;
     };
-    auto makeDate = [this](const char* name, const QString& format) {
-        auto* picker = new QDateEdit(filtersGroup);
+    auto makeDate = [this](const char* name, QDateEdit* picker) {
         picker->setObjectName(QString::fromLatin1(name));
         picker->setCalendarPopup(true);
-        if (!format.isEmpty())
-            picker->setDisplayFormat(format);
         picker->setEnabled(false);
         return picker;
+    };
+    auto makeReimbursedDate = [this, makeDate](const char* name) {
+        auto* picker = new QDateEdit(filtersGroup);
+        picker->setDisplayFormat(ShortDateFormat());
+        return makeDate(name, picker);
     };
     auto makeButton = [this](const char* name, const QString& caption) {
         auto* button = new QPushButton(caption, filtersGroup);
@@ -108,13 +113,13 @@ void RecordsWindow::buildFilters()
     reimburserFilterCheck = makeCheck("reimburserFilterCheck", QStringLiteral("报   销  人"));
     reimbursedFilterCheck = makeCheck("reimbursedFilterCheck", QStringLiteral("报销时间"));
     invoicedFilterCheck = makeCheck("invoicedFilterCheck", QStringLiteral("开票日期"));
-    invoiceCodeEdit = makeEdit("invoiceCodeEdit", 12);
-    invoiceNumberEdit = makeEdit("invoiceNumberEdit", 8);
+    invoiceCodeEdit = makeEdit("invoiceCodeEdit", MaxCodeDigits);
+    invoiceNumberEdit = makeEdit("invoiceNumberEdit", MaxNumberDigits);
     reimburserEdit = makeEdit("reimburserEdit", 0);
-    reimbursedFromEdit = makeDate("reimbursedFromEdit", ShortDateFormat());
-    reimbursedToEdit = makeDate("reimbursedToEdit", ShortDateFormat());
-    invoicedFromEdit = makeDate("invoicedFromEdit", QStringLiteral("yyyyMMdd"));
-    invoicedToEdit = makeDate("invoicedToEdit", QStringLiteral("yyyyMMdd"));
+    reimbursedFromEdit = makeReimbursedDate("reimbursedFromEdit");
+    reimbursedToEdit = makeReimbursedDate("reimbursedToEdit");
+    invoicedFromEdit = makeDate("invoicedFromEdit", new InvoiceDateEdit(filtersGroup));
+    invoicedToEdit = makeDate("invoicedToEdit", new InvoiceDateEdit(filtersGroup));
     searchButton = makeButton("searchButton", QStringLiteral("查  询"));
     resetButton = makeButton("resetButton", QStringLiteral("重  置"));
     exportButton = makeButton("exportButton", QStringLiteral("导  出"));
@@ -161,9 +166,13 @@ void RecordsWindow::buildGrid()
     header->setSectionsMovable(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setHighlightSections(false);
-    // 报销时间 is given the room its text needs where the font is wider than 101 pixels allow.
-    const int timeWidth = std::max(101, recordsGrid->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 12);
-    const int widths[SearchColumnCount] = {88, 80, 90, 71, timeWidth, header->defaultSectionSize(), 80};
+    // 报销时间 and a 数电票's 20-digit 发票号码 are given the room their text needs.
+    const auto fitting = [this](int least, const QString& longest) {
+        return std::max(least, recordsGrid->fontMetrics().horizontalAdvance(longest) + 12);
+    };
+    const int numberWidth = fitting(80, QString(MaxNumberDigits, u'0'));
+    const int timeWidth = fitting(101, QStringLiteral("0000-00-00 00:00:00"));
+    const int widths[SearchColumnCount] = {88, numberWidth, 90, 71, timeWidth, header->defaultSectionSize(), 80};
     for (int column = 0; column < SearchColumnCount; ++column)
         header->resizeSection(column, widths[column]);
     QHeaderView* indicator = recordsGrid->verticalHeader();
@@ -230,16 +239,28 @@ void RecordsWindow::search()
         filter.invoicedFrom = invoicedFromEdit->date();
         filter.invoicedTo = invoicedToEdit->date();
     }
+    runSearch(filter);
+}
+
+void RecordsWindow::runSearch(const ReimbursementFilter& filter)
+{
     try {
         model_->search(*connection_, filter);
         const SqlStatement count = ReimbursementSearchCount(filter);
         QSqlQuery total = connection_->run(count.text, count.values);
-        showTotal(total.next() ? total.value(0).toLongLong() : 0);
+        if (!total.next())
+            CheckSearchCursorEnd(total);
+        showTotal(total.isValid() ? total.value(0).toLongLong() : 0);
     } catch (const StoreError& error) {
-        model_->clear();
-        showTotal(0);
-        ShowErrorBox(error.message());
+        showReadFailure(error.message());
     }
+}
+
+void RecordsWindow::showReadFailure(const QString& message)
+{
+    model_->clear();
+    showTotal(0);
+    Dialogs::current().message(this, message, QStringLiteral("出现异常"), QMessageBox::Information);
 }
 
 void RecordsWindow::resetFilters()

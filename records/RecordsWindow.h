@@ -5,6 +5,7 @@
 
 #include <memory>
 
+struct ReimbursementFilter;
 class DatabaseConnection;
 class RecordsModel;
 class QCheckBox;
@@ -38,11 +39,14 @@ private slots:
     void correctReimburser(const QModelIndex& index);
     // Ctrl+Delete on the current row.
     void deleteCurrentRow();
+    // A search that could not be read: no rows, and the database's reason.
+    void showReadFailure(const QString& message);
 
 private:
     void buildFilters();
     void buildGrid();
     void connectFilters();
+    void runSearch(const ReimbursementFilter& filter);
     void showTotal(qint64 count);
 
     ProgramContext context_;

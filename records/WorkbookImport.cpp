@@ -1,5 +1,6 @@
 #include "records/WorkbookImport.h"
 
+#include "records/ImportRules.h"
 #include "base/Codec.h"
 #include "base/Log.h"
 #include "base/ProgramContext.h"
@@ -12,7 +13,6 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QHash>
-#include <QLocale>
 
 namespace {
 
@@ -58,12 +58,6 @@ ImportedRow rowValues(const QStringList& row, const QHash<QString, int>& columns
     return values;
 }
 
-bool isNumber(const QString& text)
-{
-    bool ok = false;
-    QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok;
-}
 
 }  // namespace
 
@@ -90,12 +84,29 @@ void WorkbookImport::commitStored()
             connection_->commit();
         } catch (const StoreError& error) {
             pendingLog_.clear();
+            batchStored_ = 0;
+            lostFromRow_ = batchFirstRow_;
             throw ImportRowError(error.message());
         }
     }
+    storedCommitted_ += batchStored_;
+    batchStored_ = 0;
     for (const QString& line : std::as_const(pendingLog_))
         context_.log(line);
     pendingLog_.clear();
+}
+
+void WorkbookImport::checkValues(const ImportedRow& row)
+{
+    using namespace ReimbursementColumns;
+    const std::pair<QString, QString> texts[] = {{InvoiceCode, row.invoiceCode}, {InvoiceNumber, row.invoiceNumber},
+                                                 {InvoiceDate, row.invoiceDate}, {Reimburser, row.reimburser}};
+    for (const auto& [heading, text] : texts) {
+        if (QString problem = ImportRules::lengthProblem(heading, text); !problem.isEmpty())
+            throw ImportRowError(problem);
+    }
+    if (QString problem = ImportRules::amountProblem(row.amount); !problem.isEmpty())
+        throw ImportRowError(problem);
 }
 
 QString WorkbookImport::padLeftZero(const QString& text, int length)
@@ -132,6 +143,13 @@ QString WorkbookImport::reimbursementTimeFromText(const QString& text)
 
 bool WorkbookImport::importRow(const ImportedRow& row)
 {
+    // A key that lost digits in the workbook must not even be looked up: it
+    // could match another invoice.
+    for (const auto& [heading, text] : {std::pair{ReimbursementColumns::InvoiceCode, row.invoiceCode},
+                                        std::pair{ReimbursementColumns::InvoiceNumber, row.invoiceNumber}}) {
+        if (QString problem = ImportRules::keyProblem(heading, text); !problem.isEmpty())
+            throw ImportRowError(problem);
+    }
     try {
         if (!connection_) {
             connection_ = std::make_unique<DatabaseConnection>(context_);
@@ -153,11 +171,11 @@ bool WorkbookImport::importRow(const ImportedRow& row)
         if (time.isEmpty())
             throw ImportRowError(QStringLiteral("报销时间“%1”不是日期和时间").arg(row.reimbursedAt));
     }
-    if (!row.amount.trimmed().isEmpty() && !isNumber(row.amount))
-        throw ImportRowError(QStringLiteral("开票金额“%1”不是数字").arg(row.amount));
+    checkValues(row);
     if (!inTransaction_) {
         inTransaction_ = connection_->database().transaction();
         transactionStarted_.start();
+        batchFirstRow_ = currentRow_;
     }
     try {
         statements_->append({row.invoiceNumber, row.invoiceCode, time, ImportedEntryMethod, QStringLiteral(""),
@@ -165,10 +183,32 @@ bool WorkbookImport::importRow(const ImportedRow& row)
     } catch (const StoreError& error) {
         throw ImportRowError(error.message());  // a refused row leaves the rows before it in the transaction
     }
+    ++batchStored_;
     pendingLog_.append(QStringLiteral("导入报销成功发票信息：") + row.invoiceCode + u'-' + row.invoiceNumber);
     if (!inTransaction_ || transactionStarted_.elapsed() >= CommitIntervalMs)
         commitStored();
     return true;
+}
+
+void WorkbookImport::showStop(const QString& rowReason, int headingRow)
+{
+    QString reason = rowReason;
+    if (lostFromRow_ < 0) {
+        try {
+            commitStored();  // the rows before this one stay stored
+        } catch (const ImportRowError& commitError) {
+            reason = commitError.reason();
+        }
+    }
+    // A batch whose commit failed is lost as a whole: the import stops at its first row.
+    const int stopRow = lostFromRow_ >= 0 ? lostFromRow_ : currentRow_;
+    const int workbookRow = headingRow + stopRow + 2;  // as the spreadsheet numbers it
+    feedback_.showMessage({QStringLiteral("导入在第 %1 行停止：%2\r\n此前已处理 %3 条数据，其中 %4 条已导入。")
+                               .arg(workbookRow)
+                               .arg(reason)
+                               .arg(stopRow)
+                               .arg(storedCommitted_),
+                           Failure, ImportMessage::Warning});
 }
 
 bool WorkbookImport::importWorkbook(const QString& path)
@@ -186,29 +226,15 @@ bool WorkbookImport::importWorkbook(const QString& path)
     }
 
     int failures = 0;
-    int processed = 0;
     try {
-        for (const QStringList& row : std::as_const(sheet.rows)) {
-            if (!importRow(rowValues(row, columns)))
+        for (currentRow_ = 0; currentRow_ < total; ++currentRow_) {
+            if (!importRow(rowValues(sheet.rows[currentRow_], columns)))
                 ++failures;
-            ++processed;
-            feedback_.showProcessed(processed, total);
+            feedback_.showProcessed(currentRow_ + 1, total);
         }
         commitStored();
     } catch (const ImportRowError& error) {
-        QString reason = error.reason();
-        try {
-            commitStored();  // the rows before this one stay stored
-        } catch (const ImportRowError& commitError) {
-            reason += QStringLiteral("\r\n") + commitError.reason();
-        }
-        const int workbookRow = sheet.headingRow + processed + 2;  // as the spreadsheet numbers it
-        feedback_.showMessage({QStringLiteral("导入在第 %1 行停止：%2\r\n此前已处理 %3 条数据，其中 %4 条已导入。")
-                                   .arg(workbookRow)
-                                   .arg(reason)
-                                   .arg(processed)
-                                   .arg(processed - failures),
-                               Failure, ImportMessage::Warning});
+        showStop(error.reason(), sheet.headingRow);
         return false;
     }
     feedback_.showMessage({QStringLiteral("导入完毕, 总共 %1 条数据，成功 %2 条，失败 %3 条！")

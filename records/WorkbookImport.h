@@ -54,8 +54,14 @@ public:
     static QString reimbursementTimeFromText(const QString& text);
 
 private:
-    // Commits the rows stored so far and only then logs them.
+    // Commits the rows stored so far and only then logs them. A commit that
+    // fails stores none of them: it throws ImportRowError with the database's
+    // reason and remembers the first row of the lost batch.
     void commitStored();
+    // The row's values break a rule: throws ImportRowError with the reason.
+    static void checkValues(const ImportedRow& row);
+    // Ends a stopped import: commits what it can and tells which row stopped it and why.
+    void showStop(const QString& rowReason, int headingRow);
 
     ProgramContext context_;
     ImportFeedback& feedback_;
@@ -68,4 +74,9 @@ private:
     bool inTransaction_ = false;
     QElapsedTimer transactionStarted_;
     QStringList pendingLog_;
+    int currentRow_ = 0;      // the workbook row being imported, counted from the first data row
+    int batchFirstRow_ = 0;   // the first row of the open transaction
+    int batchStored_ = 0;     // rows stored in the open transaction
+    int storedCommitted_ = 0; // rows stored and committed
+    int lostFromRow_ = -1;    // the first row of a batch whose commit failed
 };

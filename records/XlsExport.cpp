@@ -1,5 +1,6 @@
 #include "records/ExportWriter.h"
 #include "records/RecordsError.h"
+#include "records/XlsColumns.h"
 #include "xls/XlsWriter.h"
 
 void WriteXlsExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
@@ -8,15 +9,18 @@ void WriteXlsExport(const QString& path, const QStringList& titles, const Export
     for (const QString& title : titles)
         titleRow << title;
 
+    const QList<Xls::ColumnFormat> formats = XlsColumnFormats(titles);
     Xls::WorkbookWriter workbook;
     int sheet = 1;
     workbook.beginSheet(QStringLiteral("Sheet1"));
+    workbook.setColumnFormats(formats);
     workbook.appendRow(titleRow);
     int rowsInSheet = 1;
     QList<ExportCell> row;
     while (next(row)) {
         if (rowsInSheet == Xls::MaxRowsPerSheet) {
             workbook.beginSheet(QStringLiteral("Sheet%1").arg(++sheet));
+            workbook.setColumnFormats(formats);
             workbook.appendRow(titleRow);
             rowsInSheet = 1;
         }

@@ -1,5 +1,9 @@
 #include "store/ReimbursementSearch.h"
 
+#include "store/StoreError.h"
+
+#include <QSqlError>
+
 namespace {
 
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd 00:00:00");
@@ -19,7 +23,7 @@ SqlStatement conditions(const ReimbursementFilter& filter)
         values << *filter.invoiceNumber;
     }
     if (filter.reimburser) {
-        parts << QStringLiteral("报销人 LIKE '%' || ? || '%'");
+        parts << QStringLiteral("ifnull(报销人, '') LIKE '%' || ? || '%'");
         values << *filter.reimburser;
     }
     // Days as the half-open range [first 00:00:00, day after last 00:00:00):
@@ -50,7 +54,8 @@ SqlStatement conditions(const ReimbursementFilter& filter)
 SqlStatement ReimbursementSearch(const ReimbursementFilter& filter)
 {
     SqlStatement where = conditions(filter);
-    where.text = QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, "
+    // An empty 报销人 was once stored as NULL: it reads as empty text.
+    where.text = QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 报销时间, ifnull(报销人, '') AS 报销人, "
                                 "CASE WHEN 报销方式 = 0 THEN '扫描' ELSE '手工录入' END AS 录入方式 "
                                 "FROM 发票报销") +
                  where.text + QStringLiteral(" ORDER BY 报销时间 DESC");
@@ -62,4 +67,12 @@ SqlStatement ReimbursementSearchCount(const ReimbursementFilter& filter)
     SqlStatement where = conditions(filter);
     where.text = QStringLiteral("SELECT count(*) AS 数量 FROM 发票报销") + where.text;
     return where;
+}
+
+void CheckSearchCursorEnd(const QSqlQuery& cursor)
+{
+    const QSqlError error = cursor.lastError();
+    if (!error.isValid())
+        return;
+    throw StoreError(error.databaseText().isEmpty() ? error.text() : error.databaseText());
 }

@@ -37,7 +37,10 @@ QString plainDecimal(double value)
 
 QString dateText(double serial, bool dateMode1904)
 {
-    qint64 seconds = qint64(std::llround(serial * 86400.0));
+    // Whole seconds, the fraction dropped: to the millisecond first, which
+    // absorbs the serial number's binary error, then down to the second.
+    const qint64 milliseconds = std::llround(serial * 86400000.0);
+    qint64 seconds = milliseconds / 1000 - (milliseconds % 1000 < 0 ? 1 : 0);
     qint64 days = seconds / 86400;
     const qint64 secondOfDay = seconds - days * 86400;
     QDate date;

@@ -4,7 +4,11 @@
 #include "xls/CompoundFile.h"
 #include "xls/SharedStringTable.h"
 
+#include <QDir>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cmath>
 
@@ -13,8 +17,37 @@ namespace {
 
 using namespace Biff;
 
-// The cell format every written cell uses: the first cell XF after the 15 style XFs.
-constexpr quint16 CellXf = 15;
+// The cell formats, after the 15 style XFs: general, text ("@", built-in
+// number format 49) and two decimals ("0.00", built-in number format 2).
+constexpr quint16 GeneralXf = 15;
+constexpr quint16 TextXf = 16;
+constexpr quint16 TwoDecimalsXf = 17;
+constexpr quint16 TextFormat = 49;
+constexpr quint16 TwoDecimalsFormat = 2;
+// The COLINFO record: a column's width and format. Its width counts 1/256 of a character.
+constexpr quint16 ColInfo = 0x007D;
+constexpr int WidthUnitsPerCharacter = 256;
+
+quint16 xfOf(const QList<ColumnFormat>& formats, int column)
+{
+    if (column >= formats.size())
+        return GeneralXf;
+    switch (formats[column].kind) {
+    case ColumnFormat::Text: return TextXf;
+    case ColumnFormat::TwoDecimals: return TwoDecimalsXf;
+    case ColumnFormat::General: break;
+    }
+    return GeneralXf;
+}
+
+QByteArray cellXf(quint16 numberFormat)
+{
+    QByteArray xf = QByteArray::fromHex("000000000100200000000000000000000000C020");
+    qToLittleEndian(numberFormat, xf.data() + 2);
+    if (numberFormat != 0)
+        xf[9] = char(0x04);  // the number format differs from the style's
+    return xf;
+}
 
 QByteArray bof(quint16 type)
 {
@@ -56,10 +89,11 @@ void putGlobalsHead(QByteArray& out)
     }
 
     const QByteArray styleXf = QByteArray::fromHex("00000000F5FF200000F40000000000000000C020");
-    const QByteArray cellXf = QByteArray::fromHex("000000000100200000000000000000000000C020");
     for (int i = 0; i < 15; ++i)
         putRecord(out, Xf, styleXf);
-    putRecord(out, Xf, cellXf);
+    putRecord(out, Xf, cellXf(0));
+    putRecord(out, Xf, cellXf(TextFormat));
+    putRecord(out, Xf, cellXf(TwoDecimalsFormat));
 
     QByteArray normal;
     put16(normal, 0x8000);  // built-in style of XF 0
@@ -80,9 +114,28 @@ QByteArray boundSheet(quint32 position, const QString& name)
     return d;
 }
 
-void putSheetHead(QByteArray& out, int rows, int columns)
+void putColumnInfo(QByteArray& out, const QList<ColumnFormat>& formats)
+{
+    for (int column = 0; column < formats.size() && column < MaxColumnsPerSheet; ++column) {
+        const ColumnFormat& format = formats[column];
+        if (format.kind == ColumnFormat::General && format.widthCharacters <= 0)
+            continue;
+        QByteArray info;
+        put16(info, quint16(column));
+        put16(info, quint16(column));
+        const int width = format.widthCharacters > 0 ? format.widthCharacters : 8;
+        put16(info, quint16(std::min(width, 255) * WidthUnitsPerCharacter));
+        put16(info, xfOf(formats, column));
+        put16(info, 0);  // visible, not collapsed
+        put16(info, 0);
+        putRecord(out, ColInfo, info);
+    }
+}
+
+void putSheetHead(QByteArray& out, int rows, int columns, const QList<ColumnFormat>& formats)
 {
     putRecord(out, Bof, bof(BofWorksheet));
+    putColumnInfo(out, formats);
     QByteArray dim;
     put32(dim, 0);
     put32(dim, quint32(rows));
@@ -106,13 +159,13 @@ void putSheetTail(QByteArray& out, bool selected)
     putRecord(out, Eof, {});
 }
 
-void putCellHead(QByteArray& out, quint16 id, quint16 size, int row, int column)
+void putCellHead(QByteArray& out, quint16 id, quint16 size, int row, int column, quint16 xf)
 {
     put16(out, id);
     put16(out, size);
     put16(out, quint16(row));
     put16(out, quint16(column));
-    put16(out, CellXf);
+    put16(out, xf);
 }
 
 // RK holds a 30-bit signed integer exactly.
@@ -151,6 +204,13 @@ void WorkbookWriter::beginSheet(const QString& name)
     sheets_.append(sheet);
 }
 
+void WorkbookWriter::setColumnFormats(const QList<ColumnFormat>& columns)
+{
+    if (sheets_.isEmpty())
+        beginSheet(QStringLiteral("Sheet1"));
+    sheets_.last().columnFormats = columns;
+}
+
 quint32 WorkbookWriter::sharedString(const QString& text)
 {
     ++stringReferences_;
@@ -175,22 +235,23 @@ void WorkbookWriter::appendRow(const QList<Cell>& cells)
     QByteArray& out = sheet.cells;
     for (int col = 0; col < cells.size(); ++col) {
         const Cell& cell = cells[col];
+        const quint16 xf = xfOf(sheet.columnFormats, col);
         if (const auto* i = std::get_if<qint64>(&cell)) {
             if (fitsRk(*i)) {
-                putCellHead(out, Rk, 10, row, col);
+                putCellHead(out, Rk, 10, row, col, xf);
                 put32(out, (quint32(qint32(*i)) << 2) | 0x2);
             } else {
-                putCellHead(out, Number, 14, row, col);
+                putCellHead(out, Number, 14, row, col, xf);
                 putDouble(out, double(*i));
             }
         } else if (const auto* d = std::get_if<double>(&cell)) {
-            putCellHead(out, Number, 14, row, col);
+            putCellHead(out, Number, 14, row, col, xf);
             putDouble(out, *d);
         } else if (const auto* s = std::get_if<QString>(&cell); s && !s->isEmpty()) {
-            putCellHead(out, LabelSst, 10, row, col);
+            putCellHead(out, LabelSst, 10, row, col, xf);
             put32(out, sharedString(*s));
         } else {
-            putCellHead(out, Blank, 6, row, col);
+            putCellHead(out, Blank, 6, row, col, xf);
         }
     }
 }
@@ -222,7 +283,7 @@ QString WorkbookWriter::save(const QString& path)
     for (int i = 0; i < sheets_.size(); ++i) {
         const Sheet& sheet = sheets_[i];
         qToLittleEndian(quint32(stream.size()), stream.data() + boundSheetAt[i] + 4);
-        putSheetHead(stream, sheet.rows, sheet.columns);
+        putSheetHead(stream, sheet.rows, sheet.columns, sheet.columnFormats);
         stream.append(sheet.cells);
         putSheetTail(stream, i == 0);
     }
@@ -235,9 +296,12 @@ QString WorkbookWriter::save(const QString& path)
     if (file.isEmpty())
         return error;
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit())
-        return out.errorString();
-    return {};
+    errno = 0;
+    if (out.open(QIODevice::WriteOnly) && out.write(file) == file.size() && out.commit())
+        return {};
+    // Where a write ran out of room the file's own text is "Unknown error"; the system's says why.
+    const QString reason = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : out.errorString();
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
 }
 
 }  // namespace Xls

@@ -31,7 +31,7 @@ click_at "$records" 300 200
 shot records-search "$records"
 
 # A click in the 报销人 column opens the correction's input box.
-click_at "$records" 520 245
+click_at "$records" 590 245
 box=$(xdotool search --onlyvisible --name '^修改报销人' 2>/dev/null | head -1)
 [ -n "$box" ] && shot records-correct-reimburser "$box"
 xdotool key Escape

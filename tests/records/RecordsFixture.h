@@ -4,6 +4,9 @@
 #include "tests/support/ProgramFolderFixture.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QList>
 #include <QString>
 
@@ -39,3 +42,46 @@ inline QString DayTime(int daysFromToday, const QString& time)
 {
     return QDate::currentDate().addDays(daysFromToday).toString(QStringLiteral("yyyy-MM-dd ")) + time;
 }
+
+// Overwrites a table page in the middle of the company database, so that the
+// rows stored there can no longer be read. Every connection must be closed.
+inline void DamageMiddleTablePage(const ProgramContext& context)
+{
+    DatabaseConnection(context).execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    QFile file(context.databasePath());
+    if (!file.open(QIODevice::ReadWrite))
+        qFatal("cannot open the database file");
+    const QByteArray bytes = file.readAll();
+    const int pageSize = (quint8(bytes[16]) << 8) | quint8(bytes[17]);
+    QList<qint64> tableLeaves;  // pages that begin with the header of a table b-tree leaf
+    for (qint64 at = pageSize; at + pageSize <= bytes.size(); at += pageSize) {
+        if (bytes[at] == 0x0D)
+            tableLeaves << at;
+    }
+    file.seek(tableLeaves.at(tableLeaves.size() / 2));
+    file.write(QByteArray(pageSize, '\xA5'));
+}
+
+// A small tmpfs mounted on a folder for the lifetime of the object, to fill
+// up; unavailable where the test may not mount (then the test is skipped).
+class SmallFileSystem {
+public:
+    SmallFileSystem(const QString& folder, int kilobytes) : folder_(folder)
+    {
+        QDir().mkpath(folder);
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"), folder});
+        mounted_ = mount.waitForFinished() && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            QProcess::execute(QStringLiteral("umount"), {folder_});
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QString folder_;
+    bool mounted_ = false;
+};

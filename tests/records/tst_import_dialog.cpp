@@ -2,6 +2,7 @@
 #include "records/RecordsWindow.h"
 #include "store/Reimbursements.h"
 #include "tests/records/ImportFixtures.h"
+#include "xls/XlsWriter.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ProgramFolderFixture.h"
 
@@ -29,6 +30,7 @@ private slots:
     void allDuplicatesStillClose();
     void refusedWorkbookThenCorrectOne();
     void secondPressAndClosingRefusedDuringImport();
+    void stoppedImportShowsWhyAndStaysOpen();
     void browseFillsThePath();
     void templateDownload_data();
     void templateDownload();
@@ -166,6 +168,27 @@ void ImportDialogTest::secondPressAndClosingRefusedDuringImport()
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 20000);
     QCOMPARE(dialogs_->messageTexts(), QStringList{QStringLiteral("导入完毕, 总共 3 条数据，成功 3 条，失败 0 条！")});
     QCOMPARE(storedRows(folder_->context()).size(), 3);
+}
+
+void ImportDialogTest::stoppedImportShowsWhyAndStaysOpen()
+{
+    const QString path = folder_->filePath("stops.xls");
+    Xls::WorkbookWriter writer;
+    writer.appendRow({QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
+                      QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")});
+    writer.appendRow({QStringLiteral("0440"), QStringLiteral("00000001"), QStringLiteral("12.345"),
+                      QStringLiteral("20190409"), QString(), QStringLiteral("张三")});
+    QCOMPARE(writer.save(path), QString());
+    startImport(path);
+    waitForWorker();
+    QCOMPARE(dialogs_->messageTexts().size(), 1);
+    QVERIFY(dialogs_->lastMessage()->text.startsWith(QStringLiteral("导入在第 2 行停止：开票金额 12.345 不是精确到分的金额")));
+    QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("出现异常"));
+    QCOMPARE(dialogs_->lastMessage()->icon, QMessageBox::Warning);
+    QCOMPARE(dialogs_->lastMessage()->owner.data(), form_.get());
+    QVERIFY(form_->isVisible());
+    QVERIFY(!label("importingLabel")->isVisible());
+    QVERIFY(storedRows(folder_->context()).isEmpty());
 }
 
 void ImportDialogTest::browseFillsThePath()

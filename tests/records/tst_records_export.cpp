@@ -3,6 +3,10 @@
 #include "records/ExportFormat.h"
 #include "records/ExportWriter.h"
 #include "records/RecordsError.h"
+#include "records/ImportTemplate.h"
+#include "store/ReimbursementColumns.h"
+#include "store/ReimbursementSearch.h"
+#include "tests/records/XlsLayout.h"
 #include "tests/xls/FreeXlReader.h"
 
 #include <QRegularExpression>
@@ -175,6 +179,54 @@ private slots:
         QVERIFY(book.type(3, 2) == QStringLiteral("double") || book.type(3, 2) == QStringLiteral("int"));
         QCOMPARE(book.value(3, 2).toDouble(), 100.0);
         QCOMPARE(book.type(3, 3), QStringLiteral("null"));
+    }
+
+    // Keys as text keep every digit (a 数电票's 20 and a leading zero); each
+    // column is wide enough and formatted for what it holds.
+    void xlsKeepsEveryDigitAndFormatsColumns()
+    {
+        const QString path = dir_.filePath(QStringLiteral("keys.xls"));
+        const QStringList titles = ReimbursementColumns::titles();
+        const QList<QList<ExportCell>> rows{{QString(), QString("24442000000012345678"), 99999999.99,
+                                            QString("20230215"), QString("2023-02-15 10:20:30"), QString("张三"),
+                                            QString("扫描")},
+                                           {QString("044031900111"), QString("00000001"), 123456789012.34,
+                                            std::monostate{}, QString("2023-02-16 08:00:00"), std::monostate{},
+                                            QString("手工录入")}};
+        QVERIFY_THROWS_NO_EXCEPTION(WriteXlsExport(path, titles, rowsOf(rows)));
+        FreeXlReader book(path);
+        QVERIFY(book.selectSheet(0));
+        QCOMPARE(book.type(1, 1), QStringLiteral("text"));
+        QCOMPARE(book.value(1, 1).toString(), QStringLiteral("24442000000012345678"));
+        QCOMPARE(book.value(2, 0).toString(), QStringLiteral("044031900111"));
+        QCOMPARE(book.value(2, 2).toDouble(), 123456789012.34);
+
+        const XlsLayout layout(path);
+        const int least[] = {12, 20, 16, 8, 19, 8, 8};  // characters of the longest value
+        for (int column = 0; column < titles.size(); ++column) {
+            const int format = column == SearchAmount ? TwoDecimalsFormat : TextFormat;
+            QVERIFY2(layout.columns.contains(column), qPrintable(titles[column]));
+            QVERIFY2(layout.columns[column].first >= least[column], qPrintable(titles[column]));
+            QCOMPARE(layout.columns[column].second, format);
+            for (int row = 1; row <= 2; ++row)
+                QCOMPARE(layout.cells.value({row, column}), format);
+        }
+    }
+
+    // What is typed into the template's key and date columns stays text.
+    void templateFormatsKeysAndDatesAsText()
+    {
+        const QString path = dir_.filePath(QStringLiteral("模板.xls"));
+        QVERIFY_THROWS_NO_EXCEPTION(WriteImportTemplate(path));
+        FreeXlReader book(path);
+        QVERIFY(book.selectSheet(0));
+        QCOMPARE(book.rows(), 1);
+        const XlsLayout layout(path);
+        for (int column : {SearchInvoiceCode, SearchInvoiceNumber, SearchInvoiceDate}) {
+            QCOMPARE(book.value(0, column).toString(), ReimbursementColumns::titles()[column]);
+            QCOMPARE(layout.columns.value(column).second, TextFormat);
+        }
+        QVERIFY(layout.columns.value(SearchInvoiceNumber).first >= 20);
     }
 
     void xlsIntegerCells()

@@ -174,6 +174,26 @@ private slots:
         QCOMPARE(model.headerData(SearchReimburser, Qt::Horizontal).toString(), QStringLiteral("报销人"));
     }
 
+    // An empty 报销人 once stored as NULL reads as empty text, and the
+    // operator's "%" finds it as it finds the rows stored with empty text.
+    void nullReimburserReadsAsEmptyText()
+    {
+        DatabaseConnection connection(folder_->context());
+        connection.run(QStringLiteral("INSERT INTO 发票报销 (发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, "
+                                      "报销方式, 校验码) VALUES ('1', '2', NULL, '20190401', '2019-04-01 00:00:00', "
+                                      "NULL, 0, NULL)"));
+        ReimbursementFilter filter;
+        filter.reimburser = QStringLiteral("%");
+        QVERIFY(keysOf(folder_->context(), filter).contains(QStringLiteral("1-2")));
+        QCOMPARE(countOf(folder_->context(), filter), Rows.size() + 1);
+        RecordsModel model;
+        model.search(connection, filter);
+        const int last = model.rowCount() - 1;
+        QCOMPARE(model.value(last, SearchInvoiceNumber).toString(), QStringLiteral("2"));
+        QVERIFY(!model.value(last, SearchReimburser).isNull());
+        QCOMPARE(model.value(last, SearchReimburser).toString(), QString());
+    }
+
     // Rows arrive in batches; fetching on gives every row once, in order.
     void fetchesLazily()
     {

@@ -78,12 +78,17 @@ private slots:
     {
         const QHeaderView* header = grid()->horizontalHeader();
         const QStringList titles{"发票代码", "发票号码", "开票金额", "开票日期", "报销时间", "报销人", "录入方式"};
-        const int widths[] = {88, 80, 90, 71, -1, -1, 80};
+        const int widths[] = {88, -1, 90, 71, -1, -1, 80};
         for (int column = 0; column < titles.size(); ++column) {
             QCOMPARE(model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
             if (widths[column] > 0)
                 QCOMPARE(header->sectionSize(column), widths[column]);
         }
+        // A 数电票's 20-digit number and a full 报销时间 fit their columns.
+        const QFontMetrics metrics = grid()->fontMetrics();
+        QVERIFY(header->sectionSize(SearchInvoiceNumber) >= 80);
+        QVERIFY(header->sectionSize(SearchInvoiceNumber) > metrics.horizontalAdvance(QString(20, u'0')));
+        QVERIFY(header->sectionSize(SearchReimbursedAt) > metrics.horizontalAdvance("0000-00-00 00:00:00"));
         QVERIFY(header->sectionsMovable());
         QCOMPARE(grid()->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -166,6 +171,54 @@ private slots:
         QCOMPARE(numbers(), QStringList{});
         QCOMPARE(label(), QStringLiteral("总共 0 条"));
         QVERIFY(dialogs_->messageTexts().isEmpty());
+    }
+
+    void digitalInvoiceIsFoundByItsNumber()
+    {
+        const QString number = QStringLiteral("24442000000012345678");
+        StoreManyRows(folder_->context(), {{"", number, "112", "20230215", DayTime(-400, "10:00:00"), "赵六", "0"}});
+        child<QCheckBox>("numberFilterCheck")->setChecked(true);
+        QTest::keyClicks(child<QLineEdit>("invoiceNumberEdit"), number + QStringLiteral("9"));
+        QCOMPARE(child<QLineEdit>("invoiceNumberEdit")->text(), number);
+        click("searchButton");
+        QCOMPARE(numbers(), QStringList{number});
+        QCOMPARE(model()->data(model()->index(0, SearchInvoiceNumber)).toString(), number);
+        QCOMPARE(model()->data(model()->index(0, SearchInvoiceCode)).toString(), QString());
+        QCOMPARE(label(), QStringLiteral("总共 1 条"));
+    }
+
+    // Typed as yyyyMMdd, as the pickers show it; an impossible date is not taken.
+    void invoiceDatesAreTyped_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QDate>("fromDate");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("one day") << "20190402" << "20190402" << QDate(2019, 4, 2)
+                                 << QStringList{"00000002", "00000003"};
+        QTest::newRow("three days") << "20190401" << "20190403" << QDate(2019, 4, 1)
+                                    << QStringList{"00000004", "00000002", "00000001", "00000003"};
+        QTest::newRow("30 February kept out") << "20190230" << "20190401" << QDate::currentDate() << QStringList{};
+    }
+    void invoiceDatesAreTyped()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QDate, fromDate);
+        QFETCH(QStringList, found);
+        child<QCheckBox>("invoicedFilterCheck")->setChecked(true);
+        for (const auto& [name, typed] : {std::pair{"invoicedFromEdit", from}, std::pair{"invoicedToEdit", to}}) {
+            auto* picker = child<QDateEdit>(name);
+            picker->setFocus();
+            // Wherever the cursor is: here in the day section.
+            QTest::keyClick(picker, Qt::Key_End);
+            QTest::keyClicks(picker, typed);
+            QTest::keyClick(picker, Qt::Key_Tab);
+        }
+        QCOMPARE(child<QDateEdit>("invoicedFromEdit")->date(), fromDate);
+        QCOMPARE(child<QDateEdit>("invoicedFromEdit")->text(), fromDate.toString("yyyyMMdd"));
+        click("searchButton");
+        QCOMPARE(numbers(), found);
     }
 
     void correctReimburser_data()

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -173,7 +174,77 @@ private slots:
             QVERIFY(!text.startsWith(QStringLiteral("文件导出成功")));
     }
 
+    // A page of the table that cannot be read: the grid and the export both
+    // report the database's reason instead of a short result.
+    void damagedDatabaseIsReportedNotShortened()
+    {
+        form_.reset();
+        StoreManyRows(folder_->context(), manyRows(4000));
+        DamageMiddleTablePage(folder_->context());
+        form_ = std::make_unique<RecordsWindow>(folder_->context());
+        while (model()->canFetchMore())
+            model()->fetchMore();
+        QCOMPARE(model()->rowCount(), 0);
+        QCOMPARE(form_->findChild<QLabel*>("totalLabel")->text(), QStringLiteral("总共 0 条"));
+        QVERIFY(dialogs_->lastMessage());
+        QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("出现异常"));
+        QVERIFY2(dialogs_->lastMessage()->text.contains(QStringLiteral("malformed")),
+                 qPrintable(dialogs_->lastMessage()->text));
+
+        dialogs_->clear();
+        const QString chosen = folder_->filePath(QStringLiteral("damaged"));
+        dialogs_->fileAnswers.enqueue(chosen);
+        dialogs_->filterAnswers.enqueue(TextFilter);
+        dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
+        click("exportButton");
+        QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("出现异常"));
+        QVERIFY(dialogs_->lastMessage()->text.contains(QStringLiteral("malformed")));
+        for (const QString& text : dialogs_->messageTexts())
+            QVERIFY(!text.startsWith(QStringLiteral("文件导出成功")));
+        QVERIFY(!QFile::exists(chosen + QStringLiteral(".txt")));
+    }
+
+    // A full disk: the system's reason with the file's path, and no file.
+    void fullFileSystemShowsTheSystemsReason_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("text") << TextFilter << ".txt";
+        QTest::newRow("workbook") << ExcelFilter << ".xls";
+    }
+    void fullFileSystemShowsTheSystemsReason()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, suffix);
+        StoreManyRows(folder_->context(), manyRows(4000));
+        click("searchButton");
+        const QString full = folder_->filePath(QStringLiteral("full"));
+        SmallFileSystem fileSystem(full, 64);
+        if (!fileSystem.mounted())
+            QSKIP("no small tmpfs can be mounted here (needs root)");
+        const QString chosen = full + QStringLiteral("/out");
+        dialogs_->fileAnswers.enqueue(chosen);
+        dialogs_->filterAnswers.enqueue(filter);
+        dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
+        click("exportButton");
+        const FakeDialogs::Call* last = dialogs_->lastMessage();
+        QCOMPARE(last->caption, ApplicationTitle);
+        QVERIFY2(last->text.contains(QStringLiteral("No space left on device")), qPrintable(last->text));
+        QVERIFY2(last->text.contains(QDir::toNativeSeparators(chosen + suffix)), qPrintable(last->text));
+        QVERIFY(!QFile::exists(chosen + suffix));
+        QVERIFY(QDir(full).entryList(QDir::Files).isEmpty());
+    }
+
 private:
+    static QList<StoredRow> manyRows(int count)
+    {
+        QList<StoredRow> rows;
+        for (int i = 0; i < count; ++i)
+            rows.append({"044031900333", QString::number(10000000 + i), "12.50", "20190401",
+                         DayTime(0, QTime(0, 0).addSecs(i * 20).toString(QStringLiteral("HH:mm:ss"))),
+                         QStringLiteral("报销人%1").arg(i), "0"});
+        return rows;
+    }
     QTableView* grid() const { return form_->findChild<QTableView*>(QStringLiteral("recordsGrid")); }
     RecordsModel* model() const { return qobject_cast<RecordsModel*>(grid()->model()); }
     void click(const char* button)

@@ -4,10 +4,12 @@
 #include "records/WorkbookImport.h"
 #include "xls/XlsWriter.h"
 #include "tests/records/ImportFixtures.h"
+#include "tests/records/RecordsFixture.h"
 #include "tests/support/ProgramFolderFixture.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gsf/gsf-outfile-msole.h>
@@ -16,6 +18,9 @@
 #include <gsf/gsf-utils.h>
 
 #include <memory>
+
+
+using Xls::Cell;
 
 namespace {
 
@@ -75,6 +80,8 @@ private slots:
     void exportedWorkbookStoresNothing();
     void rowThatCannotBeStoredEndsTheImport_data();
     void rowThatCannotBeStoredEndsTheImport();
+    void digitalInvoiceKeysAreStoredAsTheyAre();
+    void fullDiskCountsAndLogsOnlyStoredRows();
     void failedDuplicateTestIsShownWithoutOwner();
     void unreadableFiles_data();
     void unreadableFiles();
@@ -99,6 +106,7 @@ void WorkbookImportTest::padLeftZero_data()
     QTest::newRow("longer unchanged") << "123456789" << 8 << "123456789";
     QTest::newRow("empty") << "" << 8 << "00000000";
     QTest::newRow("counts bytes") << "发票" << 8 << "0000发票";
+    QTest::newRow("20 digits of a 数电票 unchanged") << "24442000000012345678" << 8 << "24442000000012345678";
 }
 
 void WorkbookImportTest::padLeftZero()
@@ -137,8 +145,8 @@ void WorkbookImportTest::reorderedColumnsAndCellKinds()
     QCOMPARE(feedback.messages.first().caption, QStringLiteral("提示"));
     QCOMPARE(feedback.lastProcessed, 3);
     QCOMPARE(rows.size(), 3);
-    // 1234 as a number cell is padded; 044001900111 as a number cell lost its zero and stays so.
-    QCOMPARE(rows[0], QStringList({"44001900111", "00001234", "123.45", "20190409", "2019-05-01 10:20:30", "张三",
+    // 1234 as a number cell is padded; 144001900111 as a number cell keeps every digit.
+    QCOMPARE(rows[0], QStringList({"144001900111", "00001234", "123.45", "20190409", "2019-05-01 10:20:30", "张三",
                                    "2", ""}));
     // 2019/04/09 keeps its slashes; a date-time cell gives 报销时间.
     QCOMPARE(rows[1], QStringList({"044001900222", "12345678", "50", "2019/04/09", "2019-05-02 08:00:00", "李四",
@@ -146,7 +154,7 @@ void WorkbookImportTest::reorderedColumnsAndCellKinds()
     // A date cell in 开票日期; an empty 报销时间 is the time of the import; no amount.
     QCOMPARE(rows[2].mid(0, 4), QStringList({"044001900333", "00000003", "NULL", "20190410"}));
     QVERIFY2(isAboutNow(rows[2][4]), qPrintable(rows[2][4]));
-    QVERIFY(folder_->logLines().join('\n').contains(QStringLiteral("导入报销成功发票信息：44001900111-00001234")));
+    QVERIFY(folder_->logLines().join('\n').contains(QStringLiteral("导入报销成功发票信息：144001900111-00001234")));
 }
 
 void WorkbookImportTest::headingRuleRefuses_data()
@@ -222,7 +230,7 @@ void WorkbookImportTest::integersAndFormulaResults()
     QCOMPARE(feedback.texts(), QStringList{summary(2, 0)});
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].mid(0, 6),
-             QStringList({"44001900444", "00001234", "123.45", "20190409", "2019-05-01 10:20:30", "张三"}));
+             QStringList({"144001900444", "00001234", "123.45", "20190409", "2019-05-01 10:20:30", "张三"}));
     QCOMPARE(rows[1].mid(0, 6), QStringList({"7", "00000042", "1000", "20190409", "2019-05-01 10:20:30", "李四"}));
 }
 
@@ -247,17 +255,38 @@ void WorkbookImportTest::exportedWorkbookStoresNothing()
 
 void WorkbookImportTest::rowThatCannotBeStoredEndsTheImport_data()
 {
+    QTest::addColumn<Cell>("code");
+    QTest::addColumn<Cell>("number");
     QTest::addColumn<QString>("time");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("reimburser");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("报销时间 not a date") << "昨天" << "1" << "张三" << "报销时间“昨天”";
-    QTest::newRow("开票金额 not a number") << "" << "十元" << "张三" << "开票金额“十元”";
-    QTest::newRow("database refuses a long name") << "" << "1" << QString(51, 'x') << "";
+    const Cell code = QStringLiteral("0440");
+    const Cell number = qint64(2);
+    QTest::newRow("报销时间 not a date") << code << number << "昨天" << "1" << "张三" << "报销时间“昨天”";
+    QTest::newRow("开票金额 not a number") << code << number << "" << "十元" << "张三" << "开票金额“十元”";
+    QTest::newRow("database refuses a long name")
+        << code << number << "" << "1" << QString(51, 'x') << "报销人“" + QString(51, 'x') + "”超过 50 个字符";
+    QTest::newRow("开票金额 of a tenth of a cent")
+        << code << number << "" << "12.345" << "张三" << "开票金额 12.345 不是精确到分的金额";
+    QTest::newRow("开票金额 with a group separator")
+        << code << number << "" << "1,234.50" << "张三" << "开票金额“1,234.50”不是数字";
+    // Number cells keep 15 significant digits and no leading zero.
+    QTest::newRow("发票号码 of 20 digits in a number cell")
+        << Cell(QString()) << Cell(24442000000012345678.0) << "" << "1" << "张三"
+        << "发票号码 24442000000012300000 只剩前 15 位数字";
+    QTest::newRow("发票代码 of 19 digits in a number cell")
+        << Cell(1234567890123456789.0) << number << "" << "1" << "张三" << "发票代码 1234567890123460000 只剩前 15 位数字";
+    QTest::newRow("发票代码 of 12 digits lost its zero in a number cell")
+        << Cell(qint64(44031800111)) << number << "" << "1" << "张三" << "发票代码 44031800111 只有 11 位，开头的 0 已丢失";
+    QTest::newRow("发票代码 of 10 digits lost its zero in a number cell")
+        << Cell(qint64(440318001)) << number << "" << "1" << "张三" << "发票代码 440318001 只有 9 位，开头的 0 已丢失";
 }
 
 void WorkbookImportTest::rowThatCannotBeStoredEndsTheImport()
 {
+    QFETCH(Cell, code);
+    QFETCH(Cell, number);
     QFETCH(QString, time);
     QFETCH(QString, amount);
     QFETCH(QString, reimburser);
@@ -267,7 +296,7 @@ void WorkbookImportTest::rowThatCannotBeStoredEndsTheImport()
     writer.appendRow({QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
                       QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")});
     writer.appendRow({QStringLiteral("0440"), qint64(1), 2.5, QStringLiteral("20190409"), QString(), QStringLiteral("a")});
-    writer.appendRow({QStringLiteral("0440"), qint64(2), amount, QStringLiteral("20190409"), time, reimburser});
+    writer.appendRow({code, number, amount, QStringLiteral("20190409"), time, reimburser});
     writer.appendRow({QStringLiteral("0440"), qint64(3), 2.5, QStringLiteral("20190409"), QString(), QStringLiteral("c")});
     QCOMPARE(writer.save(path), QString());
 
@@ -277,11 +306,87 @@ void WorkbookImportTest::rowThatCannotBeStoredEndsTheImport()
     QCOMPARE(feedback.messages.size(), 1);
     const QString text = feedback.messages.first().text;
     QVERIFY2(text.contains(QStringLiteral("第 3 行")) && text.contains(reason), qPrintable(text));
+    if (reason.contains(QStringLiteral("位")))
+        QVERIFY2(text.contains(QStringLiteral("设为文本格式")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("此前已处理 1 条数据，其中 1 条已导入。")), qPrintable(text));
     QCOMPARE(feedback.messages.first().caption, QStringLiteral("出现异常"));
     // The row before it stays stored; the rows after it are not read.
     const QList<QStringList> rows = storedRows(folder_->context());
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0][1], QStringLiteral("00000001"));
+}
+
+// A 数电票 has no 发票代码 and a 20-digit 发票号码; a 12-digit code without a
+// leading zero is whole in a number cell.
+void WorkbookImportTest::digitalInvoiceKeysAreStoredAsTheyAre()
+{
+    const QString path = folder_->filePath("keys.xls");
+    Xls::WorkbookWriter writer;
+    writer.appendRow({QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
+                      QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")});
+    writer.appendRow({QString(), QStringLiteral("24442000000012345678"), 112.0, QStringLiteral("20230215"), QString(),
+                      QStringLiteral("张三")});
+    writer.appendRow({qint64(144031800111), QStringLiteral("00112233"), QString(), QStringLiteral("20230215"),
+                      QString(), QStringLiteral("李四")});
+    QCOMPARE(writer.save(path), QString());
+    RecordingFeedback feedback;
+    QVERIFY(WorkbookImport(folder_->context(), feedback).importWorkbook(path));
+    QCOMPARE(feedback.texts(), QStringList{summary(2, 0)});
+    const QList<QStringList> rows = storedRows(folder_->context());
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].mid(0, 4), QStringList({"", "24442000000012345678", "112", "20230215"}));
+    QCOMPARE(rows[1].mid(0, 2), QStringList({"144031800111", "00112233"}));
+    // The second time the same invoices are refused as stored.
+    RecordingFeedback again;
+    QVERIFY(WorkbookImport(folder_->context(), again).importWorkbook(path));
+    QCOMPARE(again.texts(), QStringList{summary(2, 2)});
+}
+
+// The database's disk fills up during the import: the summary and the log
+// name exactly the rows that are stored, whatever batch the commit lost.
+void WorkbookImportTest::fullDiskCountsAndLogsOnlyStoredRows()
+{
+    const QString path = folder_->filePath("many.xls");
+    Xls::WorkbookWriter writer;
+    writer.appendRow({QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
+                      QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")});
+    for (int i = 0; i < 20000; ++i)
+        writer.appendRow({QStringLiteral("044031900111"), QStringLiteral("%1").arg(i, 8, 10, QChar(u'0')), 12.5,
+                          QStringLiteral("20190409"), QString(), QStringLiteral("报销人%1").arg(i)});
+    QCOMPARE(writer.save(path), QString());
+
+    const QString company = folder_->companyFolder();
+    const QString saved = folder_->filePath("fpbx.db.saved");
+    QVERIFY(QFile::copy(folder_->databasePath(), saved));
+    SmallFileSystem disk(company, 1500);
+    if (!disk.mounted())
+        QSKIP("no small tmpfs can be mounted here (needs root)");
+    QVERIFY(QFile::copy(saved, folder_->databasePath()));
+
+    RecordingFeedback feedback;
+    QVERIFY(!WorkbookImport(folder_->context(), feedback).importWorkbook(path));
+    QCOMPARE(feedback.messages.size(), 1);
+    const QString text = feedback.messages.first().text;
+    static const QRegularExpression stopped(
+        QStringLiteral("^导入在第 (\\d+) 行停止：(.+)\r\n此前已处理 (\\d+) 条数据，其中 (\\d+) 条已导入。$"));
+    const QRegularExpressionMatch match = stopped.match(text);
+    QVERIFY2(match.hasMatch(), qPrintable(text));
+    QVERIFY2(match.captured(2).contains(QStringLiteral("full")), qPrintable(text));
+    const int imported = match.captured(4).toInt();
+    QCOMPARE(match.captured(3).toInt(), imported);
+    QCOMPARE(match.captured(1).toInt(), imported + 2);
+
+    const QList<QStringList> rows = storedRows(folder_->context());
+    QCOMPARE(rows.size(), imported);
+    QStringList logged;
+    for (const QString& line : folder_->logLines()) {
+        const qsizetype at = line.indexOf(QStringLiteral("导入报销成功发票信息："));
+        if (at >= 0)
+            logged << line.mid(at + 11);
+    }
+    QCOMPARE(logged.size(), imported);
+    for (int i = 0; i < imported; ++i)
+        QCOMPARE(logged[i], rows[i][0] + u'-' + rows[i][1]);
 }
 
 void WorkbookImportTest::failedDuplicateTestIsShownWithoutOwner()

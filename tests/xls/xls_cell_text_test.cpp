@@ -5,11 +5,32 @@
 class XlsCellTextTest : public QObject {
     Q_OBJECT
 private slots:
+    void dateTextDropsFractions_data();
+    void dateTextDropsFractions();
     void plainDecimal_data();
     void plainDecimal();
     void dateFormatCodes_data();
     void dateFormatCodes();
 };
+
+// Times are cut to whole seconds, never rounded into the next second or day.
+void XlsCellTextTest::dateTextDropsFractions_data()
+{
+    QTest::addColumn<double>("serial");
+    QTest::addColumn<QString>("text");
+    const double lastDayOf2019 = 43830;  // 2019-12-31
+    QTest::newRow(".600 before midnight") << lastDayOf2019 + 86399.6 / 86400 << "2019-12-31 23:59:59";
+    QTest::newRow(".750 in the morning") << lastDayOf2019 + (9 * 3600 + 5 * 60 + 3.75) / 86400 << "2019-12-31 09:05:03";
+    QTest::newRow("whole second") << lastDayOf2019 + (10 * 3600 + 20 * 60 + 30) / 86400.0 << "2019-12-31 10:20:30";
+    QTest::newRow("midnight") << lastDayOf2019 << "2019-12-31";
+}
+
+void XlsCellTextTest::dateTextDropsFractions()
+{
+    QFETCH(double, serial);
+    QFETCH(QString, text);
+    QCOMPARE(Xls::CellText::dateText(serial, false), text);
+}
 
 void XlsCellTextTest::plainDecimal_data()
 {
