@@ -170,7 +170,7 @@ public:
     }
     void put(int row, int col, const QString& text)
     {
-        if (row < 0 || row >= MaxSheetRows || col < 0 || col >= MaxSheetColumns)
+        if (row < 0 || row >= MaxRowsPerSheet || col < 0 || col >= MaxColumnsPerSheet)
             damaged();
         if (size_t(row) >= rows_.size())
             rows_.resize(size_t(row) + 1);
@@ -231,7 +231,7 @@ private:
 
     const Globals& g_;
     const ReadLimits& limits_;
-    std::vector<Row> rows_;  // by workbook row, at most MaxSheetRows
+    std::vector<Row> rows_;  // by workbook row, at most MaxRowsPerSheet
     qint64 count_ = 0;
     int minRow_ = std::numeric_limits<int>::max(), maxRow_ = -1;
     int minCol_ = std::numeric_limits<int>::max(), maxCol_ = -1;

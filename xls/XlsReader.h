@@ -1,5 +1,6 @@
 #pragma once
 #include "xls/XlsError.h"
+#include "xls/XlsWriter.h"  // MaxRowsPerSheet, MaxColumnsPerSheet
 
 #include <QList>
 #include <QString>
@@ -7,14 +8,10 @@
 
 namespace Xls {
 
-// A BIFF8 worksheet has 65,536 rows of 256 columns.
-inline constexpr int MaxSheetRows = 65536;
-inline constexpr int MaxSheetColumns = 256;
-
 // How much of a worksheet the reader holds before it refuses the workbook.
 struct ReadLimits {
     // Rows of the used range, the heading row included.
-    int rows = MaxSheetRows;
+    int rows = MaxRowsPerSheet;
     // Cells held: the rows that hold a value, each as wide as the used range.
     qint64 cells = 2'000'000;
 };
