@@ -96,17 +96,22 @@ void nextRecord(RecordStream& in, Record* r)
         damaged();
 }
 
-void readSharedStrings(ContinuedData& sst, QStringList* strings)
+// The shared string table; more strings than the cells a sheet may hold make
+// the workbook too large.
+void readSharedStrings(ContinuedData& sst, qint64 limit, QStringList* strings)
 {
     sst.skip(4);
     const quint32 unique = sst.read32();
-    for (quint32 i = 0; i < unique && sst.ok() && !sst.atEnd(); ++i)
+    for (quint32 i = 0; i < unique && sst.ok() && !sst.atEnd(); ++i) {
+        if (strings->size() >= limit)
+            throw XlsError(QStringLiteral("工作簿太大：共用文本超过%1条").arg(limit));
         strings->append(sst.readString());
+    }
     if (!sst.ok())
         damaged();
 }
 
-void readGlobals(RecordStream& in, Globals* g)
+void readGlobals(RecordStream& in, const ReadLimits& limits, Globals* g)
 {
     Record r;
     nextRecord(in, &r);
@@ -148,7 +153,7 @@ void readGlobals(RecordStream& in, Globals* g)
             break;
         case Eof:
             if (!sst.isEmpty())
-                readSharedStrings(sst, &g->strings);
+                readSharedStrings(sst, limits.cells, &g->strings);
             if (g->sheetPosition < 0)
                 throw XlsError(QStringLiteral("工作簿中没有工作表"));
             return;
@@ -363,7 +368,7 @@ FirstSheet readFirstSheetFromBytes(const QByteArray& bytes, const ReadLimits& li
 
     RecordStream in(stream);
     Globals globals;
-    readGlobals(in, &globals);
+    readGlobals(in, limits, &globals);
     if (globals.sheetPosition >= stream.size())
         damaged();
     in.seek(globals.sheetPosition);

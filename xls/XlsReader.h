@@ -13,6 +13,7 @@ struct ReadLimits {
     // Rows of the used range, the heading row included.
     int rows = MaxRowsPerSheet;
     // Cells held: the rows that hold a value, each as wide as the used range.
+    // The workbook's shared string table may hold as many texts.
     qint64 cells = 2'000'000;
 };
 

@@ -382,6 +382,7 @@ void XlsReaderTest::largerThanTheLimits_data()
     QTest::newRow("one cell too many") << 10 << 5 << 100 << 49 << "最多可读取49个单元格";
     // One value per row, but the used range is 200 columns wide.
     QTest::newRow("rows as wide as the used range") << 10 << -200 << 100 << 1000 << "最多可读取1000个单元格";
+    QTest::newRow("more shared texts than cells") << 0 << 0 << 100 << 2 << "共用文本超过2条";
 }
 
 void XlsReaderTest::largerThanTheLimits()
@@ -392,6 +393,14 @@ void XlsReaderTest::largerThanTheLimits()
     QFETCH(int, cellLimit);
     QFETCH(QString, message);
     BiffBuilder b;
+    if (rows == 0) {
+        QByteArray sst;
+        put32(sst, 3);
+        put32(sst, 3);
+        for (const char* text : {"a", "b", "c"})
+            sst.append(BiffBuilder::unicodeString(QString::fromLatin1(text), false));
+        putRecord(b.globals, Sst, sst);
+    }
     for (int r = 0; r < rows; ++r) {
         const QList<int> cols = columns > 0 ? QList<int>({0, 1, 2, 3, 4}).mid(0, columns)
                                             : QList<int>({r == 0 ? -columns - 1 : 0});
@@ -405,7 +414,7 @@ void XlsReaderTest::largerThanTheLimits()
     try {
         const Xls::FirstSheet sheet = Xls::readFirstSheet(path("limits.xls"), {rowLimit, cellLimit});
         QVERIFY2(message.isEmpty(), "read beyond the limits");
-        QCOMPARE(sheet.rows.size() + 1, rows);
+        QCOMPARE(sheet.rows.size() + 1, qsizetype(rows));
     } catch (const Xls::XlsError& error) {
         QVERIFY2(!message.isEmpty() && error.message().contains(message), qPrintable(error.message()));
     }
