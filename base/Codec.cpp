@@ -22,7 +22,7 @@ bool isChineseTextCharacter(char32_t c)
 
 bool isUtf8(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString text = utf8.decode(bytes);  // the decoding runs when the result becomes a QString
     return !utf8.hasError();
 }
@@ -76,8 +76,12 @@ int unusualInGb18030Reading(const QByteArray& bytes)
 
 QString fromGb18030(const QByteArray& bytes)
 {
+    // The decoder holds back a sequence cut off at the end, whatever its flags;
+    // a line feed after it makes it invalid text, as it is, and is dropped again.
     QStringDecoder decoder("GB18030");
-    return decoder.decode(bytes);
+    QString text = decoder.decode(bytes + '\n');
+    text.chop(1);
+    return text;
 }
 
 QByteArray toGb18030(const QString& text)

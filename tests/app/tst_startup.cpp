@@ -54,17 +54,17 @@ private slots:
     void taxNumberWithAnInvalidByteIsRefused_data()
     {
         QTest::addColumn<QByteArray>("invalid");
-        QTest::newRow("0xFF") << QByteArray("\xFF");
-        QTest::newRow("0x80") << QByteArray("\x80");
-        QTest::newRow("lead byte at the end") << QByteArray("\xD6");
+        QTest::newRow("0xFF") << QByteArray("\xFF\r\n");
+        QTest::newRow("0x80") << QByteArray("\x80\r\n");
+        QTest::newRow("lead byte before the line break") << QByteArray("\xD6\r\n");
+        QTest::newRow("lead byte ending the file, 15 bytes before it") << QByteArray("1\xD6");
     }
     void taxNumberWithAnInvalidByteIsRefused()
     {
         QFETCH(QByteArray, invalid);
         ProgramFolderFixture folder(QString(), true, false);
         WriteTestFile(folder.filePath(QStringLiteral("config.ini")),
-                      QByteArray("[\xBB\xF9\xB1\xBE\xD0\xC5\xCF\xA2]\r\n\xCB\xB0\xBA\xC5=91330100000000") + invalid
-                          + "\r\n");
+                      QByteArray("[\xBB\xF9\xB1\xBE\xD0\xC5\xCF\xA2]\r\n\xCB\xB0\xBA\xC5=91330100000000") + invalid);
         QVERIFY(!StartupCheck(folder.path()));
         QVERIFY(folder.logLines().last().endsWith(QStringLiteral("  ") + refusedLine()));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(QString(QChar::ReplacementCharacter)),

@@ -37,6 +37,7 @@ private slots:
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + QStringLiteral("张三\n").toUtf8() << bom;
         QTest::newRow("GB18030 beginning with the BOM's bytes")
             << Codec::toGb18030(QStringLiteral("锘块\r\n")) << gb;
+        QTest::newRow("UTF-8 cut off at the end") << QByteArray("[SERVER]\r\nx=\xE5\x8F") << gb;
         QTest::newRow("invalid in both: GB18030") << QByteArray("\x80\xFF") << gb;
     }
     void detect()
@@ -44,6 +45,20 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(int, encoding);
         QCOMPARE(int(Codec::detect(bytes)), encoding);
+    }
+
+    // A byte that is no text decodes as U+FFFD wherever it stands, the end included.
+    void invalidBytesDecodeAsReplacement_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("lone 0xFF") << QByteArray("91330100000000\xFF" "1");
+        QTest::newRow("lead byte at the end") << QByteArray("913301000000000\xD6");
+        QTest::newRow("lead byte before a line break") << QByteArray("913301000000000\xD6\r\n");
+    }
+    void invalidBytesDecodeAsReplacement()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(readBack(bytes).contains(QChar::ReplacementCharacter));
     }
 
     // Every two-character name of GB2312 hanzi reads back as written, whether
