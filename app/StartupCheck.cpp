@@ -11,6 +11,10 @@ constexpr qsizetype kMinimumTaxNumberBytes = 15;
 QString AcceptedTaxNumber(const QString& configured)
 {
     const QString cut = configured.section(u'.', 0, 0);
+    // A byte config.ini holds that is no text was read as U+FFFD: it would
+    // count as that character's four bytes and name the company folder.
+    if (cut.contains(QChar::ReplacementCharacter))
+        return {};
     return Codec::byteLength(cut) < kMinimumTaxNumberBytes ? QString() : cut;
 }
 

@@ -10,5 +10,6 @@
 // of the company when the main window may open, nothing otherwise.
 std::optional<ProgramContext> StartupCheck(const QString& programFolder);
 
-// The tax number as accepted, or an empty text when the rule refuses it.
+// The tax number as accepted, or an empty text when the rule refuses it: fewer
+// than 15 GB18030 bytes, or a byte that is no text.
 QString AcceptedTaxNumber(const QString& configured);

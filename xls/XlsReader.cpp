@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -74,32 +75,51 @@ QString shortString(const QByteArray& d, int at)
     return text;
 }
 
-QString checkBof(const Record& r, quint16 expectedType)
+[[noreturn]] void damaged() { throw XlsError(Damaged); }
+
+void checkBof(const Record& r, quint16 expectedType)
 {
     if (r.id != Bof && r.id != 0x0409 && r.id != 0x0209 && r.id != 0x0009)
-        return Damaged;
+        damaged();
     if (r.id != Bof || r.data.size() < 4)
-        return OldWorkbook;  // BIFF2 to BIFF4
+        throw XlsError(OldWorkbook);  // BIFF2 to BIFF4
     const quint16 version = get16(r.data.constData());
     if (version != Biff8Version)
-        return OldWorkbook;
+        throw XlsError(OldWorkbook);
     if (get16(r.data.constData() + 2) != expectedType)
-        return Damaged;
-    return {};
+        damaged();
 }
 
-QString readGlobals(RecordStream& in, Globals* g)
+void nextRecord(RecordStream& in, Record* r)
+{
+    if (!in.next(r))
+        damaged();
+}
+
+// The shared string table; more strings than the cells a sheet may hold make
+// the workbook too large.
+void readSharedStrings(ContinuedData& sst, qint64 limit, QStringList* strings)
+{
+    sst.skip(4);
+    const quint32 unique = sst.read32();
+    for (quint32 i = 0; i < unique && sst.ok() && !sst.atEnd(); ++i) {
+        if (strings->size() >= limit)
+            throw XlsError(QStringLiteral("工作簿太大：共用文本超过%1条").arg(limit));
+        strings->append(sst.readString());
+    }
+    if (!sst.ok())
+        damaged();
+}
+
+void readGlobals(RecordStream& in, const ReadLimits& limits, Globals* g)
 {
     Record r;
-    if (!in.next(&r))
-        return Damaged;
-    if (QString e = checkBof(r, BofGlobals); !e.isEmpty())
-        return e;
+    nextRecord(in, &r);
+    checkBof(r, BofGlobals);
     ContinuedData sst;
     quint16 continuing = 0;  // the record that a CONTINUE carries on
     while (true) {
-        if (!in.next(&r))
-            return Damaged;
+        nextRecord(in, &r);
         if (r.id == Continue) {
             if (continuing == Sst)
                 sst.append(r.data);
@@ -131,29 +151,23 @@ QString readGlobals(RecordStream& in, Globals* g)
         case DateMode:
             g->dateMode1904 = d.size() >= 2 && get16(d.constData()) == 1;
             break;
-        case Eof: {
-            if (!sst.isEmpty()) {
-                sst.skip(4);
-                const quint32 unique = sst.read32();
-                for (quint32 i = 0; i < unique && sst.ok() && !sst.atEnd(); ++i)
-                    g->strings.append(sst.readString());
-                if (!sst.ok())
-                    return Damaged;
-            }
+        case Eof:
+            if (!sst.isEmpty())
+                readSharedStrings(sst, limits.cells, &g->strings);
             if (g->sheetPosition < 0)
-                return QStringLiteral("工作簿中没有工作表");
-            return {};
-        }
+                throw XlsError(QStringLiteral("工作簿中没有工作表"));
+            return;
         default:
             break;
         }
     }
 }
 
-// The cells of one worksheet, as text, by row and column.
+// The cells of one worksheet that hold a value, as text, kept by row; a row
+// holds only its own cells, so a far cell costs one entry.
 class SheetCells {
 public:
-    SheetCells(const Globals& g) : g_(g) {}
+    SheetCells(const Globals& g, const ReadLimits& limits) : g_(g), limits_(limits) {}
 
     void number(int row, int col, int xf, double v)
     {
@@ -161,39 +175,69 @@ public:
     }
     void put(int row, int col, const QString& text)
     {
+        if (row < 0 || row >= MaxRowsPerSheet || col < 0 || col >= MaxColumnsPerSheet)
+            damaged();
         if (size_t(row) >= rows_.size())
             rows_.resize(size_t(row) + 1);
-        QStringList& cells = rows_[size_t(row)];
-        if (cells.size() <= col)
-            cells.resize(col + 1);
-        cells[col] = text;
+        Row& cells = rows_[size_t(row)];
+        const auto same = std::find_if(cells.begin(), cells.end(), [col](const Cell& c) { return c.col == col; });
+        if (same != cells.end()) {
+            same->text = text;
+            return;
+        }
+        if (++count_ > limits_.cells)
+            throw XlsError(tooLarge());
+        cells.push_back({col, text});
         minRow_ = std::min(minRow_, row);
         maxRow_ = std::max(maxRow_, row);
         minCol_ = std::min(minCol_, col);
         maxCol_ = std::max(maxCol_, col);
     }
-    void toSheet(FirstSheet* sheet)
+    void toSheet(FirstSheet* sheet) const
     {
         if (maxRow_ < 0)
             return;
         const int width = maxCol_ - minCol_ + 1;
+        const int rowCount = maxRow_ - minRow_ + 1;
+        if (rowCount > limits_.rows)
+            throw XlsError(QStringLiteral("工作表有%1行，超过可读取的%2行").arg(rowCount).arg(limits_.rows));
+        const qint64 rowsWithValues = std::count_if(rows_.begin() + minRow_, rows_.begin() + maxRow_ + 1,
+                                                    [](const Row& cells) { return !cells.empty(); });
+        if (rowsWithValues * width > limits_.cells)
+            throw XlsError(tooLarge());
+        const QStringList emptyRow(width);
         auto rowAt = [&](int row) {
-            QStringList& cells = rows_[size_t(row)];
-            if (minCol_ > 0)
-                cells.remove(0, std::min<qsizetype>(minCol_, cells.size()));
-            cells.resize(width);
-            return std::move(cells);
+            const Row& cells = rows_[size_t(row)];
+            if (cells.empty())
+                return emptyRow;
+            QStringList texts(width);
+            for (const Cell& c : cells)
+                texts[c.col - minCol_] = c.text;
+            return texts;
         };
         sheet->headingRow = minRow_;
         sheet->headings = rowAt(minRow_);
-        sheet->rows.reserve(maxRow_ - minRow_);
+        sheet->rows.reserve(rowCount - 1);
         for (int r = minRow_ + 1; r <= maxRow_; ++r)
             sheet->rows.append(rowAt(r));
     }
 
 private:
+    struct Cell {
+        int col;
+        QString text;
+    };
+    using Row = std::vector<Cell>;
+
+    QString tooLarge() const
+    {
+        return QStringLiteral("工作表太大：最多可读取%1个单元格，请分成几个工作簿导入").arg(limits_.cells);
+    }
+
     const Globals& g_;
-    std::vector<QStringList> rows_;  // by workbook row; a row as long as its last cell
+    const ReadLimits& limits_;
+    std::vector<Row> rows_;  // by workbook row, at most MaxRowsPerSheet
+    qint64 count_ = 0;
     int minRow_ = std::numeric_limits<int>::max(), maxRow_ = -1;
     int minCol_ = std::numeric_limits<int>::max(), maxCol_ = -1;
 };
@@ -213,19 +257,16 @@ QString errorText(quint8 code)
 
 QString booleanText(bool v) { return v ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
 
-QString readSheet(RecordStream& in, const Globals& g, FirstSheet* sheet)
+void readSheet(RecordStream& in, const Globals& g, const ReadLimits& limits, FirstSheet* sheet)
 {
     Record r;
-    if (!in.next(&r))
-        return Damaged;
-    if (QString e = checkBof(r, BofWorksheet); !e.isEmpty())
-        return e;
-    SheetCells cells(g);
+    nextRecord(in, &r);
+    checkBof(r, BofWorksheet);
+    SheetCells cells(g, limits);
     int nested = 0;                  // embedded chart substreams
     int stringRow = -1, stringCol = -1;  // a formula whose text result follows in a STRING record
     while (true) {
-        if (!in.next(&r))
-            return Damaged;
+        nextRecord(in, &r);
         const QByteArray& d = r.data;
         const char* p = d.constData();
         if (r.id == Bof) {
@@ -236,7 +277,7 @@ QString readSheet(RecordStream& in, const Globals& g, FirstSheet* sheet)
             if (nested-- > 0)
                 continue;
             cells.toSheet(sheet);
-            return {};
+            return;
         }
         if (nested > 0)
             continue;
@@ -259,7 +300,7 @@ QString readSheet(RecordStream& in, const Globals& g, FirstSheet* sheet)
             if (d.size() >= 10) {
                 const quint32 index = get32(p + 6);
                 if (index >= quint32(g.strings.size()))
-                    return Damaged;
+                    damaged();
                 cells.put(row, col, g.strings[index]);
             }
             break;
@@ -307,34 +348,45 @@ QString readSheet(RecordStream& in, const Globals& g, FirstSheet* sheet)
 
 }  // namespace
 
-QString readFirstSheet(const QString& path, FirstSheet* sheet)
+FirstSheet readFirstSheet(const QString& path, const ReadLimits& limits)
 {
-    *sheet = FirstSheet();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
+        throw XlsError(file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return file.errorString();
+        throw XlsError(file.errorString());
+    return readFirstSheetFromBytes(bytes, limits);
+}
 
+FirstSheet readFirstSheetFromBytes(const QByteArray& bytes, const ReadLimits& limits)
+{
     QString error;
     const QByteArray stream = CompoundFile::unwrapWorkbook(bytes, &error);
     if (!error.isEmpty())
-        return error;
+        throw XlsError(error);
 
     RecordStream in(stream);
     Globals globals;
-    if (QString e = readGlobals(in, &globals); !e.isEmpty())
-        return e;
+    readGlobals(in, limits, &globals);
     if (globals.sheetPosition >= stream.size())
-        return Damaged;
+        damaged();
     in.seek(globals.sheetPosition);
-    sheet->name = globals.sheetName;
-    if (QString e = readSheet(in, globals, sheet); !e.isEmpty()) {
+    FirstSheet sheet;
+    sheet.name = globals.sheetName;
+    readSheet(in, globals, limits, &sheet);
+    return sheet;
+}
+
+QString readFirstSheet(const QString& path, FirstSheet* sheet)
+{
+    try {
+        *sheet = readFirstSheet(path);
+        return {};
+    } catch (const XlsError& error) {
         *sheet = FirstSheet();
-        return e;
+        return error.message();
     }
-    return {};
 }
 
 }  // namespace Xls

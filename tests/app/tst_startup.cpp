@@ -31,6 +31,7 @@ private slots:
         QTest::newRow("too short once cut") << QStringLiteral("9133010000.00000000") << QString();
         QTest::newRow("leading full stop") << QStringLiteral(".913301000000000001") << QString();
         QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("a replacement character") << QStringLiteral("91330100000000\uFFFD") << QString();
         QTest::newRow("8 hanzi are 16 bytes") << QStringLiteral("衡川电子发票核销") << QStringLiteral("衡川电子发票核销");
     }
     void taxNumberRule()
@@ -46,6 +47,28 @@ private slots:
         QVERIFY(!StartupCheck(folder.path()));
         QVERIFY(folder.logLines().last().endsWith(QStringLiteral("  ") + refusedLine()));
         QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("91330100000000"))));
+    }
+
+    // 14 bytes and one that is no text: the byte counts as itself, and no
+    // folder is named with a replacement character.
+    void taxNumberWithAnInvalidByteIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("invalid");
+        QTest::newRow("0xFF") << QByteArray("\xFF\r\n");
+        QTest::newRow("0x80") << QByteArray("\x80\r\n");
+        QTest::newRow("lead byte before the line break") << QByteArray("\xD6\r\n");
+        QTest::newRow("lead byte ending the file, 15 bytes before it") << QByteArray("1\xD6");
+    }
+    void taxNumberWithAnInvalidByteIsRefused()
+    {
+        QFETCH(QByteArray, invalid);
+        ProgramFolderFixture folder(QString(), true, false);
+        WriteTestFile(folder.filePath(QStringLiteral("config.ini")),
+                      QByteArray("[\xBB\xF9\xB1\xBE\xD0\xC5\xCF\xA2]\r\n\xCB\xB0\xBA\xC5=91330100000000") + invalid);
+        QVERIFY(!StartupCheck(folder.path()));
+        QVERIFY(folder.logLines().last().endsWith(QStringLiteral("  ") + refusedLine()));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(QString(QChar::ReplacementCharacter)),
+                 QStringList());
     }
 
     void acceptedTaxNumberProvisionsTheCompanyFolder()

@@ -132,6 +132,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("FPHX_STAGE_DIR"))
+        qputenv("FPHX_STAGE_DIR", FPHX_STAGE_DIR_DEFAULT);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     folder.emplace();

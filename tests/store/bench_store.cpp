@@ -33,6 +33,8 @@ BENCHMARK(RecordingCycle)->Arg(10000)->Arg(1000000)->Iterations(2000)->Unit(benc
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("FPHX_STAGE_DIR"))
+        qputenv("FPHX_STAGE_DIR", FPHX_STAGE_DIR_DEFAULT);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,6 +5,7 @@
 #include "tests/xls/BiffBuilder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +30,11 @@ private slots:
     void sharedStringsAcrossContinue();
     void refusedFiles_data();
     void refusedFiles();
+    void farCellsAreHeldSparsely();
+    void cellBeyondTheLastColumnIsDamage_data();
+    void cellBeyondTheLastColumnIsDamage();
+    void largerThanTheLimits_data();
+    void largerThanTheLimits();
     void stagedTemplateHasTheHeadings();
 
 private:
@@ -306,6 +312,112 @@ void XlsReaderTest::refusedFiles()
     QVERIFY2(!error.isEmpty(), qPrintable(kind));
     QVERIFY2(error.contains(message), qPrintable(error));
     QVERIFY(sheet.headings.isEmpty() && sheet.rows.isEmpty());
+}
+
+void XlsReaderTest::farCellsAreHeldSparsely()
+{
+    BiffBuilder b;
+    putRecord(b.sheet, Label, BiffBuilder::cell(0, 0, 0) + BiffBuilder::unicodeString("first", false));
+    putRecord(b.sheet, Label, BiffBuilder::cell(65535, 255, 0) + BiffBuilder::unicodeString("last", false));
+    QVERIFY(b.save(path("far.xls")));
+    QVERIFY(QFileInfo(path("far.xls")).size() < 10000);
+
+    const Xls::FirstSheet sheet = Xls::readFirstSheet(path("far.xls"));
+    QCOMPARE(sheet.headings.size(), 256);
+    QCOMPARE(sheet.headings.first(), QStringLiteral("first"));
+    QCOMPARE(sheet.rows.size(), 65535);
+    QCOMPARE(sheet.rows[1000], QStringList(256));
+    QCOMPARE(sheet.rows.last().size(), 256);
+    QCOMPARE(sheet.rows.last().last(), QStringLiteral("last"));
+    QCOMPARE(sheet.rows.last().first(), QString());
+}
+
+void XlsReaderTest::cellBeyondTheLastColumnIsDamage_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QByteArray label;
+    putRecord(label, Label, BiffBuilder::cell(0, 65535, 0) + BiffBuilder::unicodeString("x", false));
+    QTest::newRow("LABEL at column 65535") << label;
+    QByteArray number = BiffBuilder::cell(3, 256, 0);
+    putDouble(number, 1.0);
+    QByteArray numberRecord;
+    putRecord(numberRecord, Number, number);
+    QTest::newRow("NUMBER at column 256") << numberRecord;
+    // MULRK from column 254 over three cells: the third lands on column 256.
+    QByteArray mul = BiffBuilder::cell(1, 254, 0).left(4);
+    for (int i = 0; i < 3; ++i) {
+        put16(mul, 0);
+        put32(mul, (quint32(i) << 2) | 0x2);
+    }
+    put16(mul, 256);
+    QByteArray mulRecord;
+    putRecord(mulRecord, MulRk, mul);
+    QTest::newRow("MULRK running past column 255") << mulRecord;
+}
+
+void XlsReaderTest::cellBeyondTheLastColumnIsDamage()
+{
+    QFETCH(QByteArray, record);
+    BiffBuilder b;
+    putRecord(b.sheet, Label, BiffBuilder::cell(0, 0, 0) + BiffBuilder::unicodeString("h", false));
+    b.sheet.append(record);
+    QVERIFY(b.save(path("column.xls")));
+    try {
+        Xls::readFirstSheet(path("column.xls"));
+        QFAIL("read a cell beyond the last column");
+    } catch (const Xls::XlsError& error) {
+        QVERIFY2(error.message().contains(QStringLiteral("已损坏")), qPrintable(error.message()));
+    }
+}
+
+void XlsReaderTest::largerThanTheLimits_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rowLimit");
+    QTest::addColumn<int>("cellLimit");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("within both limits") << 10 << 5 << 10 << 50 << "";
+    QTest::newRow("one row too many") << 11 << 5 << 10 << 1000 << "超过可读取的10行";
+    QTest::newRow("one cell too many") << 10 << 5 << 100 << 49 << "最多可读取49个单元格";
+    // One value per row, but the used range is 200 columns wide.
+    QTest::newRow("rows as wide as the used range") << 10 << -200 << 100 << 1000 << "最多可读取1000个单元格";
+    QTest::newRow("more shared texts than cells") << 0 << 0 << 100 << 2 << "共用文本超过2条";
+}
+
+void XlsReaderTest::largerThanTheLimits()
+{
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(int, rowLimit);
+    QFETCH(int, cellLimit);
+    QFETCH(QString, message);
+    BiffBuilder b;
+    if (rows == 0) {
+        QByteArray sst;
+        put32(sst, 3);
+        put32(sst, 3);
+        for (const char* text : {"a", "b", "c"})
+            sst.append(BiffBuilder::unicodeString(QString::fromLatin1(text), false));
+        putRecord(b.globals, Sst, sst);
+    }
+    for (int r = 0; r < rows; ++r) {
+        const QList<int> cols = columns > 0 ? QList<int>({0, 1, 2, 3, 4}).mid(0, columns)
+                                            : QList<int>({r == 0 ? -columns - 1 : 0});
+        for (int c : cols) {
+            QByteArray number = BiffBuilder::cell(r, c, 0);
+            putDouble(number, r * 10 + c);
+            putRecord(b.sheet, Number, number);
+        }
+    }
+    QVERIFY(b.save(path("limits.xls")));
+    try {
+        const Xls::FirstSheet sheet = Xls::readFirstSheet(path("limits.xls"), {rowLimit, cellLimit});
+        QVERIFY2(message.isEmpty(), "read beyond the limits");
+        QCOMPARE(sheet.rows.size() + 1, qsizetype(rows));
+    } catch (const Xls::XlsError& error) {
+        QVERIFY2(!message.isEmpty() && error.message().contains(message), qPrintable(error.message()));
+    }
 }
 
 void XlsReaderTest::stagedTemplateHasTheHeadings()
