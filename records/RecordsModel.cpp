@@ -108,19 +108,16 @@ void RecordsModel::readBatch()
 {
     QList<Row> batch;
     batch.reserve(BatchSize);
-    while (batch.size() < BatchSize && cursor_->next()) {
+    bool more = true;
+    while (batch.size() < BatchSize && (more = DatabaseConnection::next(*cursor_))) {
         Row row;
         for (int column = 0; column < SearchColumnCount; ++column)
             row[column] = cursor_->value(column);
         batch.append(std::move(row));
     }
-    // The last batch ends the cursor, which ends its read of the database;
-    // a cursor that stopped at a row it could not read failed.
-    if (batch.size() < BatchSize) {
-        const QSqlQuery ended = std::move(*cursor_);
+    // The last batch ends the cursor, which ends its read of the database.
+    if (!more)
         cursor_.reset();
-        CheckSearchCursorEnd(ended);
-    }
     if (batch.isEmpty())
         return;
     beginInsertRows({}, int(rows_.size()), int(rows_.size() + batch.size() - 1));

@@ -248,9 +248,7 @@ void RecordsWindow::runSearch(const ReimbursementFilter& filter)
         model_->search(*connection_, filter);
         const SqlStatement count = ReimbursementSearchCount(filter);
         QSqlQuery total = connection_->run(count.text, count.values);
-        if (!total.next())
-            CheckSearchCursorEnd(total);
-        showTotal(total.isValid() ? total.value(0).toLongLong() : 0);
+        showTotal(DatabaseConnection::next(total) ? total.value(0).toLongLong() : 0);
     } catch (const StoreError& error) {
         showReadFailure(error.message());
     }

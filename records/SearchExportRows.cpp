@@ -21,11 +21,8 @@ ExportRowSource SearchExportRows(const ProgramContext& context, const Reimbursem
     const SqlStatement statement = ReimbursementSearch(filter);
     cursor->query = cursor->connection.run(statement.text, statement.values);
     return [cursor, columns](QList<ExportCell>& row) {
-        if (!cursor->query.next()) {
-            // The cursor also stops at a row it cannot read: that is no end.
-            CheckSearchCursorEnd(cursor->query);
+        if (!DatabaseConnection::next(cursor->query))
             return false;
-        }
         row.clear();
         for (int column : columns)
             row << SearchCell(column, cursor->query.value(column));

@@ -102,6 +102,15 @@ void DatabaseConnection::exec(QSqlQuery& query, const QVariantList& values)
         throw StoreError(errorText(query.lastError()));
 }
 
+bool DatabaseConnection::next(QSqlQuery& query)
+{
+    if (query.next())
+        return true;
+    if (query.lastError().isValid())
+        throw StoreError(errorText(query.lastError()));
+    return false;
+}
+
 void DatabaseConnection::commit() const
 {
     QSqlDatabase db = database();

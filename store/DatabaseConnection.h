@@ -28,6 +28,9 @@ public:
     QSqlQuery prepare(const QString& statement) const;
     // Runs a prepared statement with its values bound in order; throws on failure.
     static void exec(QSqlQuery& query, const QVariantList& values);
+    // Steps to the next row: false after the last one; throws when the read
+    // failed, so a damaged table is never a short result.
+    static bool next(QSqlQuery& query);
     // Commits the open transaction; on failure rolls it back and throws.
     void commit() const;
     // Runs a statement without values and with no result (pragmas, schema).

@@ -2,7 +2,6 @@
 
 #include "store/StoreError.h"
 
-#include <QSqlError>
 
 namespace {
 
@@ -69,10 +68,3 @@ SqlStatement ReimbursementSearchCount(const ReimbursementFilter& filter)
     return where;
 }
 
-void CheckSearchCursorEnd(const QSqlQuery& cursor)
-{
-    const QSqlError error = cursor.lastError();
-    if (!error.isValid())
-        return;
-    throw StoreError(error.databaseText().isEmpty() ? error.text() : error.databaseText());
-}

@@ -1,6 +1,5 @@
 #pragma once
 #include <QDate>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -44,6 +43,3 @@ SqlStatement ReimbursementSearch(const ReimbursementFilter& filter);
 // The number of rows the same search yields, in a column named 数量.
 SqlStatement ReimbursementSearchCount(const ReimbursementFilter& filter);
 
-// Throws StoreError with the database's text when a search's cursor stopped at
-// a row it could not read rather than after its last row.
-void CheckSearchCursorEnd(const QSqlQuery& cursor);

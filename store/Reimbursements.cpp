@@ -37,7 +37,7 @@ std::optional<StoredReimbursement> FindReimbursement(const ProgramContext& conte
 {
     DatabaseConnection connection(context);
     QSqlQuery query = connection.run(FindStatement, {textOrEmpty(invoiceNumber), textOrEmpty(invoiceCode)});
-    if (!query.next())
+    if (!DatabaseConnection::next(query))
         return std::nullopt;
     return StoredReimbursement{query.value(0).toString(), query.value(1).toString()};
 }
@@ -56,7 +56,7 @@ ReimbursementStatements::ReimbursementStatements(const DatabaseConnection& conne
 bool ReimbursementStatements::find(const QString& invoiceCode, const QString& invoiceNumber)
 {
     DatabaseConnection::exec(find_, {textOrEmpty(invoiceNumber), textOrEmpty(invoiceCode)});
-    const bool found = find_.next();
+    const bool found = DatabaseConnection::next(find_);
     find_.finish();
     return found;
 }
@@ -71,7 +71,7 @@ QString CountRecords(const ProgramContext& context)
 {
     DatabaseConnection connection(context);
     QSqlQuery query = connection.run(QStringLiteral("SELECT 数量 FROM 发票报销_数量 WHERE id = 1"));
-    return query.next() ? query.value(0).toString() : QStringLiteral("0");
+    return DatabaseConnection::next(query) ? query.value(0).toString() : QStringLiteral("0");
 }
 
 void UpdateReimburser(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber, const QString& name)

@@ -1,6 +1,7 @@
 #pragma once
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
+#include "tests/support/DamagedDatabase.h"
 #include "tests/support/ProgramFolderFixture.h"
 
 #include <QDate>
@@ -41,25 +42,6 @@ inline void StoreManyRows(const ProgramContext& context, const QList<StoredRow>&
 inline QString DayTime(int daysFromToday, const QString& time)
 {
     return QDate::currentDate().addDays(daysFromToday).toString(QStringLiteral("yyyy-MM-dd ")) + time;
-}
-
-// Overwrites a table page in the middle of the company database, so that the
-// rows stored there can no longer be read. Every connection must be closed.
-inline void DamageMiddleTablePage(const ProgramContext& context)
-{
-    DatabaseConnection(context).execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    QFile file(context.databasePath());
-    if (!file.open(QIODevice::ReadWrite))
-        qFatal("cannot open the database file");
-    const QByteArray bytes = file.readAll();
-    const int pageSize = (quint8(bytes[16]) << 8) | quint8(bytes[17]);
-    QList<qint64> tableLeaves;  // pages that begin with the header of a table b-tree leaf
-    for (qint64 at = pageSize; at + pageSize <= bytes.size(); at += pageSize) {
-        if (bytes[at] == 0x0D)
-            tableLeaves << at;
-    }
-    file.seek(tableLeaves.at(tableLeaves.size() / 2));
-    file.write(QByteArray(pageSize, '\xA5'));
 }
 
 // A small tmpfs mounted on a folder for the lifetime of the object, to fill

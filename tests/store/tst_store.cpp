@@ -3,6 +3,7 @@
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
+#include "tests/support/DamagedDatabase.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/TestFiles.h"
 
@@ -210,6 +211,33 @@ private slots:
         // A NULL that an older program left reads as empty.
         DatabaseConnection(folder.databasePath()).run(QStringLiteral("UPDATE 发票报销 SET 报销人 = NULL"));
         QCOMPARE(FindReimbursement(folder.context(), QString(), QStringLiteral("24442000000012345678"))->reimburser, QString());
+    }
+
+    // A row that cannot be read is an error, never "not reimbursed yet".
+    void anUnreadableRowIsNoMissingRow()
+    {
+        ProgramFolderFixture folder;
+        {
+            DatabaseConnection connection(folder.context());
+            connection.execute(QStringLiteral("BEGIN"));
+            ReimbursementStatements statements(connection);
+            for (int i = 0; i < 3000; ++i)
+                statements.append(row(QStringLiteral("044001900111"), QString::number(i)));
+            connection.execute(QStringLiteral("COMMIT"));
+        }
+        DamageMiddleTablePage(folder.context());
+        int failed = 0;
+        DatabaseConnection connection(folder.context());
+        ReimbursementStatements statements(connection);
+        for (int i = 0; i < 3000; ++i) {
+            try {
+                QVERIFY(FindReimbursement(folder.context(), QStringLiteral("044001900111"), QString::number(i)));
+                QVERIFY(statements.find(QStringLiteral("044001900111"), QString::number(i)));
+            } catch (const StoreError&) {
+                ++failed;
+            }
+        }
+        QVERIFY(failed > 0);
     }
 
     void twoThreadsAppendWithoutLosingARow()
