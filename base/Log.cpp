@@ -20,10 +20,15 @@ void WriteLog(const QString& baseFolder, const QString& message)
     if (!QDir(folder).exists())
         QDir().mkpath(folder);
     QFile file(folder + u'/' + fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return;
     QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                    + QStringLiteral("  ") + message + u'\n';
     line.replace(u'\n', QStringLiteral("\r\n"));
-    file.write(Codec::toGb18030(line));
+    // A line is written whole or not at all: on a full disk the part that did
+    // get written is cut off again.
+    const qint64 end = file.size();
+    const QByteArray bytes = Codec::toGb18030(line);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        file.resize(end);
 }

@@ -1,5 +1,6 @@
 #include "base/Codec.h"
 #include "base/Log.h"
+#include "tests/support/SmallFileSystem.h"
 
 #include <QDate>
 #include <QFile>
@@ -53,6 +54,22 @@ private slots:
         blocker.close();
         WriteLog(blocker.fileName(), QStringLiteral("lost"));  // base is a file: no log folder possible
         QVERIFY(!QFile::exists(todayFile(blocker.fileName())));
+    }
+
+    void onAFullDiskALineIsWrittenWholeOrNotAtAll()
+    {
+        QTemporaryDir dir;
+        SmallFileSystem disk(dir.filePath(QStringLiteral("disk")), 64);
+        if (!disk.mounted())
+            QSKIP("no small file system can be mounted here");
+        const QString base = dir.filePath(QStringLiteral("disk"));
+        const QString line(1000, u'票');  // 2,000 bytes a line
+        for (int i = 0; i < 100; ++i)
+            WriteLog(base, line);
+        const QByteArray written = contents(base);
+        QVERIFY(written.size() < 100 * 2000);
+        QVERIFY(written.endsWith(Codec::toGb18030(line + QStringLiteral("\r\n"))));
+        QCOMPARE(written.size() % (19 + 2 + 2000 + 2), 0);
     }
 
     void linesFromTwoThreadsStayWhole()
