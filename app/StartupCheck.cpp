@@ -23,6 +23,12 @@ std::optional<ProgramContext> StartupCheck(const QString& programFolder)
         context.log(QStringLiteral("读取失败，税号为空或税号不符合规则"));
         return std::nullopt;
     }
+    QString settingsError;
+    context.store = ReadStoreSettings(context.config(), &settingsError);
+    if (!settingsError.isEmpty()) {
+        context.log(settingsError);
+        return std::nullopt;
+    }
     if (!ProvisionCompanyFolder(context))
         return std::nullopt;
     return context;
