@@ -16,7 +16,7 @@ QString AcceptedTaxNumber(const QString& configured)
 
 std::optional<ProgramContext> StartupCheck(const QString& programFolder)
 {
-    ProgramContext context{programFolder, QString()};
+    ProgramContext context{programFolder, QString(), {}};
     const QString configured = context.config().read(Settings::BasicSection, Settings::TaxNumberKey, QString());
     context.taxNumber = AcceptedTaxNumber(configured);
     if (context.taxNumber.isEmpty()) {
