@@ -33,7 +33,7 @@ void handOverToUpdater(const ProgramContext& context)
 
 void runSteps(const QString& programFolder, DeskInstance::Server* instance)
 {
-    const ProgramContext program{programFolder, QString()};
+    const ProgramContext program{programFolder, QString(), {}};
     const UpdateCheck update = CheckUpdate(program.config());
     if (update.handOver()) {
         handOverToUpdater(program);

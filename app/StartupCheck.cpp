@@ -20,11 +20,17 @@ QString AcceptedTaxNumber(const QString& configured)
 
 std::optional<ProgramContext> StartupCheck(const QString& programFolder)
 {
-    ProgramContext context{programFolder, QString()};
+    ProgramContext context{programFolder, QString(), {}};
     const QString configured = context.config().read(Settings::BasicSection, Settings::TaxNumberKey, QString());
     context.taxNumber = AcceptedTaxNumber(configured);
     if (context.taxNumber.isEmpty()) {
         context.log(QStringLiteral("读取失败，税号为空或税号不符合规则"));
+        return std::nullopt;
+    }
+    QString settingsError;
+    context.store = ReadStoreSettings(context.config(), &settingsError);
+    if (!settingsError.isEmpty()) {
+        context.log(settingsError);
         return std::nullopt;
     }
     if (!ProvisionCompanyFolder(context))

@@ -1,5 +1,6 @@
 #pragma once
 #include "base/IniFile.h"
+#include "base/StoreSettings.h"
 
 #include <QString>
 
@@ -15,6 +16,7 @@ inline const QString UpdaterFileName = QStringLiteral("Update");
 struct ProgramContext {
     QString programFolder;  // without a trailing separator
     QString taxNumber;
+    StoreSettings store;  // where the company database lives
 
     // <program folder>/<tax number>: the company's database and reimbursers.
     QString companyFolder() const;

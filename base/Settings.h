@@ -22,6 +22,14 @@ inline const QString DefaultVersion = QStringLiteral("1.0.1");
 inline const QString DatabaseSection = QStringLiteral("数据库");
 inline const QString DatabasePasswordKey = QStringLiteral("DatabasePassword");
 inline const QString DefaultDatabasePassword = QStringLiteral("quvell3927");
+inline const QString DatabaseTypeKey = QStringLiteral("Type");
+inline const QString DatabaseTypeSqlite = QStringLiteral("sqlite");
+inline const QString DatabaseTypePostgresql = QStringLiteral("postgresql");
+inline const QString DatabaseHostKey = QStringLiteral("Host");
+inline const QString DatabasePortKey = QStringLiteral("Port");
+inline const QString DatabaseNameKey = QStringLiteral("Name");
+inline const QString DatabaseUserKey = QStringLiteral("User");
+inline const QString DatabaseSslModeKey = QStringLiteral("SslMode");
 
 // Built-in base address of the update service, written to updateUrl when unset.
 inline const QString DefaultUpdateUrl = QStringLiteral("http://127.0.0.1:18016/fphx");

@@ -1,6 +1,7 @@
 #include "desk/InvoiceRecording.h"
 
 #include "base/ProgramContext.h"
+#include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
 
@@ -44,14 +45,23 @@ QString PreviousReimbursementText(const StoredReimbursement& previous)
 RecordResult RecordInvoice(const ProgramContext& context, const InvoiceFields& invoice, const QString& method,
                            const QString& reimburser)
 {
+    std::optional<DatabaseConnection> connection;
     try {
-        if (const std::optional<StoredReimbursement> previous = FindReimbursement(context, invoice.code, invoice.number))
-            return {RecordOutcome::AlreadyRecorded, QString(), *previous};
+        connection.emplace(context);
     } catch (const StoreError& error) {
         return {RecordOutcome::LookupFailed, error.message(), {}};
     }
-    AppendReimbursement(context, {invoice.number, invoice.code, ReimbursementTimeNow(), method, invoice.checkCode,
-                                  invoice.date, invoice.amount, reimburser});
-    context.log(QStringLiteral("报销成功发票信息：") + invoice.code + u'-' + invoice.number);
-    return {RecordOutcome::Recorded, QString(), {}};
+    const ReimbursementValues values{invoice.number, invoice.code, ReimbursementTimeNow(), method,
+                                     invoice.checkCode, invoice.date, invoice.amount, reimburser};
+    if (RecordReimbursement(*connection, values)) {
+        context.log(QStringLiteral("报销成功发票信息：") + invoice.code + u'-' + invoice.number);
+        return {RecordOutcome::Recorded, QString(), {}};
+    }
+    try {
+        // Stored before, by this desk or another: show when and for whom.
+        const std::optional<StoredReimbursement> previous = FindReimbursement(*connection, invoice.code, invoice.number);
+        return {RecordOutcome::AlreadyRecorded, QString(), previous.value_or(StoredReimbursement{})};
+    } catch (const StoreError& error) {
+        return {RecordOutcome::LookupFailed, error.message(), {}};
+    }
 }

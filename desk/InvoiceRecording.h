@@ -47,8 +47,10 @@ struct RecordResult {
 // "2026-03-01 10:20 张三": when (to the minute) and for whom an invoice was recorded.
 QString PreviousReimbursementText(const StoredReimbursement& previous);
 
-// Looks the invoice up and, when it is new, appends it with the reimburser
-// and logs it. A failing look-up records nothing and is reported in the
-// result; a failing insert throws StoreError to the caller.
+// Records the invoice with the reimburser unless its key is stored already
+// (one atomic statement) and logs it; when it was stored before, looks up
+// when and for whom. A database that cannot be reached, or a failing look-up,
+// records nothing and is reported in the result; a failing insert throws
+// StoreError to the caller.
 RecordResult RecordInvoice(const ProgramContext& context, const InvoiceFields& invoice, const QString& method,
                            const QString& reimburser);

@@ -155,10 +155,7 @@ bool WorkbookImport::importRow(const ImportedRow& row)
             connection_ = std::make_unique<DatabaseConnection>(context_);
             statements_ = std::make_unique<ReimbursementStatements>(*connection_);
         }
-        if (statements_->find(row.invoiceCode, row.invoiceNumber))
-            return false;
     } catch (const StoreError& error) {
-        commitStored();
         statements_.reset();
         connection_.reset();
         feedback_.showMessage({error.message(), Failure, ImportMessage::Information, true});
@@ -166,20 +163,27 @@ bool WorkbookImport::importRow(const ImportedRow& row)
     }
 
     QString time = ReimbursementTimeNow();
-    if (!row.reimbursedAt.isEmpty()) {
-        time = reimbursementTimeFromText(row.reimbursedAt);
-        if (time.isEmpty())
-            throw ImportRowError(QStringLiteral("报销时间“%1”不是日期和时间").arg(row.reimbursedAt));
+    try {
+        if (!row.reimbursedAt.isEmpty()) {
+            time = reimbursementTimeFromText(row.reimbursedAt);
+            if (time.isEmpty())
+                throw ImportRowError(QStringLiteral("报销时间“%1”不是日期和时间").arg(row.reimbursedAt));
+        }
+        checkValues(row);
+    } catch (const ImportRowError&) {
+        if (isStored(row))
+            return false;  // a stored invoice fails as stored, whatever else the row holds
+        throw;
     }
-    checkValues(row);
     if (!inTransaction_) {
         inTransaction_ = connection_->database().transaction();
         transactionStarted_.start();
         batchFirstRow_ = currentRow_;
     }
     try {
-        statements_->append({row.invoiceNumber, row.invoiceCode, time, ImportedEntryMethod, QStringLiteral(""),
-                             row.invoiceDate, row.amount.trimmed(), row.reimburser});
+        if (!statements_->record({row.invoiceNumber, row.invoiceCode, time, ImportedEntryMethod, QStringLiteral(""),
+                                  row.invoiceDate, row.amount.trimmed(), row.reimburser}))
+            return false;  // stored before
     } catch (const StoreError& error) {
         throw ImportRowError(error.message());  // a refused row leaves the rows before it in the transaction
     }
@@ -188,6 +192,15 @@ bool WorkbookImport::importRow(const ImportedRow& row)
     if (!inTransaction_ || transactionStarted_.elapsed() >= CommitIntervalMs)
         commitStored();
     return true;
+}
+
+bool WorkbookImport::isStored(const ImportedRow& row)
+{
+    try {
+        return statements_->find(row.invoiceCode, row.invoiceNumber);
+    } catch (const StoreError& error) {
+        throw ImportRowError(error.message());
+    }
 }
 
 void WorkbookImport::showStop(const QString& rowReason, int headingRow)

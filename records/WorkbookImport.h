@@ -44,6 +44,7 @@ public:
     // 报销时间 is not a date and time, 开票金额 not a number, or the database
     // refuses the row.
     bool importRow(const ImportedRow& row);
+    bool isStored(const ImportedRow& row);  // throws ImportRowError when the look-up fails
 
     // The text with "0" put in front until it is at least length bytes long
     // (GB18030 bytes); a longer text is returned unchanged.

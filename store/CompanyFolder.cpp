@@ -19,11 +19,51 @@ namespace {
 const QString kDatabaseName = QStringLiteral("fpbx.db");
 }
 
+static QString SchemaText(const QString& resource)
+{
+    loadSchemaResource();
+    QFile schemaFile(resource);
+    if (!schemaFile.open(QIODevice::ReadOnly))
+        throw StoreError(QStringLiteral("schema missing from the program"));
+    return QString::fromUtf8(schemaFile.readAll());
+}
+
+void ProvisionCompanySchema(const ProgramContext& context)
+{
+    const QString schema = CompanySchemaName(context.taxNumber);
+    DatabaseConnection connection(context.store);
+    if (!connection.database().transaction())
+        throw StoreError(QStringLiteral("cannot begin a transaction"));
+    try {
+        // Desks of a new company starting at once provision it one after the other.
+        connection.run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('fphx 发票报销 provisioning'))"));
+        connection.execute(QStringLiteral("SET LOCAL client_min_messages = warning"));
+        connection.execute(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + schema);
+        connection.execute(QStringLiteral("SET LOCAL search_path TO ") + schema);
+        QSqlQuery exists = connection.run(QStringLiteral("SELECT to_regclass('发票报销') IS NOT NULL"));
+        if (!(exists.next() && exists.value(0).toBool()))
+            connection.execute(SchemaText(QStringLiteral(":/store/schema_postgresql.sql")));
+        connection.commit();
+    } catch (...) {
+        connection.database().rollback();
+        throw;
+    }
+}
+
 bool ProvisionCompanyFolder(const ProgramContext& context)
 {
     const QString companyFolder = context.companyFolder();
     if (!QFileInfo::exists(companyFolder))
         QDir().mkdir(companyFolder);
+    if (context.store.onServer()) {
+        try {
+            ProvisionCompanySchema(context);
+            return true;
+        } catch (const StoreError& error) {
+            context.log(QStringLiteral("数据库准备失败：") + error.message());
+            return false;
+        }
+    }
     const QString templateFolder = context.templateFolder();
     QStringList names;
     ListFiles(templateFolder, kDatabaseName, names);
@@ -40,11 +80,7 @@ bool ProvisionCompanyFolder(const ProgramContext& context)
 
 void CreateDatabase(const QString& databasePath)
 {
-    loadSchemaResource();
-    QFile schemaFile(QStringLiteral(":/store/schema.sql"));
-    if (!schemaFile.open(QIODevice::ReadOnly))
-        throw StoreError(QStringLiteral("schema missing from the program"));
-    const QString schema = QString::fromUtf8(schemaFile.readAll());
+    const QString schema = SchemaText(QStringLiteral(":/store/schema.sql"));
     QFile::remove(databasePath);
     DatabaseConnection connection(databasePath, true);
     // Statements end with ";" at a line end; a trigger body holds inner ones, so

@@ -6,7 +6,13 @@ struct ProgramContext;
 // Creates the company folder when missing and copies the template database
 // into it when it holds none; an existing database is never overwritten.
 // False only when a needed copy failed. No template at all is not a failure.
+// On a server, creates the company's schema with its table and counter
+// instead when missing (idempotent; desks provisioning at once wait for each
+// other), and logs why when it fails.
 bool ProvisionCompanyFolder(const ProgramContext& context);
+
+// Creates the company's schema on the server when missing; throws StoreError.
+void ProvisionCompanySchema(const ProgramContext& context);
 
 // Creates a new database file holding the empty table (the build's template).
 void CreateDatabase(const QString& databasePath);

@@ -3,6 +3,7 @@
 #include "base/ProgramContext.h"
 #include "store/StoreError.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QThread>
 #include <QUrl>
@@ -30,7 +31,61 @@ QString errorText(const QSqlError& error)
 
 DatabaseConnection::DatabaseConnection(const ProgramContext& context) : name_(uniqueName())
 {
-    open(context.databasePath(), false);
+    if (!context.store.onServer()) {
+        open(context.databasePath(), false);
+        return;
+    }
+    const QString schema = CompanySchemaName(context.taxNumber);
+    openServer(context.store);
+    try {
+        execute(QStringLiteral("SET search_path TO ") + schema);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+DatabaseConnection::DatabaseConnection(const StoreSettings& server) : name_(uniqueName())
+{
+    openServer(server);
+}
+
+void DatabaseConnection::openServer(const StoreSettings& server)
+{
+    onServer_ = true;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+    db.setHostName(server.host);
+    db.setPort(server.port);
+    db.setDatabaseName(server.databaseName);
+    db.setUserName(server.user);
+    db.setPassword(server.password);
+    // A server that does not answer is reported within seconds, not waited for.
+    db.setConnectOptions(QStringLiteral("connect_timeout=5;sslmode=") + server.sslMode
+                         + QStringLiteral(";application_name=Fphx"));
+    if (db.open())
+        return;
+    // The message names the server but never the password.
+    const QString message = errorText(db.lastError());
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
+    throw StoreError(QStringLiteral("无法连接数据库服务器 %1：%2").arg(server.serverText(), message.trimmed()));
+}
+
+void DatabaseConnection::close()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+}
+
+QString CompanySchemaName(const QString& taxNumber)
+{
+    static const QRegularExpression lettersAndDigits(QStringLiteral("^[A-Za-z0-9]+$"));
+    if (!lettersAndDigits.match(taxNumber).hasMatch())
+        throw StoreError(QStringLiteral("税号“%1”只能包含字母和数字").arg(taxNumber));
+    return u'"' + taxNumber + u'"';
 }
 
 DatabaseConnection::DatabaseConnection(const QString& databasePath, bool create) : name_(uniqueName())
@@ -66,11 +121,7 @@ void DatabaseConnection::open(const QString& databasePath, bool create)
 
 DatabaseConnection::~DatabaseConnection()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(name_, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name_);
+    close();
 }
 
 QSqlDatabase DatabaseConnection::database() const

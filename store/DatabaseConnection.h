@@ -5,14 +5,18 @@
 #include <QVariant>
 
 struct ProgramContext;
+struct StoreSettings;
 
 // The one way to reach the company database: a fresh connection for each
 // operation (or for the lifetime of a window), under a name of its own, closed
 // and removed when the object goes. Errors travel as StoreError.
 class DatabaseConnection {
 public:
-    // The company database of the context.
+    // The company database of the context: its SQLite file, or its schema on
+    // the server that the context's store settings name.
     explicit DatabaseConnection(const ProgramContext& context);
+    // The server's database with no company schema chosen (provisioning).
+    explicit DatabaseConnection(const StoreSettings& server);
     // A database file named by the caller (the template, benchmarks).
     explicit DatabaseConnection(const QString& databasePath, bool create = false);
     ~DatabaseConnection();
@@ -21,6 +25,7 @@ public:
 
     QSqlDatabase database() const;
     const QString& name() const { return name_; }
+    bool onServer() const { return onServer_; }
 
     // Prepares and runs a statement with its values bound in order; throws on failure.
     QSqlQuery run(const QString& statement, const QVariantList& values = {}) const;
@@ -38,5 +43,12 @@ public:
 
 private:
     void open(const QString& databasePath, bool create);
+    void openServer(const StoreSettings& server);
+    void close();
     QString name_;
+    bool onServer_ = false;
 };
+
+// The quoted schema name of a company on the server; throws StoreError unless
+// the tax number holds only ASCII letters and digits.
+QString CompanySchemaName(const QString& taxNumber);

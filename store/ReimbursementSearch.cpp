@@ -22,7 +22,7 @@ SqlStatement conditions(const ReimbursementFilter& filter)
         values << *filter.invoiceNumber;
     }
     if (filter.reimburser) {
-        parts << QStringLiteral("ifnull(报销人, '') LIKE '%' || ? || '%'");
+        parts << QStringLiteral("coalesce(报销人, '') LIKE '%' || CAST(? AS TEXT) || '%'");
         values << *filter.reimburser;
     }
     // Days as the half-open range [first 00:00:00, day after last 00:00:00):
@@ -54,7 +54,7 @@ SqlStatement ReimbursementSearch(const ReimbursementFilter& filter)
 {
     SqlStatement where = conditions(filter);
     // An empty 报销人 was once stored as NULL: it reads as empty text.
-    where.text = QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 报销时间, ifnull(报销人, '') AS 报销人, "
+    where.text = QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 报销时间, coalesce(报销人, '') AS 报销人, "
                                 "CASE WHEN 报销方式 = 0 THEN '扫描' ELSE '手工录入' END AS 录入方式 "
                                 "FROM 发票报销") +
                  where.text + QStringLiteral(" ORDER BY 报销时间 DESC");

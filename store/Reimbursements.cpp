@@ -11,6 +11,8 @@ const QString FindStatement =
     QStringLiteral("SELECT 报销时间, 报销人 FROM 发票报销 WHERE 发票号码 = ? AND 发票代码 = ? LIMIT 1");
 const QString AppendStatement = QStringLiteral("INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, "
                                                "开票日期, 开票金额, 报销人) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+// The conflict target is the unique key on (发票代码, 发票号码).
+const QString RecordStatement = AppendStatement + QStringLiteral(" ON CONFLICT (发票代码, 发票号码) DO NOTHING");
 
 QVariant textOrNull(const QString& text)
 {
@@ -36,6 +38,12 @@ std::optional<StoredReimbursement> FindReimbursement(const ProgramContext& conte
                                                      const QString& invoiceNumber)
 {
     DatabaseConnection connection(context);
+    return FindReimbursement(connection, invoiceCode, invoiceNumber);
+}
+
+std::optional<StoredReimbursement> FindReimbursement(const DatabaseConnection& connection, const QString& invoiceCode,
+                                                     const QString& invoiceNumber)
+{
     QSqlQuery query = connection.run(FindStatement, {textOrEmpty(invoiceNumber), textOrEmpty(invoiceCode)});
     if (!DatabaseConnection::next(query))
         return std::nullopt;
@@ -48,9 +56,29 @@ void AppendReimbursement(const ProgramContext& context, const ReimbursementValue
     connection.run(AppendStatement, appendValues(values));
 }
 
-ReimbursementStatements::ReimbursementStatements(const DatabaseConnection& connection)
-    : find_(connection.prepare(FindStatement)), append_(connection.prepare(AppendStatement))
+bool RecordReimbursement(const ProgramContext& context, const ReimbursementValues& values)
 {
+    DatabaseConnection connection(context);
+    return RecordReimbursement(connection, values);
+}
+
+bool RecordReimbursement(const DatabaseConnection& connection, const ReimbursementValues& values)
+{
+    return connection.run(RecordStatement, appendValues(values)).numRowsAffected() == 1;
+}
+
+ReimbursementStatements::ReimbursementStatements(const DatabaseConnection& connection)
+    : find_(connection.prepare(FindStatement)), append_(connection.prepare(AppendStatement)),
+      record_(connection.prepare(RecordStatement))
+{
+}
+
+bool ReimbursementStatements::record(const ReimbursementValues& values)
+{
+    DatabaseConnection::exec(record_, appendValues(values));
+    const bool inserted = record_.numRowsAffected() == 1;
+    record_.finish();
+    return inserted;
 }
 
 bool ReimbursementStatements::find(const QString& invoiceCode, const QString& invoiceNumber)

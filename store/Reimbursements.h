@@ -35,6 +35,15 @@ std::optional<StoredReimbursement> FindReimbursement(const ProgramContext& conte
                                                      const QString& invoiceNumber);
 void AppendReimbursement(const ProgramContext& context, const ReimbursementValues& values);
 
+// Inserts the row unless its invoice key is stored already, in one statement
+// that the database makes atomic: of any number of desks recording the same
+// invoice at once, exactly one is told it inserted.
+bool RecordReimbursement(const ProgramContext& context, const ReimbursementValues& values);
+// The same on a connection the caller holds.
+bool RecordReimbursement(const DatabaseConnection& connection, const ReimbursementValues& values);
+std::optional<StoredReimbursement> FindReimbursement(const DatabaseConnection& connection, const QString& invoiceCode,
+                                                     const QString& invoiceNumber);
+
 // The same look-up and append for many rows on one connection that the caller
 // holds (an import), each statement prepared once. Each row is committed on its
 // own unless the caller has begun a transaction on the connection.
@@ -43,10 +52,13 @@ public:
     explicit ReimbursementStatements(const DatabaseConnection& connection);
     bool find(const QString& invoiceCode, const QString& invoiceNumber);
     void append(const ReimbursementValues& values);
+    // Inserts unless the key is stored; true when it inserted.
+    bool record(const ReimbursementValues& values);
 
 private:
     QSqlQuery find_;
     QSqlQuery append_;
+    QSqlQuery record_;
 };
 
 // The number of stored rows as decimal text.

@@ -1,0 +1,35 @@
+-- A company on the server: this schema's one table, one row per reimbursed
+-- invoice, with the same value rules as the embedded database. Run inside the
+-- provisioning transaction with search_path set to the company's schema.
+CREATE TABLE 发票报销 (
+    发票代码 varchar(50) NOT NULL,
+    发票号码 varchar(50) NOT NULL,
+    开票金额 numeric CHECK (开票金额 IS NULL OR (abs(开票金额) < 1e16 AND round(开票金额, 2) = 开票金额)),
+    开票日期 varchar(50),
+    -- Whole seconds in the stored form; a date that does not exist is refused by the cast.
+    报销时间 varchar(19) NOT NULL CHECK (to_char(报销时间::timestamp, 'YYYY-MM-DD HH24:MI:SS') = 报销时间),
+    报销人 varchar(50),
+    报销方式 integer NOT NULL,
+    校验码 varchar(50),
+    CONSTRAINT 发票报销_发票 UNIQUE (发票代码, 发票号码)
+);
+CREATE INDEX 发票报销_报销时间 ON 发票报销 (报销时间);
+
+-- The number of rows, kept exact by the triggers so that counting costs nothing.
+CREATE TABLE 发票报销_数量 (
+    id integer PRIMARY KEY CHECK (id = 1),
+    数量 bigint NOT NULL
+);
+INSERT INTO 发票报销_数量 (id, 数量) VALUES (1, 0);
+
+CREATE FUNCTION 发票报销_计数() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        UPDATE 发票报销_数量 SET 数量 = 数量 + 1 WHERE id = 1;
+    ELSE
+        UPDATE 发票报销_数量 SET 数量 = 数量 - 1 WHERE id = 1;
+    END IF;
+    RETURN NULL;
+END;
+$$;
+CREATE TRIGGER 发票报销_增减 AFTER INSERT OR DELETE ON 发票报销 FOR EACH ROW EXECUTE FUNCTION 发票报销_计数();
