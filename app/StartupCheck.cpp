@@ -1,5 +1,6 @@
 #include "app/StartupCheck.h"
 
+#include "app/LegacyStartup.h"
 #include "base/Codec.h"
 #include "base/Settings.h"
 #include "store/CompanyFolder.h"
@@ -23,6 +24,7 @@ std::optional<ProgramContext> StartupCheck(const QString& programFolder)
         context.log(QStringLiteral("读取失败，税号为空或税号不符合规则"));
         return std::nullopt;
     }
+    MigrateLegacyAtStartup(context);
     if (!ProvisionCompanyFolder(context))
         return std::nullopt;
     return context;
