@@ -1,5 +1,6 @@
 #include "app/StartupCheck.h"
 
+#include "app/LegacyStartup.h"
 #include "base/Codec.h"
 #include "base/Settings.h"
 #include "store/CompanyFolder.h"
@@ -33,6 +34,9 @@ std::optional<ProgramContext> StartupCheck(const QString& programFolder)
         context.log(settingsError);
         return std::nullopt;
     }
+    // An older installation's database comes over into the embedded store only.
+    if (!context.store.onServer())
+        MigrateLegacyAtStartup(context);
     if (!ProvisionCompanyFolder(context))
         return std::nullopt;
     return context;

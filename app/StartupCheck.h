@@ -6,8 +6,9 @@
 #include <optional>
 
 // Reads 税号 from config.ini (cut at the first "."), refuses one shorter than
-// 15 bytes with a log line, and provisions the company folder. The context
-// of the company when the main window may open, nothing otherwise.
+// 15 bytes with a log line, carries an older installation's fpbx.mdb over and
+// provisions the company folder. The context of the company when the main
+// window may open, nothing otherwise; a failed migration throws LegacyError.
 std::optional<ProgramContext> StartupCheck(const QString& programFolder);
 
 // The tax number as accepted, or an empty text when the rule refuses it: fewer

@@ -41,7 +41,7 @@ void ProvisionCompanySchema(const ProgramContext& context)
         connection.execute(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + schema);
         connection.execute(QStringLiteral("SET LOCAL search_path TO ") + schema);
         QSqlQuery exists = connection.run(QStringLiteral("SELECT to_regclass('发票报销') IS NOT NULL"));
-        if (!(exists.next() && exists.value(0).toBool()))
+        if (!(DatabaseConnection::next(exists) && exists.value(0).toBool()))
             connection.execute(SchemaText(QStringLiteral(":/store/schema_postgresql.sql")));
         connection.commit();
     } catch (...) {

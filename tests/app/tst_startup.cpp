@@ -2,6 +2,7 @@
 #include "base/ProgramContext.h"
 #include "app/RunDesk.h"
 #include "base/Settings.h"
+#include "legacy/LegacyError.h"
 #include "app/StartupCheck.h"
 #include "app/StartupDuties.h"
 #include "store/Reimbursements.h"
@@ -13,6 +14,21 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+namespace {
+
+// A company folder of an older installation: its Access database and no fpbx.db.
+void placeOlderDatabase(const ProgramFolderFixture& folder, const QByteArray& content)
+{
+    WriteTestFile(folder.companyFolder() + QStringLiteral("/fpbx.mdb"), content);
+}
+
+QByteArray olderDatabase()
+{
+    return ReadTestFile(qEnvironmentVariable("FPHX_SOURCE_DIR") + QStringLiteral("/tests/legacy/fixtures/legacy-small.mdb"));
+}
+
+}  // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -89,6 +105,44 @@ private slots:
         ProgramFolderFixture folder(QString(), true, false);
         QVERIFY(!StartupCheck(folder.path()));
         QCOMPARE(folder.logLines().size(), 1);
+    }
+
+    void olderDatabaseIsCarriedOverAndToldOnce()
+    {
+        ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, true, false);
+        placeOlderDatabase(folder, olderDatabase());
+        FakeDialogs dialogs;
+        const QString notice = QStringLiteral("已从旧数据库迁移 12 条记录");
+        const std::optional<ProgramContext> company = StartupCheck(folder.path());
+        QVERIFY(company);
+        QCOMPARE(dialogs.messageTexts(), QStringList{notice});
+        QCOMPARE(dialogs.lastMessage()->icon, QMessageBox::Information);
+        QVERIFY(folder.logLines().last().endsWith(QStringLiteral("  ") + notice));
+        QCOMPARE(CountRecords(*company), QStringLiteral("12"));
+        QVERIFY(!FindReimbursement(*company, QStringLiteral("044031800111"), QStringLiteral("00015045"))->reimbursedAt.isEmpty());
+
+        dialogs.clear();
+        QVERIFY(StartupCheck(folder.path()));
+        QVERIFY(dialogs.calls.isEmpty());
+        QCOMPARE(folder.logLines().size(), 1);
+    }
+
+    void damagedOlderDatabaseStopsTheStartAndCreatesNothing()
+    {
+        ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, true, false);
+        placeOlderDatabase(folder, olderDatabase().left(40000));
+        FakeDialogs dialogs;
+        QVERIFY_THROWS_EXCEPTION(LegacyError, StartupCheck(folder.path()));
+        QVERIFY(!QFileInfo::exists(folder.databasePath()));
+        QVERIFY(folder.logLines().last().contains(QStringLiteral("fpbx.mdb")));
+
+        folder.config().write(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("100"));
+        RunStartupSequence(folder.path());
+        QCOMPARE(dialogs.messageTexts().size(), 1);
+        QVERIFY(dialogs.messageTexts().first().startsWith(QStringLiteral("旧数据库迁移失败，")));
+        QVERIFY(dialogs.messageTexts().first().contains(QDir::toNativeSeparators(folder.companyFolder() + QStringLiteral("/fpbx.mdb"))));
+        QCOMPARE(dialogs.lastMessage()->icon, QMessageBox::Critical);
+        QVERIFY(!QFileInfo::exists(folder.databasePath()));
     }
 
     void startupFailureShowsTheMessageAndRunsNoWindow()
