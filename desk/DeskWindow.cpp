@@ -5,6 +5,7 @@
 
 #include "desk/ClickableLabel.h"
 #include "desk/DeskLook.h"
+#include "desk/InvoiceFileImport.h"
 #include "desk/ReimburserFile.h"
 #include "desk/ScanKeyboardCapture.h"
 #include "desk/ScanKeys.h"
@@ -57,7 +58,10 @@ DeskWindow::DeskWindow(const ProgramContext& context, const QString& inputDevice
         move(screen->availableGeometry().center() - rect().center());
 }
 
-DeskWindow::~DeskWindow() = default;
+DeskWindow::~DeskWindow()
+{
+    fileImport_->stop();
+}
 
 void DeskWindow::connectWidgets()
 {
@@ -71,6 +75,7 @@ void DeskWindow::connectWidgets()
     connect(manualReimburserList_, &QComboBox::activated, this, &DeskWindow::selectReimburser);
     connect(scanMemo_, &QPlainTextEdit::textChanged, this, &DeskWindow::takeScanText);
     connect(resetTimer_, &QTimer::timeout, this, &DeskWindow::countDownScanStatus);
+    connectFileImport();
     invoiceCodeEdit_->installEventFilter(this);
     invoiceNumberEdit_->installEventFilter(this);
 }

@@ -10,6 +10,8 @@
 
 class ClickableLabel;
 class DatabaseConnection;
+class InvoiceFileImport;
+class InvoiceFileList;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -20,6 +22,7 @@ class ReimburserFile;
 class ScanKeyRule;
 class ScanKeyboardCapture;
 struct InvoiceFields;
+struct InvoiceFileReading;
 struct RecordResult;
 
 // The desk's main window: scan entry and manual entry of invoices, the
@@ -49,9 +52,18 @@ public:
     // The status reset's tick: 1000 ms; a scan result stays for four ticks.
     void setStatusResetTick(int milliseconds);
 
+    // Reads invoice files (a folder: its PDFs and pictures) off the GUI
+    // thread and records each as a scan of its QR code, listing the outcomes.
+    void importInvoiceFiles(const QStringList& paths);
+    // Whether invoice files are being read.
+    bool isImportingFiles() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void showScanPanel();
@@ -63,6 +75,9 @@ private slots:
     void addReimburserFromManualPanel();
     void selectReimburser();
     void submitManualEntry();
+    void chooseInvoiceFiles();
+    void chooseInvoiceFolder();
+    void recordInvoiceFile(const QString& path, const InvoiceFileReading& reading);
 
 private:
     // DeskWindowLayout.cpp
@@ -88,6 +103,10 @@ private:
     void addReimburser(QComboBox* ownList, QComboBox* otherList);
     void showCurrentReimburserIn(QComboBox* list);
 
+    // DeskWindowFiles.cpp
+    void connectFileImport();
+    void showCount();
+
     // The counter's text: on failure "0" after the database's message and a log line.
     QString countRecords();
     void showLookupError(const QString& message);
@@ -101,6 +120,8 @@ private:
     // its own connection; with this one open, none of them is the database's
     // last, whose close merges the WAL into the database with two disk syncs.
     std::unique_ptr<DatabaseConnection> walKeeper_;
+    InvoiceFileImport* fileImport_;
+    InvoiceFileList* fileList_;
 
     QString scanBuffer_;
     QString currentReimburser_;
@@ -144,5 +165,7 @@ private:
 
     QWidget* bottomPanel_;
     ClickableLabel* recordsLink_;
+    ClickableLabel* importFilesLink_;
+    ClickableLabel* importFolderLink_;
     QTimer* resetTimer_;
 };

@@ -205,4 +205,8 @@ void DeskWindow::buildBottomPanel()
     bottomPanel_ = panel(this, "bottomPanel", {0, ClientHeight - BottomHeight, ClientWidth, BottomHeight}, Qt::white);
     recordsLink_ = link(bottomPanel_, "recordsLink", QStringLiteral("报销记录"), 13, DeskLook::MenuHighlight,
                         {ClientWidth - 96, 9, 80, 24}, Qt::AlignRight | Qt::AlignVCenter);
+    importFilesLink_ = link(bottomPanel_, "importFilesLink", QStringLiteral("导入发票文件"), 13,
+                            DeskLook::MenuHighlight, {16, 9, 100, 24});
+    importFolderLink_ = link(bottomPanel_, "importFolderLink", QStringLiteral("导入文件夹"), 13,
+                             DeskLook::MenuHighlight, {124, 9, 90, 24});
 }

@@ -34,6 +34,12 @@ QString Dialogs::openFileName(QWidget* owner, const QString& caption, const QStr
     return QFileDialog::getOpenFileName(owner, caption, folder, filter);
 }
 
+QStringList Dialogs::openFileNames(QWidget* owner, const QString& caption, const QString& folder,
+                                   const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(owner, caption, folder, filter);
+}
+
 QString Dialogs::saveFileName(QWidget* owner, const QString& caption, const QString& proposedPath,
                               const QString& filter, QString* selectedFilter)
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,6 +26,9 @@ public:
     // An empty text when the operator cancels.
     virtual QString openFileName(QWidget* owner, const QString& caption, const QString& folder,
                                  const QString& filter);
+    // Several files; empty when the operator cancels.
+    virtual QStringList openFileNames(QWidget* owner, const QString& caption, const QString& folder,
+                                      const QString& filter);
     virtual QString saveFileName(QWidget* owner, const QString& caption, const QString& proposedPath,
                                  const QString& filter, QString* selectedFilter);
     virtual QString existingFolder(QWidget* owner, const QString& caption, const QString& folder);

@@ -49,6 +49,13 @@ QString FakeDialogs::openFileName(QWidget* owner, const QString& caption, const 
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
+QStringList FakeDialogs::openFileNames(QWidget* owner, const QString& caption, const QString& folder,
+                                       const QString& filter)
+{
+    calls.append({QStringLiteral("openMany"), folder, caption, QMessageBox::NoIcon, {}, owner, filter});
+    return fileAnswers.isEmpty() ? QStringList() : fileAnswers.dequeue().split(u'\n', Qt::SkipEmptyParts);
+}
+
 QString FakeDialogs::saveFileName(QWidget* owner, const QString& caption, const QString& proposedPath,
                                   const QString& filter, QString* selectedFilter)
 {

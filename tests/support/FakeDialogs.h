@@ -16,7 +16,7 @@
 class FakeDialogs : public Dialogs {
 public:
     struct Call {
-        QString kind;  // "message", "open", "save", "folder", "input", "form"
+        QString kind;  // "message", "open", "openMany", "save", "folder", "input", "form"
         QString text;
         QString caption;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -30,7 +30,7 @@ public:
 
     QList<Call> calls;
     QQueue<QMessageBox::StandardButton> buttonAnswers;
-    QQueue<QString> fileAnswers;
+    QQueue<QString> fileAnswers;  // several files: their paths joined by line breaks
     QQueue<QString> filterAnswers;  // the filter the operator picked in a save dialog
     QQueue<std::optional<QString>> inputAnswers;
     // Called with each form shown; returns the form's result (Rejected when unset).
@@ -45,6 +45,8 @@ public:
                                         QMessageBox::StandardButton defaultButton) override;
     QString openFileName(QWidget* owner, const QString& caption, const QString& folder,
                          const QString& filter) override;
+    QStringList openFileNames(QWidget* owner, const QString& caption, const QString& folder,
+                              const QString& filter) override;
     QString saveFileName(QWidget* owner, const QString& caption, const QString& proposedPath,
                          const QString& filter, QString* selectedFilter) override;
     QString existingFolder(QWidget* owner, const QString& caption, const QString& folder) override;

@@ -1,0 +1,118 @@
+// The desk window's invoice files: chosen through the links or dropped on the
+// window, read off the GUI thread and recorded here as scans of their codes.
+#include "desk/DeskWindow.h"
+
+#include "desk/ClickableLabel.h"
+#include "desk/InvoiceFileImport.h"
+#include "desk/InvoiceFileList.h"
+#include "gui/Dialogs.h"
+#include "gui/GuardedApplication.h"
+#include "store/StoreError.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+
+namespace {
+const QString InvoiceFileFilter = QStringLiteral("发票文件 (*.pdf *.png *.jpg *.jpeg);;所有文件 (*)");
+}
+
+void DeskWindow::connectFileImport()
+{
+    fileImport_ = new InvoiceFileImport(this);
+    fileImport_->setObjectName(QStringLiteral("fileImport"));
+    fileList_ = new InvoiceFileList(this);
+    setAcceptDrops(true);
+    connect(importFilesLink_, &ClickableLabel::clicked, this, &DeskWindow::chooseInvoiceFiles);
+    connect(importFolderLink_, &ClickableLabel::clicked, this, &DeskWindow::chooseInvoiceFolder);
+    connect(fileImport_, &InvoiceFileImport::fileRead, this, &DeskWindow::recordInvoiceFile);
+}
+
+void DeskWindow::chooseInvoiceFiles()
+{
+    stopKeyCapture();
+    const QStringList files =
+        Dialogs::current().openFileNames(this, QStringLiteral("导入发票文件"), QString(), InvoiceFileFilter);
+    if (scanMode_)
+        startKeyCapture();
+    importInvoiceFiles(files);
+}
+
+void DeskWindow::chooseInvoiceFolder()
+{
+    stopKeyCapture();
+    const QString folder = Dialogs::current().existingFolder(this, QStringLiteral("导入发票文件"), QString());
+    if (scanMode_)
+        startKeyCapture();
+    if (!folder.isEmpty())
+        importInvoiceFiles({folder});
+}
+
+void DeskWindow::importInvoiceFiles(const QStringList& paths)
+{
+    const QStringList files = InvoiceFilesIn(paths);
+    if (files.isEmpty())
+        return;
+    if (!fileList_->isVisible()) {
+        fileList_->move(frameGeometry().bottomLeft() + QPoint(0, 8));
+        fileList_->show();
+    }
+    fileList_->expect(int(files.size()));
+    fileImport_->add(files);
+}
+
+bool DeskWindow::isImportingFiles() const
+{
+    return fileImport_->isRunning();
+}
+
+void DeskWindow::recordInvoiceFile(const QString& path, const InvoiceFileReading& reading)
+{
+    InvoiceFileResult result;
+    try {
+        result = RecordInvoiceFile(context_, path, reading, currentReimburser_);
+    } catch (const StoreError& error) {
+        fileList_->addResult(path, error.message(), false);
+        return;
+    }
+    QString text = InvoiceFileOutcomeText(result);
+    if (result.outcome == InvoiceFileOutcome::LookupFailed)
+        text += QStringLiteral("：") + result.lookupError;
+    fileList_->addResult(path, text, result.outcome == InvoiceFileOutcome::Recorded);
+    if (result.outcome == InvoiceFileOutcome::Recorded)
+        showCount();
+}
+
+void DeskWindow::showCount()
+{
+    const QString count = countRecords();
+    scanCountLabel_->setText(count);
+    manualCountLabel_->setText(count);
+}
+
+void DeskWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void DeskWindow::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    event->acceptProposedAction();
+    importInvoiceFiles(paths);
+}
+
+void DeskWindow::closeEvent(QCloseEvent* event)
+{
+    // The file being read is still recorded; the rest are not read.
+    fileImport_->stop();
+    fileList_->close();
+    QWidget::closeEvent(event);
+}

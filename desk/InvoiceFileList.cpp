@@ -1,0 +1,61 @@
+#include "desk/InvoiceFileList.h"
+
+#include "desk/DeskLook.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace {
+// More files than this get a progress bar.
+constexpr int FewFiles = 3;
+}
+
+InvoiceFileList::InvoiceFileList(QWidget* desk) : QWidget(desk, Qt::Tool)
+{
+    setObjectName(QStringLiteral("InvoiceFileList"));
+    setWindowTitle(QStringLiteral("导入发票文件"));
+    setFont(DeskLook::font(12));
+    resize(420, 220);
+    summaryLabel_ = new QLabel(this);
+    summaryLabel_->setObjectName(QStringLiteral("summaryLabel"));
+    fileProgressBar_ = new QProgressBar(this);
+    fileProgressBar_->setObjectName(QStringLiteral("fileProgressBar"));
+    fileProgressBar_->hide();
+    fileResultList_ = new QListWidget(this);
+    fileResultList_->setObjectName(QStringLiteral("fileResultList"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(summaryLabel_);
+    layout->addWidget(fileProgressBar_);
+    layout->addWidget(fileResultList_);
+}
+
+void InvoiceFileList::expect(int files)
+{
+    if (done_ == expected_) {
+        expected_ = 0;
+        done_ = 0;
+    }
+    expected_ += files;
+    showProgress();
+}
+
+void InvoiceFileList::addResult(const QString& path, const QString& outcome, bool recorded)
+{
+    auto* item = new QListWidgetItem(QFileInfo(path).fileName() + QStringLiteral("：") + outcome, fileResultList_);
+    item->setToolTip(path);
+    item->setForeground(recorded ? DeskLook::DarkShadow : DeskLook::Red);
+    fileResultList_->scrollToItem(item);
+    done_ = std::min(done_ + 1, expected_);
+    showProgress();
+}
+
+void InvoiceFileList::showProgress()
+{
+    summaryLabel_->setText(QStringLiteral("已读取 %1 / %2 个文件").arg(done_).arg(expected_));
+    fileProgressBar_->setRange(0, expected_);
+    fileProgressBar_->setValue(done_);
+    fileProgressBar_->setVisible(expected_ > FewFiles && done_ < expected_);
+}

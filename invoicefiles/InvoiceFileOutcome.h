@@ -1,0 +1,51 @@
+#pragma once
+#include "desk/InvoiceRecording.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct ProgramContext;
+
+// What reading an invoice file found.
+struct InvoiceFileReading {
+    enum class Kind {
+        Payload,     // an invoice-shaped QR payload
+        NoInvoice,   // readable, but no QR code with an invoice's payload
+        Unreadable,  // damaged, encrypted, too large, or neither a PDF nor a picture
+    };
+    Kind kind = Kind::Unreadable;
+    QString payload;
+};
+
+enum class InvoiceFileOutcome {
+    Recorded,
+    AlreadyRecorded,
+    NotAnInvoice,
+    Unreadable,
+    LookupFailed,
+};
+
+struct InvoiceFileResult {
+    InvoiceFileOutcome outcome = InvoiceFileOutcome::Unreadable;
+    QString invoiceNumber;         // when the file held an invoice
+    StoredReimbursement previous;  // when and for whom, if it was recorded already
+    QString lookupError;
+};
+
+// The invoice of a payload that passes the scan's shape check; nothing otherwise.
+std::optional<InvoiceFields> InvoiceOfPayload(const QString& payload);
+
+// Records what was read from a file exactly as a scan of the same payload
+// (报销方式 0) for the reimburser, with a log line naming the file. A failing
+// insert throws StoreError to the caller.
+InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, const QString& path,
+                                    const InvoiceFileReading& reading, const QString& reimburser);
+
+// The list's text for a result: "报销成功", "已报销 <when> <for whom>", "不是发票", "文件无法读取", "查询失败".
+QString InvoiceFileOutcomeText(const InvoiceFileResult& result);
+
+// The files to read for paths the operator chose or dropped: a file as it
+// is, a folder's PDFs and pictures (not its subfolders) in name order.
+QStringList InvoiceFilesIn(const QStringList& paths);

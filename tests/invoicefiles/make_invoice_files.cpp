@@ -1,0 +1,29 @@
+// Writes a folder of invoice files for the screenshots and by-hand trials:
+// two invoice PDFs, a photo of an invoice's code, a PDF without a code and a
+// file that is not what its name says.
+// Usage: make_invoice_files <folder>
+#include "tests/invoicefiles/InvoiceFileFixtures.h"
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+using namespace InvoiceFileFixtures;
+
+int main(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_invoice_files <folder>\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    folder.mkpath(QStringLiteral("."));
+    writePdf(folder.filePath(QStringLiteral("数电票 24442000000012345678.pdf")), {DigitalPayload});
+    writePdf(folder.filePath(QStringLiteral("增值税普通发票 12345678.pdf")), {std::nullopt, OlderPayload});
+    turned(printedCode(OlderPayload, 300), 10).save(folder.filePath(QStringLiteral("手机照片.jpg")));
+    writePdf(folder.filePath(QStringLiteral("合同.pdf")), {std::nullopt});
+    writeBytes(folder.filePath(QStringLiteral("损坏.pdf")), "%PDF-1.4\n" + QByteArray(500, '\x07'));
+    return 0;
+}

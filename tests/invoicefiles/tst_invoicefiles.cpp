@@ -1,0 +1,173 @@
+#include "invoicefiles/InvoiceFileReader.h"
+#include "store/DatabaseConnection.h"
+#include "tests/invoicefiles/InvoiceFileFixtures.h"
+#include "tests/support/ProgramFolderFixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace InvoiceFileFixtures;
+
+// Invoice files read by their QR code and recorded as a scan; bad files are
+// reported and never stored.
+class TestInvoiceFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void fileIsRecordedOrReported_data();
+    void fileIsRecordedOrReported();
+    void secondReadingIsRefusedWithWhenAndForWhom();
+
+private:
+    QString path(const QString& name) const { return files_.filePath(name); }
+    QString pdf(const QString& name, const QList<std::optional<QString>>& pages) const
+    {
+        writePdf(path(name), pages);
+        return path(name);
+    }
+    QString picture(const QString& name, const QImage& image, const char* format = nullptr) const
+    {
+        image.save(path(name), format);
+        return path(name);
+    }
+    QString bytes(const QString& name, const QByteArray& content) const
+    {
+        writeBytes(path(name), content);
+        return path(name);
+    }
+    QString encryptedPdf();
+
+    QTemporaryDir files_;
+};
+
+void TestInvoiceFiles::initTestCase()
+{
+    QVERIFY(files_.isValid());
+}
+
+QString TestInvoiceFiles::encryptedPdf()
+{
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    if (qpdf.isEmpty())
+        return {};
+    const QString plain = pdf(QStringLiteral("plain.pdf"), {OlderPayload});
+    const QString locked = path(QStringLiteral("encrypted.pdf"));
+    QProcess::execute(qpdf, {QStringLiteral("--encrypt"), QStringLiteral("user"), QStringLiteral("owner"),
+                             QStringLiteral("256"), QStringLiteral("--"), plain, locked});
+    return QFile::exists(locked) ? locked : QString();
+}
+
+void TestInvoiceFiles::fileIsRecordedOrReported_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("code");    // the stored row's key, when one is stored
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("amount");
+    const int recorded = int(InvoiceFileOutcome::Recorded);
+    const int notInvoice = int(InvoiceFileOutcome::NotAnInvoice);
+    const int unreadable = int(InvoiceFileOutcome::Unreadable);
+    const QString digital = QStringLiteral("24442000000012345678");
+    const QString older = QStringLiteral("12345678");
+    const QString olderCode = QStringLiteral("044031900111");
+    const QString none;
+
+    QTest::newRow("digital invoice PDF") << pdf(QStringLiteral("digital.pdf"), {DigitalPayload}) << recorded
+                                         << QString() << digital << QStringLiteral("1060.00");
+    QTest::newRow("older invoice PDF") << pdf(QStringLiteral("older.pdf"), {OlderPayload}) << recorded << olderCode
+                                       << older << QStringLiteral("88.50");
+    QTest::newRow("code on page 2") << pdf(QStringLiteral("page2.pdf"), {std::nullopt, OlderPayload}) << recorded
+                                    << olderCode << older << QStringLiteral("88.50");
+    QTest::newRow("PDF without a code") << pdf(QStringLiteral("nocode.pdf"), {std::nullopt}) << notInvoice << none
+                                        << none << none;
+    QTest::newRow("PDF with another code") << pdf(QStringLiteral("link.pdf"), {QStringLiteral("https://example.com/x")})
+                                           << notInvoice << none << none << none;
+    QList<std::optional<QString>> manyPages(200, std::nullopt);
+    QTest::newRow("200 pages") << pdf(QStringLiteral("long.pdf"), manyPages) << notInvoice << none << none << none;
+
+    QFile whole(pdf(QStringLiteral("whole.pdf"), {OlderPayload}));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray content = whole.readAll();
+    QTest::newRow("truncated PDF") << bytes(QStringLiteral("truncated.pdf"), content.left(200)) << unreadable
+                                   << none << none << none;
+    QTest::newRow("damaged PDF") << bytes(QStringLiteral("damaged.pdf"), "%PDF-1.4\n" + QByteArray(4000, '\x07'))
+                                 << unreadable << none << none << none;
+    QTest::newRow("encrypted PDF") << encryptedPdf() << unreadable << none << none << none;
+
+    const QImage code = printedCode(OlderPayload);
+    QTest::newRow("photo turned 90°") << picture(QStringLiteral("turned90.png"), turned(code, 90)) << recorded
+                                      << olderCode << older << QStringLiteral("88.50");
+    QTest::newRow("photo tilted 10°") << picture(QStringLiteral("tilted.jpg"), turned(code, 10)) << recorded
+                                      << olderCode << older << QStringLiteral("88.50");
+    QTest::newRow("photo 120 px") << picture(QStringLiteral("small.png"), printedCode(DigitalPayload, 120))
+                                  << recorded << QString() << digital << QStringLiteral("1060.00");
+    QTest::newRow("dim, noisy photo") << picture(QStringLiteral("dim.jpg"), dimAndNoisy(turned(code, 3), 25))
+                                      << recorded << olderCode << older << QStringLiteral("88.50");
+    QTest::newRow("picture named .pdf") << picture(QStringLiteral("picture.pdf"), code, "PNG") << recorded
+                                        << olderCode << older << QStringLiteral("88.50");
+    QImage blank(800, 600, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    QTest::newRow("picture without a code") << picture(QStringLiteral("blank.png"), blank) << notInvoice << none
+                                            << none << none;
+    QTest::newRow("20000 × 20000 picture") << bytes(QStringLiteral("huge.png"), pngDeclaring(20000, 20000))
+                                           << unreadable << none << none << none;
+    QTest::newRow("text named .png") << bytes(QStringLiteral("text.png"), "01,04,044031900111,12345678\n")
+                                     << unreadable << none << none << none;
+    QTest::newRow("empty file") << bytes(QStringLiteral("empty.jpg"), {}) << unreadable << none << none << none;
+}
+
+void TestInvoiceFiles::fileIsRecordedOrReported()
+{
+    QFETCH(QString, file);
+    QFETCH(int, outcome);
+    QFETCH(QString, code);
+    QFETCH(QString, number);
+    QFETCH(QString, amount);
+    if (file.isEmpty())
+        QSKIP("qpdf is not installed: no encrypted PDF to read");
+
+    ProgramFolderFixture folder;
+    QElapsedTimer timer;
+    timer.start();
+    const InvoiceFileResult result =
+        RecordInvoiceFile(folder.context(), file, ReadInvoiceFile(file), QStringLiteral("张三"));
+    qInfo("%s: %lld ms", qPrintable(QFileInfo(file).fileName()), timer.elapsed());
+    QCOMPARE(int(result.outcome), outcome);
+
+    DatabaseConnection connection(folder.databasePath());
+    QSqlQuery rows = connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 报销方式, 报销人 FROM 发票报销"));
+    const QStringList log = folder.logLines();
+    QVERIFY(!log.filter(QStringLiteral("发票文件：") + file).isEmpty());
+    if (number.isEmpty()) {
+        QVERIFY(!rows.next());
+        return;
+    }
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toString(), code);
+    QCOMPARE(rows.value(1).toString(), number);
+    QCOMPARE(rows.value(2).toDouble(), amount.toDouble());
+    QCOMPARE(rows.value(3).toInt(), 0);
+    QCOMPARE(rows.value(4).toString(), QStringLiteral("张三"));
+    QVERIFY(!rows.next());
+}
+
+void TestInvoiceFiles::secondReadingIsRefusedWithWhenAndForWhom()
+{
+    ProgramFolderFixture folder;
+    const QString file = pdf(QStringLiteral("again.pdf"), {DigitalPayload});
+    const InvoiceFileReading reading = ReadInvoiceFile(file);
+    QCOMPARE(int(RecordInvoiceFile(folder.context(), file, reading, QStringLiteral("张三")).outcome),
+             int(InvoiceFileOutcome::Recorded));
+    const InvoiceFileResult again = RecordInvoiceFile(folder.context(), file, reading, QStringLiteral("李四"));
+    QCOMPARE(int(again.outcome), int(InvoiceFileOutcome::AlreadyRecorded));
+    const QString text = InvoiceFileOutcomeText(again);
+    QVERIFY2(text.startsWith(QStringLiteral("已报销 ")) && text.endsWith(QStringLiteral(" 张三")), qPrintable(text));
+    QCOMPARE(again.previous.reimbursedAt.left(10), QDate::currentDate().toString(Qt::ISODate));
+}
+
+QTEST_MAIN(TestInvoiceFiles)
+#include "tst_invoicefiles.moc"
