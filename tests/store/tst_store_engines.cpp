@@ -183,8 +183,7 @@ private slots:
         QCOMPARE(rows.value(SearchInvoiceNumber).toString(), QStringLiteral("1"));
         QCOMPARE(rows.value(SearchReimburser).toString(), QStringLiteral("张三"));
         QCOMPARE(rows.value(SearchEntryMethod).toString(), QStringLiteral("扫描"));
-        QVERIFY(!rows.next());
-        CheckSearchCursorEnd(rows);
+        QVERIFY(!DatabaseConnection::next(rows));
 
         const SqlStatement all = ReimbursementSearch({});
         QSqlQuery newestFirst = connection.run(all.text, all.values);
