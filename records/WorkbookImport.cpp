@@ -227,8 +227,10 @@ void WorkbookImport::showStop(const QString& rowReason, int headingRow)
 bool WorkbookImport::importWorkbook(const QString& path)
 {
     Xls::FirstSheet sheet;
-    if (const QString error = Xls::readFirstSheet(path, &sheet); !error.isEmpty()) {
-        feedback_.showMessage({error, Prompt});
+    try {
+        sheet = Xls::readFirstSheet(path);
+    } catch (const Xls::XlsError& error) {
+        feedback_.showMessage({error.message(), Prompt});
         return false;
     }
     const int total = int(sheet.rows.size());

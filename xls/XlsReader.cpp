@@ -378,15 +378,4 @@ FirstSheet readFirstSheetFromBytes(const QByteArray& bytes, const ReadLimits& li
     return sheet;
 }
 
-QString readFirstSheet(const QString& path, FirstSheet* sheet)
-{
-    try {
-        *sheet = readFirstSheet(path);
-        return {};
-    } catch (const XlsError& error) {
-        *sheet = FirstSheet();
-        return error.message();
-    }
-}
-
 }  // namespace Xls

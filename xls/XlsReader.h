@@ -43,8 +43,4 @@ FirstSheet readFirstSheet(const QString& path, const ReadLimits& limits = {});
 // The same over the bytes of a workbook file.
 FirstSheet readFirstSheetFromBytes(const QByteArray& bytes, const ReadLimits& limits = {});
 
-// The same for callers that show the error as it is: empty text on success,
-// else the error's text (and an empty sheet).
-QString readFirstSheet(const QString& path, FirstSheet* sheet);
-
 }  // namespace Xls

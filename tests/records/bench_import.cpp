@@ -140,8 +140,7 @@ void ReadFirstSheet65000(benchmark::State& state)
     const QString path = folder->filePath(QStringLiteral("written.xls"));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        Xls::FirstSheet sheet;
-        Xls::readFirstSheet(path, &sheet);
+        const Xls::FirstSheet sheet = Xls::readFirstSheet(path);
         benchmark::DoNotOptimize(sheet.rows.size());
         seconds.push_back(secondsSince(start));
     }

@@ -41,11 +41,12 @@ private:
     QString path(const QString& name) const { return dir_.filePath(name); }
     static Xls::FirstSheet read(const QString& file)
     {
-        Xls::FirstSheet sheet;
-        const QString error = Xls::readFirstSheet(file, &sheet);
-        if (!error.isEmpty())
-            qWarning() << error;
-        return sheet;
+        try {
+            return Xls::readFirstSheet(file);
+        } catch (const Xls::XlsError& error) {
+            qWarning() << error.message();
+            return {};
+        }
     }
     QTemporaryDir dir_;
 };
@@ -308,7 +309,12 @@ void XlsReaderTest::refusedFiles()
     }
 
     Xls::FirstSheet sheet;
-    const QString error = Xls::readFirstSheet(file, &sheet);
+    QString error;
+    try {
+        sheet = Xls::readFirstSheet(file);
+    } catch (const Xls::XlsError& thrown) {
+        error = thrown.message();
+    }
     QVERIFY2(!error.isEmpty(), qPrintable(kind));
     QVERIFY2(error.contains(message), qPrintable(error));
     QVERIFY(sheet.headings.isEmpty() && sheet.rows.isEmpty());
