@@ -18,7 +18,7 @@ public:
     ~SmallFileSystem()
     {
         if (mounted_)
-            QProcess::execute(QStringLiteral("umount"), {folder_});
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder_});
     }
     bool mounted() const { return mounted_; }
 

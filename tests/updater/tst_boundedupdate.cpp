@@ -1,6 +1,7 @@
 #include "base/IniFile.h"
 #include "base/Settings.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TestFiles.h"
 #include "tests/updater/TestPackages.h"
 #include "tests/updater/UpdateFixture.h"
@@ -80,7 +81,7 @@ private:
     std::unique_ptr<LoopbackHttpServer> server_;
     std::unique_ptr<PackageShelf> shelf_;
     QString folder_;
-    QString mountPoint_;
+    std::optional<SmallFileSystem> smallDisk_;
     RecordingView view_;
 };
 
@@ -111,10 +112,7 @@ void TestBoundedUpdate::cleanup()
 {
     shelf_.reset();
     server_.reset();
-    if (!mountPoint_.isEmpty()) {
-        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint_});
-        mountPoint_.clear();
-    }
+    smallDisk_.reset();
 }
 
 bool TestBoundedUpdate::run()
@@ -233,15 +231,12 @@ void TestBoundedUpdate::entryLargerThanDeclaredIsStopped()
 
 void TestBoundedUpdate::tooLittleFreeSpaceIsRefused()
 {
-    mountPoint_ = dir_->filePath(QStringLiteral("small"));
-    QDir().mkpath(mountPoint_);
-    QProcess mount;
-    mount.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=20m", "tmpfs", mountPoint_});
-    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0) {
-        mountPoint_.clear();
+    const QString mountPoint = dir_->filePath(QStringLiteral("small"));
+    smallDisk_.emplace(mountPoint, 20 * 1024);
+    if (!smallDisk_->mounted()) {
         QSKIP("cannot mount a 20 MB tmpfs here (needs root or CAP_SYS_ADMIN); the free-space check is not exercised");
     }
-    prepareFolder(mountPoint_);
+    prepareFolder(mountPoint);
     // Random bytes do not compress: 5 MB of package unpack to 5 MB, more
     // than the 15 MB left after the download less the 16 MB margin.
     QByteArray random(5 * MiB, Qt::Uninitialized);
