@@ -105,6 +105,7 @@ private:
 
     // DeskWindowFiles.cpp
     void connectFileImport();
+    void placeFileList();
     void showCount();
 
     // The counter's text: on failure "0" after the database's message and a log line.

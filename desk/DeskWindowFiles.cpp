@@ -14,6 +14,9 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 const QString InvoiceFileFilter = QStringLiteral("发票文件 (*.pdf *.png *.jpg *.jpeg);;所有文件 (*)");
@@ -56,11 +59,28 @@ void DeskWindow::importInvoiceFiles(const QStringList& paths)
     if (files.isEmpty())
         return;
     if (!fileList_->isVisible()) {
-        fileList_->move(frameGeometry().bottomLeft() + QPoint(0, 8));
+        placeFileList();
         fileList_->show();
     }
     fileList_->expect(int(files.size()));
     fileImport_->add(files);
+}
+
+// Beside the desk, below or to the right of it, where the screen has room;
+// pushed onto the screen where it has none.
+void DeskWindow::placeFileList()
+{
+    const QRect desk = frameGeometry();
+    const QRect screenArea = screen()->availableGeometry();
+    QRect list(desk.bottomLeft() + QPoint(0, 8), fileList_->frameGeometry().size());
+    if (!screenArea.contains(list))
+        list.moveTopLeft(desk.topRight() + QPoint(8, 0));
+    if (!screenArea.contains(list)) {
+        list.moveTopLeft(desk.bottomLeft() + QPoint(0, 8));
+        list.moveBottom(std::min(list.bottom(), screenArea.bottom()));
+        list.moveRight(std::min(list.right(), screenArea.right()));
+    }
+    fileList_->move(list.topLeft());
 }
 
 bool DeskWindow::isImportingFiles() const

@@ -22,12 +22,16 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void fastScansAreStoredExactly();
+    void aPickedFolderOfInvoiceFilesIsRecorded();
 
 private:
     bool startXServer();
     QString xdotool(const QStringList& arguments, int timeoutMs = 10000);
-    QString waitForDeskWindow();
+    QString waitForWindow(const QString& title);
     void typeScan(const QString& payload, const QString& endKey);
+    // Starts the staged desk in a new program folder; returns its window, or
+    // an empty text when it did not appear.
+    QString startDesk(const QTemporaryDir& program, QProcess& desk);
 
     QString xvfbPath_;
     QString xdotoolPath_;
@@ -133,13 +137,12 @@ QString TestDeskUnderX::xdotool(const QStringList& arguments, int timeoutMs)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-QString TestDeskUnderX::waitForDeskWindow()
+QString TestDeskUnderX::waitForWindow(const QString& title)
 {
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
-        const QString ids =
-            xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                     QStringLiteral("^电子发票核销$")});
+        const QString ids = xdotool(
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), u'^' + title + u'$'});
         if (!ids.isEmpty())
             return ids.split(u'\n').first();
         QTest::qWait(200);
@@ -154,24 +157,30 @@ void TestDeskUnderX::typeScan(const QString& payload, const QString& endKey)
     xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("1"), endKey});
 }
 
-void TestDeskUnderX::fastScansAreStoredExactly()
+// How often the text occurs in the desk's log of today.
+static int logCount(const QTemporaryDir& program, const QString& text)
+{
+    QFile log(program.filePath(QStringLiteral("log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
+                               + QStringLiteral(".log")));
+    return log.open(QIODevice::ReadOnly) ? int(log.readAll().count(Codec::toGb18030(text))) : 0;
+}
+
+QString TestDeskUnderX::startDesk(const QTemporaryDir& program, QProcess& desk)
 {
     const QString stage = qEnvironmentVariable("FPHX_STAGE_DIR");
-    QTemporaryDir program;
-    QVERIFY(QDir(program.path()).mkpath(QStringLiteral("database")));
-    QVERIFY(QFile::copy(stage + QStringLiteral("/Fphx"), program.filePath(QStringLiteral("Fphx"))));
-    QVERIFY(QFile::copy(stage + QStringLiteral("/database/fpbx.db"), program.filePath(QStringLiteral("database/fpbx.db"))));
+    QDir(program.path()).mkpath(QStringLiteral("database"));
+    QFile::copy(stage + QStringLiteral("/Fphx"), program.filePath(QStringLiteral("Fphx")));
+    QFile::copy(stage + QStringLiteral("/database/fpbx.db"), program.filePath(QStringLiteral("database/fpbx.db")));
 
     // A port nobody listens on: the update check fails at once.
     QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    probe.listen(QHostAddress::LocalHost);
     const quint16 closedPort = probe.serverPort();
     probe.close();
     const IniFile config(program.filePath(QStringLiteral("config.ini")));
     config.write(Settings::BasicSection, Settings::TaxNumberKey, TaxNumber);
     config.write(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("http://127.0.0.1:%1/fphx").arg(closedPort));
 
-    QProcess desk;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display_);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -180,25 +189,35 @@ void TestDeskUnderX::fastScansAreStoredExactly()
     desk.setProcessEnvironment(environment);
     desk.setProcessChannelMode(QProcess::ForwardedChannels);
     desk.start(program.filePath(QStringLiteral("Fphx")), {});
-    QVERIFY(desk.waitForStarted(5000));
-    auto stop = qScopeGuard([&desk] {
-        desk.terminate();
-        if (!desk.waitForFinished(5000))
-            desk.kill();
-        desk.waitForFinished(2000);
-    });
-
-    const QString logPath = program.filePath(QStringLiteral("log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
-                                             + QStringLiteral(".log"));
-    auto logCount = [&logPath](const QString& text) {
-        QFile log(logPath);
-        return log.open(QIODevice::ReadOnly) ? log.readAll().count(Codec::toGb18030(text)) : 0;
-    };
-    const QString window = waitForDeskWindow();
-    QVERIFY2(!window.isEmpty(), "the desk's window did not appear");
+    if (!desk.waitForStarted(5000))
+        return QString();
+    const QString window = waitForWindow(QStringLiteral("电子发票核销"));
+    if (window.isEmpty())
+        return window;
     // Scan mode has taken the keyboard once this line is written.
-    QTRY_VERIFY_WITH_TIMEOUT(logCount(QStringLiteral("===================hook===================")) == 1, 60000);
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && logCount(program, QStringLiteral("===================hook===================")) == 0)
+        QTest::qWait(50);
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    return window;
+}
+
+static void stopDesk(QProcess& desk)
+{
+    desk.terminate();
+    if (!desk.waitForFinished(5000))
+        desk.kill();
+    desk.waitForFinished(2000);
+}
+
+void TestDeskUnderX::fastScansAreStoredExactly()
+{
+    QTemporaryDir program;
+    QProcess desk;
+    auto stop = qScopeGuard([&desk] { stopDesk(desk); });
+    const QString window = startDesk(program, desk);
+    QVERIFY2(!window.isEmpty(), "the desk's window did not appear");
+    QCOMPARE(logCount(program, QStringLiteral("===================hook===================")), 1);
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), window, 60000);
 
     const QString databasePath = program.filePath(TaxNumber + QStringLiteral("/fpbx.db"));
@@ -212,9 +231,52 @@ void TestDeskUnderX::fastScansAreStoredExactly()
 
     // The first invoice again: refused, nothing added; every scan result is logged.
     typeScan(Scans.first().payload, QStringLiteral("Return"));
-    QTRY_COMPARE_WITH_TIMEOUT(logCount(QStringLiteral("扫描结果：")), Scans.size() + 1, 60000);
-    QCOMPARE(logCount(QStringLiteral("您扫的不是发票信息")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(logCount(program, QStringLiteral("扫描结果：")), Scans.size() + 1, 60000);
+    QCOMPARE(logCount(program, QStringLiteral("您扫的不是发票信息")), 0);
     QCOMPARE(storedRows(databasePath), expected);
+    QCOMPARE(desk.state(), QProcess::Running);
+}
+
+// 导入文件夹 through the real folder dialog: five files of every outcome, read
+// off the GUI thread; the two invoices are stored as scans, nothing else is.
+void TestDeskUnderX::aPickedFolderOfInvoiceFilesIsRecorded()
+{
+    QTemporaryDir files;
+    QProcess maker;
+    QProcessEnvironment makerEnvironment = QProcessEnvironment::systemEnvironment();
+    makerEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    maker.setProcessEnvironment(makerEnvironment);
+    maker.start(qEnvironmentVariable("FPHX_MAKE_INVOICE_FILES"), {files.path()});
+    QVERIFY(maker.waitForFinished(60000));
+    QCOMPARE(maker.exitCode(), 0);
+
+    QTemporaryDir program;
+    QProcess desk;
+    auto stop = qScopeGuard([&desk] { stopDesk(desk); });
+    const QString window = startDesk(program, desk);
+    QVERIFY2(!window.isEmpty(), "the desk's window did not appear");
+
+    // The link 导入文件夹 in the bottom panel, then the folder typed into the dialog.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("155"),
+             QStringLiteral("308"), QStringLiteral("click"), QStringLiteral("1")});
+    const QString dialog = waitForWindow(QStringLiteral("导入发票文件"));
+    QVERIFY2(!dialog.isEmpty(), "the folder dialog did not appear");
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("2"), files.path()});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+
+    const QString folder = files.path() + u'/';
+    QTRY_COMPARE_WITH_TIMEOUT(logCount(program, QStringLiteral("发票文件：") + folder), 5, 60000);
+    QCOMPARE(logCount(program, folder + QStringLiteral("合同.pdf，不是发票")), 1);
+    QCOMPARE(logCount(program, folder + QStringLiteral("损坏.pdf，文件无法读取")), 1);
+    QCOMPARE(logCount(program, QStringLiteral("报销成功发票信息：")), 2);
+    const QList<QStringList> expected = {
+        {"", "24442000000012345678", "1060", "20240315", "", "0"},
+        {"044031900111", "12345678", "88.5", "20190401", "12345678901234567890", "0"},
+    };
+    QList<QStringList> stored = storedRows(program.filePath(TaxNumber + QStringLiteral("/fpbx.db")));
+    std::sort(stored.begin(), stored.end());
+    QCOMPARE(stored, expected);
     QCOMPARE(desk.state(), QProcess::Running);
 }
 

@@ -157,7 +157,7 @@ void TestDeskWindowManual::fullyDigitalInvoiceIsRecorded()
 void TestDeskWindowManual::sameInvoiceAgain()
 {
     DeskFixture desk({QStringLiteral("张三")});
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.click("manualTab");
     for (int i = 0; i < 2; ++i) {
         desk.child<QLineEdit>("invoiceCodeEdit")->setText(QStringLiteral("0440318001"));
@@ -177,7 +177,7 @@ void TestDeskWindowManual::sameInvoiceAgain()
 void TestDeskWindowManual::scannedThenTyped()
 {
     DeskFixture desk({QStringLiteral("张三")});
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.scan(SamplePayload);
     desk.click("manualTab");
     QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("1"));
@@ -194,7 +194,7 @@ void TestDeskWindowManual::insertErrorKeepsTheEdits()
     // The database refuses every new row, as a full disk would.
     DatabaseConnection(desk.folder.databasePath())
         .execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 发票报销 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.click("manualTab");
     desk.child<QLineEdit>("invoiceCodeEdit")->setText(QStringLiteral("044031800111"));
     desk.child<QLineEdit>("invoiceNumberEdit")->setText(QStringLiteral("12345678"));
@@ -211,7 +211,7 @@ void TestDeskWindowManual::insertErrorKeepsTheEdits()
 void TestDeskWindowManual::editsTakeDigitsOnly()
 {
     DeskFixture desk;
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.click("manualTab");
     QTest::keyClicks(desk.child<QLineEdit>("invoiceCodeEdit"), QStringLiteral("12ab.3 4"));
     QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QStringLiteral("1234"));

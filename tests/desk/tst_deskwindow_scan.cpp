@@ -97,7 +97,7 @@ void TestDeskWindowScan::typedPayloadIsRecorded()
 void TestDeskWindowScan::sameInvoiceAgainIsRefused()
 {
     DeskFixture desk;
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.scan(SamplePayload);
     const int logLines = desk.folder.logLines().size();
     desk.scan(SamplePayload);
@@ -120,7 +120,7 @@ void TestDeskWindowScan::sameInvoiceAgainIsRefused()
 void TestDeskWindowScan::sameNumberUnderAnotherCodeIsRecorded()
 {
     DeskFixture desk;
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.scan(SamplePayload);
     desk.scan(QStringLiteral("01,10,044031800222,12345678,10.00,20190401,1,x"));
     QCOMPARE(desk.rowCount(), 2);
@@ -211,7 +211,7 @@ void TestDeskWindowScan::fullyDigitalInvoice()
 void TestDeskWindowScan::quotedFieldKeepsItsCommas()
 {
     DeskFixture desk;
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.scan(QStringLiteral("01,\"a,b c\",044031800111,12345678,88.50,20190401,\"12,34\",x"));
     const QVariantMap row = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"));
     QVERIFY(!row.isEmpty());
