@@ -1,0 +1,250 @@
+#include "records/CNumericLocale.h"
+#include "records/ExportWriter.h"
+#include "records/RecordsError.h"
+#include "records/XlsColumns.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+namespace {
+
+// Built-in number formats: text ("@") and two decimals ("0.00").
+constexpr uint8_t TextFormat = 49;
+constexpr uint8_t TwoDecimalsFormat = 2;
+
+// A path as libxlsxwriter opens it: it takes UTF-8 on Windows (and widens it),
+// the file system's bytes elsewhere.
+QByteArray libraryPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(path).toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
+std::filesystem::path filesystemPath(const QString& path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+QString reasonOf(int systemError, lxw_error error)
+{
+    if (systemError != 0)
+        return QString::fromLocal8Bit(std::strerror(systemError));
+    return QString::fromUtf8(lxw_strerror(error));
+}
+
+// The file beside the target that the workbook is written to and that takes
+// the target's place only when complete; removed when it does not.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const QString& target) : target_(target)
+    {
+        // Created here, so that a folder that cannot be written is known before
+        // any row is read; the library writes over it when the workbook closes.
+        for (int attempt = 0; attempt < 100 && name_.isEmpty(); ++attempt) {
+            const QString candidate = QStringLiteral("%1.%2.tmp").arg(target).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            QFile file(candidate);
+            errno = 0;
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                name_ = candidate;
+            else if (errno != EEXIST)
+                throw ExportError(failure(errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString()));
+        }
+        if (name_.isEmpty())
+            throw ExportError(failure(QString::fromLocal8Bit(std::strerror(EEXIST))));
+    }
+    ~TemporaryFile()
+    {
+        if (!name_.isEmpty())
+            QFile::remove(name_);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const QString& name() const { return name_; }
+    QString failure(const QString& reason) const { return QDir::toNativeSeparators(target_) + QStringLiteral(": ") + reason; }
+
+    // Puts the file in the target's place, replacing a file there and keeping its permissions.
+    void replaceTarget()
+    {
+        if (QFileInfo::exists(target_))
+            QFile::setPermissions(name_, QFile::permissions(target_));
+        std::error_code error;
+        std::filesystem::rename(filesystemPath(name_), filesystemPath(target_), error);
+        if (error)
+            throw ExportError(failure(QString::fromLocal8Bit(error.message())));
+        name_.clear();
+    }
+
+private:
+    QString target_;
+    QString name_;
+};
+
+// An export workbook in constant-memory mode: each row goes to a temporary file
+// in the target's folder as soon as the next begins, so memory stays flat
+// however many rows there are. A sheet holds LXW_ROW_MAX rows; a longer export
+// goes on in further sheets, each headed by the titles again.
+class XlsxWorkbook {
+public:
+    XlsxWorkbook(TemporaryFile& file, const QStringList& titles) : file_(file), titles_(titles)
+    {
+        const QByteArray name = libraryPath(file.name());
+        folder_ = libraryPath(QFileInfo(file.name()).absolutePath());
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = folder_.data();
+        book_ = workbook_new_opt(name.constData(), &options);
+        if (!book_)
+            throw ExportError(file_.failure(reasonOf(0, LXW_ERROR_MEMORY_MALLOC_FAILED)));
+        for (const Xls::ColumnFormat& column : XlsColumnFormats(titles))
+            columns_ << column;
+        for (const Xls::ColumnFormat& column : columns_)
+            formats_ << formatOf(column.kind);
+        beginSheet();
+    }
+    ~XlsxWorkbook() { abandon(); }
+    XlsxWorkbook(const XlsxWorkbook&) = delete;
+    XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
+
+    void append(const QList<ExportCell>& row)
+    {
+        if (nextRow_ == LXW_ROW_MAX)
+            beginSheet();
+        writeRow(row);
+    }
+
+    // Writes the workbook into the temporary file.
+    void close()
+    {
+        checkSheetData();
+        lxw_workbook* book = std::exchange(book_, nullptr);
+        errno = 0;
+        if (const lxw_error error = workbook_close(book); error != LXW_NO_ERROR)
+            throw ExportError(file_.failure(reasonOf(errno, error)));
+    }
+
+private:
+    lxw_format* formatOf(Xls::ColumnFormat::Kind kind)
+    {
+        if (kind == Xls::ColumnFormat::General)
+            return nullptr;
+        lxw_format* format = workbook_add_format(book_);
+        format_set_num_format_index(format, kind == Xls::ColumnFormat::Text ? TextFormat : TwoDecimalsFormat);
+        return format;
+    }
+
+    void beginSheet()
+    {
+        checkSheetData();
+        const QByteArray name = QStringLiteral("Sheet%1").arg(++sheets_).toUtf8();
+        errno = 0;
+        sheet_ = workbook_add_worksheet(book_, name.constData());
+        if (!sheet_)
+            throw ExportError(file_.failure(reasonOf(errno, LXW_ERROR_CREATING_TMPFILE)));
+        for (int column = 0; column < columns_.size(); ++column) {
+            if (columns_[column].widthCharacters > 0 || formats_[column])
+                worksheet_set_column(sheet_, column, column, columns_[column].widthCharacters > 0 ? columns_[column].widthCharacters : LXW_DEF_COL_WIDTH, formats_[column]);
+        }
+        nextRow_ = 0;
+        QList<ExportCell> titleRow;
+        for (const QString& title : titles_)
+            titleRow << title;
+        writeRow(titleRow);
+    }
+
+    void writeRow(const QList<ExportCell>& row)
+    {
+        for (int column = 0; column < row.size(); ++column) {
+            lxw_format* format = column < formats_.size() ? formats_[column] : nullptr;
+            check(writeCell(nextRow_, lxw_col_t(column), row[column], format));
+        }
+        ++nextRow_;
+    }
+
+    lxw_error writeCell(lxw_row_t row, lxw_col_t column, const ExportCell& cell, lxw_format* format)
+    {
+        if (const auto* text = std::get_if<QString>(&cell); text && !text->isEmpty())
+            return worksheet_write_string(sheet_, row, column, text->toUtf8().constData(), format);
+        if (const auto* number = std::get_if<double>(&cell))
+            return worksheet_write_number(sheet_, row, column, *number, format);
+        if (const auto* integer = std::get_if<qint64>(&cell))
+            return worksheet_write_number(sheet_, row, column, double(*integer), format);
+        return format ? worksheet_write_blank(sheet_, row, column, format) : LXW_NO_ERROR;
+    }
+
+    void check(lxw_error error) const
+    {
+        if (error != LXW_NO_ERROR)
+            throw ExportError(file_.failure(reasonOf(0, error)));
+    }
+
+    // The library does not look at its writes of the rows: a folder that ran
+    // out of room shows on the temporary file's error indicator.
+    void checkSheetData() const
+    {
+        if (!sheet_ || !sheet_->optimize_tmpfile)
+            return;
+        errno = 0;
+        if (std::fflush(sheet_->optimize_tmpfile) != 0 || std::ferror(sheet_->optimize_tmpfile))
+            throw ExportError(file_.failure(reasonOf(errno != 0 ? errno : EIO, LXW_NO_ERROR)));
+    }
+
+    // Frees an unfinished workbook and closes the temporary files of its
+    // sheets, which the library leaves open.
+    void abandon()
+    {
+        if (!book_)
+            return;
+        lxw_sheet* sheet;
+        STAILQ_FOREACH(sheet, book_->sheets, list_pointers)
+        {
+            lxw_worksheet* worksheet = sheet->is_chartsheet ? nullptr : sheet->u.worksheet;
+            if (worksheet && worksheet->optimize_tmpfile) {
+                std::fclose(worksheet->optimize_tmpfile);
+                worksheet->optimize_tmpfile = nullptr;
+                worksheet->file = nullptr;
+            }
+        }
+        lxw_workbook_free(std::exchange(book_, nullptr));
+    }
+
+    TemporaryFile& file_;
+    QStringList titles_;
+    QByteArray folder_;
+    QList<Xls::ColumnFormat> columns_;
+    QList<lxw_format*> formats_;
+    lxw_workbook* book_ = nullptr;
+    lxw_worksheet* sheet_ = nullptr;
+    int sheets_ = 0;
+    lxw_row_t nextRow_ = 0;
+};
+
+}  // namespace
+
+void WriteXlsxExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
+{
+    TemporaryFile file(path);
+    {
+        // The library writes numbers with printf.
+        const CNumericLocale numbers;
+        XlsxWorkbook workbook(file, titles);
+        QList<ExportCell> row;
+        while (next(row))
+            workbook.append(row);
+        workbook.close();
+    }
+    file.replaceTarget();
+}
