@@ -2,6 +2,7 @@
 #include "records/ExportWriter.h"
 #include "records/RecordsError.h"
 #include "records/XlsColumns.h"
+#include "records/XlsxPackageCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,7 +127,7 @@ public:
         writeRow(row);
     }
 
-    // Writes the workbook into the temporary file.
+    // Writes the workbook into the temporary file and reads it back.
     void close()
     {
         checkSheetData();
@@ -134,6 +135,8 @@ public:
         errno = 0;
         if (const lxw_error error = workbook_close(book); error != LXW_NO_ERROR)
             throw ExportError(file_.failure(reasonOf(errno, error)));
+        if (const QString problem = XlsxPackageProblem(file_.name(), rowsWithCells_); !problem.isEmpty())
+            throw ExportError(file_.failure(problem));
     }
 
 private:
@@ -159,6 +162,7 @@ private:
                 worksheet_set_column(sheet_, column, column, columns_[column].widthCharacters > 0 ? columns_[column].widthCharacters : LXW_DEF_COL_WIDTH, formats_[column]);
         }
         nextRow_ = 0;
+        rowsWithCells_ << 0;
         QList<ExportCell> titleRow;
         for (const QString& title : titles_)
             titleRow << title;
@@ -167,22 +171,30 @@ private:
 
     void writeRow(const QList<ExportCell>& row)
     {
+        bool written = false;
         for (int column = 0; column < row.size(); ++column) {
             lxw_format* format = column < formats_.size() ? formats_[column] : nullptr;
-            check(writeCell(nextRow_, lxw_col_t(column), row[column], format));
+            written = writeCell(nextRow_, lxw_col_t(column), row[column], format) || written;
         }
+        if (written)
+            ++rowsWithCells_.last();
         ++nextRow_;
     }
 
-    lxw_error writeCell(lxw_row_t row, lxw_col_t column, const ExportCell& cell, lxw_format* format)
+    // Whether the cell is in the sheet: a blank one only where its column has a format.
+    bool writeCell(lxw_row_t row, lxw_col_t column, const ExportCell& cell, lxw_format* format)
     {
         if (const auto* text = std::get_if<QString>(&cell); text && !text->isEmpty())
-            return worksheet_write_string(sheet_, row, column, text->toUtf8().constData(), format);
-        if (const auto* number = std::get_if<double>(&cell))
-            return worksheet_write_number(sheet_, row, column, *number, format);
-        if (const auto* integer = std::get_if<qint64>(&cell))
-            return worksheet_write_number(sheet_, row, column, double(*integer), format);
-        return format ? worksheet_write_blank(sheet_, row, column, format) : LXW_NO_ERROR;
+            check(worksheet_write_string(sheet_, row, column, text->toUtf8().constData(), format));
+        else if (const auto* number = std::get_if<double>(&cell))
+            check(worksheet_write_number(sheet_, row, column, *number, format));
+        else if (const auto* integer = std::get_if<qint64>(&cell))
+            check(worksheet_write_number(sheet_, row, column, double(*integer), format));
+        else if (format)
+            check(worksheet_write_blank(sheet_, row, column, format));
+        else
+            return false;
+        return true;
     }
 
     void check(lxw_error error) const
@@ -230,6 +242,7 @@ private:
     lxw_worksheet* sheet_ = nullptr;
     int sheets_ = 0;
     lxw_row_t nextRow_ = 0;
+    QList<qint64> rowsWithCells_;  // of each sheet, as its XML holds them
 };
 
 }  // namespace

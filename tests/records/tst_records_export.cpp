@@ -9,6 +9,7 @@
 #include "store/StoreError.h"
 #include "tests/records/XlsLayout.h"
 #include "tests/records/XlsxFile.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/xls/FreeXlReader.h"
 
 #include <QProcess>
@@ -502,6 +503,50 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(StoreError, WriteXlsxExport(path, Titles, failing));
         QCOMPARE(readAll(path), earlier);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.xlsx"});
+    }
+
+    // A folder that fills up at any point of the export: either the whole
+    // workbook is there or an error and nothing at all.
+    void xlsxOnAFillingFolderIsWholeOrAbsent()
+    {
+        const QString full = dir_.filePath(QStringLiteral("full"));
+        SmallFileSystem fileSystem(full, 64);
+        if (!fileSystem.mounted())
+            QSKIP("no small tmpfs can be mounted here (needs root)");
+        const QStringList titles = ReimbursementColumns::titles();
+        int failures = 0;
+        for (int rows = 0; rows <= 400; rows += 5) {
+            int given = 0;
+            const ExportRowSource source = [rows, &given](QList<ExportCell>& row) {
+                if (given == rows)
+                    return false;
+                ++given;
+                row = {QString("044031900333"), QString::number(10000000 + given), 12.5, QString("20190401"),
+                       QString("2019-04-01 12:00:00"), QStringLiteral("报销人%1").arg(given), QString("扫描")};
+                return true;
+            };
+            const QString path = full + QStringLiteral("/out.xlsx");
+            try {
+                WriteXlsxExport(path, titles, source);
+            } catch (const ExportError& failure) {
+                ++failures;
+                QVERIFY2(failure.message().startsWith(QDir::toNativeSeparators(path)), qPrintable(failure.message()));
+                QVERIFY2(QDir(full).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), qPrintable(QString::number(rows)));
+                continue;
+            }
+            int lastRow = -1;
+            QString lastNumber;
+            QVERIFY(XlsxFile(path).readSheet(1, [&](int row, int column, const XlsxFile::Cell& cell) {
+                lastRow = row;
+                if (column == 1)
+                    lastNumber = cell.value;
+            }));
+            QCOMPARE(lastRow, rows);
+            if (rows > 0)
+                QCOMPARE(lastNumber, QString::number(10000000 + rows));
+            QVERIFY(QFile::remove(path));
+        }
+        QVERIFY(failures > 0);
     }
 
     void unwritableFileGivesTheErrorAndLeavesNothing_data()
