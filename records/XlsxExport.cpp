@@ -140,12 +140,17 @@ public:
     }
 
 private:
+    // One format object per kind: the library looks a duplicate up by its
+    // whole contents at every cell.
     lxw_format* formatOf(Xls::ColumnFormat::Kind kind)
     {
         if (kind == Xls::ColumnFormat::General)
             return nullptr;
-        lxw_format* format = workbook_add_format(book_);
-        format_set_num_format_index(format, kind == Xls::ColumnFormat::Text ? TextFormat : TwoDecimalsFormat);
+        lxw_format*& format = kind == Xls::ColumnFormat::Text ? textFormat_ : twoDecimalsFormat_;
+        if (!format) {
+            format = workbook_add_format(book_);
+            format_set_num_format_index(format, kind == Xls::ColumnFormat::Text ? TextFormat : TwoDecimalsFormat);
+        }
         return format;
     }
 
@@ -238,6 +243,8 @@ private:
     QByteArray folder_;
     QList<Xls::ColumnFormat> columns_;
     QList<lxw_format*> formats_;
+    lxw_format* textFormat_ = nullptr;
+    lxw_format* twoDecimalsFormat_ = nullptr;
     lxw_workbook* book_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     int sheets_ = 0;
