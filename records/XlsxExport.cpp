@@ -1,20 +1,19 @@
 #include "records/CNumericLocale.h"
 #include "records/ExportWriter.h"
 #include "records/RecordsError.h"
+#include "records/ReplacementFile.h"
 #include "records/XlsColumns.h"
 #include "records/XlsxPackageCheck.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <xlsxwriter.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
 namespace {
@@ -34,11 +33,6 @@ QByteArray libraryPath(const QString& path)
 #endif
 }
 
-std::filesystem::path filesystemPath(const QString& path)
-{
-    return std::filesystem::path(path.toStdU16String());
-}
-
 QString reasonOf(int systemError, lxw_error error)
 {
     if (systemError != 0)
@@ -46,61 +40,13 @@ QString reasonOf(int systemError, lxw_error error)
     return QString::fromUtf8(lxw_strerror(error));
 }
 
-// The file beside the target that the workbook is written to and that takes
-// the target's place only when complete; removed when it does not.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const QString& target) : target_(target)
-    {
-        // Created here, so that a folder that cannot be written is known before
-        // any row is read; the library writes over it when the workbook closes.
-        for (int attempt = 0; attempt < 100 && name_.isEmpty(); ++attempt) {
-            const QString candidate = QStringLiteral("%1.%2.tmp").arg(target).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-            QFile file(candidate);
-            errno = 0;
-            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                name_ = candidate;
-            else if (errno != EEXIST)
-                throw ExportError(failure(errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString()));
-        }
-        if (name_.isEmpty())
-            throw ExportError(failure(QString::fromLocal8Bit(std::strerror(EEXIST))));
-    }
-    ~TemporaryFile()
-    {
-        if (!name_.isEmpty())
-            QFile::remove(name_);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const QString& name() const { return name_; }
-    QString failure(const QString& reason) const { return QDir::toNativeSeparators(target_) + QStringLiteral(": ") + reason; }
-
-    // Puts the file in the target's place, replacing a file there and keeping its permissions.
-    void replaceTarget()
-    {
-        if (QFileInfo::exists(target_))
-            QFile::setPermissions(name_, QFile::permissions(target_));
-        std::error_code error;
-        std::filesystem::rename(filesystemPath(name_), filesystemPath(target_), error);
-        if (error)
-            throw ExportError(failure(QString::fromLocal8Bit(error.message())));
-        name_.clear();
-    }
-
-private:
-    QString target_;
-    QString name_;
-};
-
 // An export workbook in constant-memory mode: each row goes to a temporary file
 // in the target's folder as soon as the next begins, so memory stays flat
 // however many rows there are. A sheet holds LXW_ROW_MAX rows; a longer export
 // goes on in further sheets, each headed by the titles again.
 class XlsxWorkbook {
 public:
-    XlsxWorkbook(TemporaryFile& file, const QStringList& titles) : file_(file), titles_(titles)
+    XlsxWorkbook(ReplacementFile& file, const QStringList& titles) : file_(file), titles_(titles)
     {
         const QByteArray name = libraryPath(file.name());
         folder_ = libraryPath(QFileInfo(file.name()).absolutePath());
@@ -110,11 +56,15 @@ public:
         book_ = workbook_new_opt(name.constData(), &options);
         if (!book_)
             throw ExportError(file_.failure(reasonOf(0, LXW_ERROR_MEMORY_MALLOC_FAILED)));
-        for (const Xls::ColumnFormat& column : XlsColumnFormats(titles))
-            columns_ << column;
+        columns_ = XlsColumnFormats(titles);
         for (const Xls::ColumnFormat& column : columns_)
             formats_ << formatOf(column.kind);
-        beginSheet();
+        try {
+            beginSheet();
+        } catch (...) {
+            abandon();
+            throw;
+        }
     }
     ~XlsxWorkbook() { abandon(); }
     XlsxWorkbook(const XlsxWorkbook&) = delete;
@@ -238,7 +188,7 @@ private:
         lxw_workbook_free(std::exchange(book_, nullptr));
     }
 
-    TemporaryFile& file_;
+    ReplacementFile& file_;
     QStringList titles_;
     QByteArray folder_;
     QList<Xls::ColumnFormat> columns_;
@@ -256,7 +206,7 @@ private:
 
 void WriteXlsxExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
 {
-    TemporaryFile file(path);
+    ReplacementFile file(path);
     {
         // The library writes numbers with printf.
         const CNumericLocale numbers;

@@ -89,7 +89,12 @@ bool wholeXml(zip_t* zip, zip_uint64_t index)
 QString XlsxPackageProblem(const QString& path, const QList<qint64>& rowsPerSheet)
 {
     int error = 0;
-    const Zip zip(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+#ifdef Q_OS_WIN
+    const QByteArray name = path.toUtf8();  // libzip takes UTF-8 there
+#else
+    const QByteArray name = QFile::encodeName(path);
+#endif
+    const Zip zip(zip_open(name.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!zip)
         return Incomplete;
     qsizetype sheetsSeen = 0;
