@@ -10,6 +10,7 @@ const QList<ExportFormat>& ExportFormats()
         {ExportType::Html, QStringLiteral("htm文件(*.htm)"), QStringLiteral("htm")},
         {ExportType::Rtf, QStringLiteral("副文本文件(*.rtf)"), QStringLiteral("rtf")},
         {ExportType::Excel, QStringLiteral("Excel工作簿(*.xls)"), QStringLiteral("xls")},
+        {ExportType::Xlsx, QStringLiteral("Excel工作簿(*.xlsx)"), QStringLiteral("xlsx")},
     };
     return formats;
 }

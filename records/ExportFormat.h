@@ -6,7 +6,8 @@
 #include <optional>
 
 // The file types the export offers, numbered as the save dialog's filter index.
-enum class ExportType { Text = 1, Csv = 2, Html = 3, Rtf = 4, Excel = 5 };
+// Excel is the Excel 97-2003 workbook (.xls), Xlsx the Office Open XML one.
+enum class ExportType { Text = 1, Csv = 2, Html = 3, Rtf = 4, Excel = 5, Xlsx = 6 };
 
 struct ExportFormat {
     ExportType type;
@@ -14,7 +15,7 @@ struct ExportFormat {
     QString extension;    // without the dot
 };
 
-// The five types in filter index order.
+// The types in filter index order.
 const QList<ExportFormat>& ExportFormats();
 const ExportFormat& ExportFormatOf(ExportType type);
 // The save dialog's filter text and the type preselected in it.

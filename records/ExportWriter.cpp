@@ -8,5 +8,6 @@ void WriteExportFile(ExportType type, const QString& path, const QStringList& ti
     case ExportType::Html: return WriteHtmlExport(path, titles, next);
     case ExportType::Rtf: return WriteRtfExport(path, titles, next);
     case ExportType::Excel: return WriteXlsExport(path, titles, next);
+    case ExportType::Xlsx: return WriteXlsxExport(path, titles, next);
     }
 }

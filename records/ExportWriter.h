@@ -25,3 +25,7 @@ void WriteRtfExport(const QString& path, const QStringList& titles, const Export
 // A sheet holds at most 65,536 rows: a longer export goes on in further sheets,
 // each starting with the title row again.
 void WriteXlsExport(const QString& path, const QStringList& titles, const ExportRowSource& next);
+// One sheet of up to 1,048,576 rows (a longer export goes on in further sheets,
+// as above), written in constant memory: the rows pass through temporary files
+// in the target's folder.
+void WriteXlsxExport(const QString& path, const QStringList& titles, const ExportRowSource& next);

@@ -1,11 +1,13 @@
 // The records window against 1,000,000 stored rows: the time until the first
-// screen of rows is painted (opening, and a one-month 报销时间 search), and
-// the export of 65,000 rows to each format with its peak memory.
+// screen of rows is painted (opening, and a one-month 报销时间 search), the
+// export of 65,000 rows to each format with its peak memory, and the .xlsx
+// export of all 1,000,000 rows.
 #include "store/ReimbursementColumns.h"
 #include "records/ExportWriter.h"
 #include "records/SearchExportRows.h"
 #include "records/RecordsWindow.h"
 #include "records/RecordsError.h"
+#include "records/XlsxPackageCheck.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
 
@@ -124,7 +126,49 @@ void Export(benchmark::State& state)
     state.counters["peak_extra_MB"] = double(peakKilobytes) / 1024.0;
     state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
 }
-BENCHMARK(Export)->DenseRange(1, 5)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(Export)->DenseRange(1, 6)->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// Every row of the table into one .xlsx sheet: the time, the peak resident
+// size before and after (flat: the rows pass through temporary files), and
+// the part of the time spent reading the package back.
+void XlsxEveryRow(benchmark::State& state)
+{
+    QList<int> columns;
+    for (int column = 0; column < SearchColumnCount; ++column)
+        columns << column;
+    const QString path = folder->filePath(QStringLiteral("every.xlsx"));
+    for (auto _ : state) {
+        // Reading the rows alone, for comparison.
+        const auto reading = std::chrono::steady_clock::now();
+        ExportRowSource all = SearchExportRows(folder->context(), ReimbursementFilter{}, columns);
+        for (QList<ExportCell> row; all(row);)
+            benchmark::DoNotOptimize(row);
+        state.counters["read_rows_ms"] = millisecondsSince(reading);
+
+        BenchTable::ResetPeakMemory();
+        const long before = BenchTable::StatusKilobytes("VmHWM:");
+        const auto start = std::chrono::steady_clock::now();
+        int given = 0;
+        ExportRowSource rows = SearchExportRows(folder->context(), ReimbursementFilter{}, columns);
+        try {
+            WriteXlsxExport(path, ReimbursementColumns::titles(), [&](QList<ExportCell>& row) {
+                return rows(row) && ++given;
+            });
+        } catch (const ExportError& error) {
+            state.SkipWithError(qPrintable(error.message()));
+        }
+        state.counters["total_ms"] = millisecondsSince(start);
+        state.counters["rows"] = given;
+        state.counters["peak_rss_before_MB"] = double(before) / 1024.0;
+        state.counters["peak_rss_after_MB"] = double(BenchTable::StatusKilobytes("VmHWM:")) / 1024.0;
+        state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+        const auto check = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(XlsxPackageProblem(path, {given + 1}));
+        state.counters["read_back_ms"] = millisecondsSince(check);
+    }
+    QFile::remove(path);
+}
+BENCHMARK(XlsxEveryRow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

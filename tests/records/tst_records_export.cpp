@@ -6,12 +6,20 @@
 #include "records/ImportTemplate.h"
 #include "store/ReimbursementColumns.h"
 #include "store/ReimbursementSearch.h"
+#include "store/StoreError.h"
 #include "tests/records/XlsLayout.h"
+#include "tests/records/XlsxFile.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/xls/FreeXlReader.h"
 
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <clocale>
+#include <cstdio>
 
 Q_DECLARE_METATYPE(ExportType)
 
@@ -62,6 +70,40 @@ QString rtfCells(const QByteArray& rtf)
     }
     // The font table's name is not part of the table.
     return text.mid(text.indexOf(QStringLiteral("发票代码")));
+}
+
+// An .xlsx cell as "text:…", "number:…" or "blank" (no cell, or one without a value).
+QString describe(const QHash<QPair<int, int>, XlsxFile::Cell>& cells, int row, int column)
+{
+    const auto found = cells.constFind({row, column});
+    if (found == cells.cend() || !found->hasValue)
+        return QStringLiteral("blank");
+    if (found->type == u"inlineStr" || found->type == u"s" || found->type == u"str")
+        return QStringLiteral("text:") + found->value;
+    if (found->type.isEmpty() || found->type == u"n")
+        return QStringLiteral("number:") + found->value;
+    return found->type + u':' + found->value;
+}
+
+QStringList describeRow(const QHash<QPair<int, int>, XlsxFile::Cell>& cells, int row, int columns)
+{
+    QStringList described;
+    for (int column = 0; column < columns; ++column)
+        described << describe(cells, row, column);
+    return described;
+}
+
+// Gives `count` rows of the row number and a name.
+ExportRowSource countingRows(int count)
+{
+    auto given = std::make_shared<int>(0);
+    return [count, given](QList<ExportCell>& row) {
+        if (*given == count)
+            return false;
+        ++*given;
+        row = {qint64(*given), QStringLiteral("报销人%1").arg(*given % 100)};
+        return true;
+    };
 }
 
 }  // namespace
@@ -279,6 +321,234 @@ private slots:
         QCOMPARE(next - 1, rows);
     }
 
+    void xlsx()
+    {
+        const QString path = dir_.filePath(QStringLiteral("a.xlsx"));
+        QVERIFY_THROWS_NO_EXCEPTION(WriteXlsxExport(path, Titles, rowsOf(Rows)));
+        const XlsxFile book(path);
+        QVERIFY(book.isOpen());
+        QCOMPARE(book.sheetNames(), QStringList{"Sheet1"});
+        const auto cells = book.cells(1);
+        QCOMPARE(describeRow(cells, 0, 5), (QStringList{"text:发票代码", "text:发票号码", "text:开票金额", "text:报销人", "blank"}));
+        QCOMPARE(describeRow(cells, 1, 4), (QStringList{"text:044031900111", "text:00000001", "number:88.5", "text:张三"}));
+        QCOMPARE(describeRow(cells, 2, 4),
+                 (QStringList{"text:044031900111", "text:00000002", "blank", "text:say \"hi\"; <b>&"}));
+        QCOMPARE(describeRow(cells, 3, 4), (QStringList{"text:044031900222", "text:00000003", "number:100", "blank"}));
+        QCOMPARE(describeRow(cells, 4, 4), (QStringList{"blank", "blank", "blank", "blank"}));
+    }
+
+    // Keys stay text with every digit (a 数电票's 20, leading zeros), 开票金额 is a
+    // number exact to the cent; each column is wide enough and formatted for what it holds.
+    void xlsxKeepsEveryDigitAndFormatsColumns()
+    {
+        const QString path = dir_.filePath(QStringLiteral("keys.xlsx"));
+        const QStringList titles = ReimbursementColumns::titles();
+        const QList<QList<ExportCell>> rows{{QString(), QString("24442000000012345678"), 99999999.99,
+                                            QString("20230215"), QString("2023-02-15 10:20:30"), QString("张三"),
+                                            QString("扫描")},
+                                           {QString("044031900111"), QString("00000001"), 123456789012.34,
+                                            std::monostate{}, QString("2023-02-16 08:00:00"), std::monostate{},
+                                            QString("手工录入")},
+                                           {QString("0000"), QString("0012"), 0.07, QString("20230301"),
+                                            QString("2023-03-01 00:00:00"), QString("李四"), QString("手工录入")}};
+        QVERIFY_THROWS_NO_EXCEPTION(WriteXlsxExport(path, titles, rowsOf(rows)));
+        const XlsxFile book(path);
+        QHash<int, XlsxFile::Column> columns;
+        QHash<QPair<int, int>, XlsxFile::Cell> cells;
+        QVERIFY(book.readSheet(1, [&cells](int row, int column, const XlsxFile::Cell& cell) { cells.insert({row, column}, cell); },
+                               &columns));
+        for (int column = 0; column < titles.size(); ++column)
+            QCOMPARE(describe(cells, 0, column), QStringLiteral("text:") + titles[column]);
+        QCOMPARE(describeRow(cells, 1, 7).mid(3), (QStringList{"text:20230215", "text:2023-02-15 10:20:30", "text:张三", "text:扫描"}));
+        QCOMPARE(describeRow(cells, 1, 2), (QStringList{"blank", "text:24442000000012345678"}));
+        QCOMPARE(describeRow(cells, 2, 7), (QStringList{"text:044031900111", "text:00000001", describe(cells, 2, 2),
+                                                        "blank", "text:2023-02-16 08:00:00", "blank", "text:手工录入"}));
+        QCOMPARE(describeRow(cells, 3, 2), (QStringList{"text:0000", "text:0012"}));
+        // 开票金额: number cells holding the same double as the stored amount, so exact to the cent.
+        const double amounts[] = {99999999.99, 123456789012.34, 0.07};
+        for (int row = 1; row <= 3; ++row) {
+            const XlsxFile::Cell amount = cells.value({row, SearchAmount});
+            QVERIFY(amount.type.isEmpty() || amount.type == u"n");
+            QCOMPARE(amount.value.toDouble(), amounts[row - 1]);
+            QCOMPARE(QString::number(amount.value.toDouble(), 'f', 2), QString::number(amounts[row - 1], 'f', 2));
+        }
+
+        const int least[] = {12, 20, 16, 8, 19, 8, 8};  // characters of the longest value
+        for (int column = 0; column < titles.size(); ++column) {
+            const int format = column == SearchAmount ? TwoDecimalsFormat : TextFormat;
+            QVERIFY2(columns.contains(column), qPrintable(titles[column]));
+            QVERIFY2(columns[column].width >= least[column], qPrintable(titles[column]));
+            QCOMPARE(book.numberFormatOf(columns[column].style), format);
+            for (int row = 1; row <= 3; ++row)
+                QCOMPARE(book.numberFormatOf(cells.value({row, column}).style), format);
+        }
+    }
+
+    void xlsxIntegerCellsAndEmptyResult()
+    {
+        const QString integers = dir_.filePath(QStringLiteral("i.xlsx"));
+        QVERIFY_THROWS_NO_EXCEPTION(WriteXlsxExport(integers, {QStringLiteral("报销方式")}, rowsOf({{qint64(2)}})));
+        QCOMPARE(describeRow(XlsxFile(integers).cells(1), 1, 1), QStringList{"number:2"});
+
+        const QString empty = dir_.filePath(QStringLiteral("e.xlsx"));
+        QVERIFY_THROWS_NO_EXCEPTION(WriteXlsxExport(empty, Titles, rowsOf({})));
+        const auto cells = XlsxFile(empty).cells(1);
+        QCOMPARE(cells.size(), Titles.size());
+        QCOMPARE(describe(cells, 0, 3), QStringLiteral("text:") + Titles[3]);
+    }
+
+    // The desk may run in a locale whose decimal point is a comma; the numbers
+    // in the file never have one. The locale is built here, numbers only.
+    void xlsxNumbersIgnoreTheLocale()
+    {
+        const QString locales = dir_.filePath(QStringLiteral("locales"));
+        QVERIFY(QDir().mkpath(locales));
+        QFile source(locales + QStringLiteral("/comma.src"));
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        source.write("LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n");
+        source.close();
+        // Exits with 1 for the categories left undefined, yet writes the locale.
+        QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-c"), QStringLiteral("-i"), source.fileName(),
+                                                        QStringLiteral("-f"), QStringLiteral("ANSI_X3.4-1968"),
+                                                        locales + QStringLiteral("/comma")});
+        qputenv("LOCPATH", QFile::encodeName(locales));
+        const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+        const auto restore = qScopeGuard([&previous] {
+            std::setlocale(LC_NUMERIC, previous.c_str());
+            qunsetenv("LOCPATH");
+        });
+        if (!std::setlocale(LC_NUMERIC, "comma"))
+            QSKIP("localedef cannot build a locale here");
+        char text[8];
+        std::snprintf(text, sizeof text, "%.1f", 0.5);
+        QCOMPARE(text, "0,5");
+
+        const QString path = dir_.filePath(QStringLiteral("comma.xlsx"));
+        QVERIFY_THROWS_NO_EXCEPTION(WriteXlsxExport(path, Titles, rowsOf(Rows)));
+        QCOMPARE(describe(XlsxFile(path).cells(1), 1, 2), QStringLiteral("number:88.5"));
+        std::snprintf(text, sizeof text, "%.1f", 0.5);
+        QCOMPARE(text, "0,5");
+    }
+
+    // No 65,536-row limit: a long export stays on one sheet.
+    void xlsxLongExportStaysOnOneSheet()
+    {
+        const int rows = 65536 + 4000;
+        const QString path = dir_.filePath(QStringLiteral("long.xlsx"));
+        QVERIFY_THROWS_NO_EXCEPTION(WriteXlsxExport(path, {QStringLiteral("n"), QStringLiteral("报销人")}, countingRows(rows)));
+        const XlsxFile book(path);
+        QCOMPARE(book.sheetNames(), QStringList{"Sheet1"});
+        int lastRow = -1;
+        QString lastNumber, lastName;
+        QVERIFY(book.readSheet(1, [&](int row, int column, const XlsxFile::Cell& cell) {
+            lastRow = row;
+            (column == 0 ? lastNumber : lastName) = cell.value;
+        }));
+        QCOMPARE(lastRow, rows);
+        QCOMPARE(lastNumber, QString::number(rows));
+        QCOMPARE(lastName, QStringLiteral("报销人%1").arg(rows % 100));
+    }
+
+    // A sheet holds 1,048,576 rows: the rest goes on in a second sheet, headed
+    // by the titles again, and no row is lost.
+    void xlsxBeyondASheetGoesOnInTheNext()
+    {
+        const int rows = 1048575 + 3;
+        int produced = 0;
+        const ExportRowSource source = [&produced](QList<ExportCell>& row) {
+            if (produced == rows)
+                return false;
+            row = {qint64(++produced)};
+            return true;
+        };
+        const QString path = dir_.filePath(QStringLiteral("beyond.xlsx"));
+        QVERIFY_THROWS_NO_EXCEPTION(WriteXlsxExport(path, {QStringLiteral("n")}, source));
+        const XlsxFile book(path);
+        QCOMPARE(book.sheetNames(), (QStringList{"Sheet1", "Sheet2"}));
+        const int expectedRows[] = {1048576, 4};
+        qint64 next = 1;
+        for (int sheet = 1; sheet <= 2; ++sheet) {
+            int count = 0;
+            bool inOrder = true;
+            QString title;
+            QVERIFY(book.readSheet(sheet, [&](int row, int, const XlsxFile::Cell& cell) {
+                if (row == 0)
+                    title = cell.value;
+                else
+                    inOrder = inOrder && cell.value.toLongLong() == next++;
+                inOrder = inOrder && row == count++;
+            }));
+            QCOMPARE(title, QStringLiteral("n"));
+            QVERIFY(inOrder);
+            QCOMPARE(count, expectedRows[sheet - 1]);
+        }
+        QCOMPARE(next - 1, rows);
+    }
+
+    // A search that fails part way (the database's error passes through)
+    // leaves neither a file nor a temporary one, and an earlier export stays.
+    void xlsxFailingSourceLeavesTheEarlierFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("out.xlsx"));
+        QVERIFY_THROWS_NO_EXCEPTION(WriteXlsxExport(path, Titles, rowsOf(Rows)));
+        const QByteArray earlier = readAll(path);
+        int given = 0;
+        const ExportRowSource failing = [&given](QList<ExportCell>& row) {
+            if (++given > 1000)
+                throw StoreError(QStringLiteral("database disk image is malformed"));
+            row = {QStringLiteral("044031900111"), QString::number(given)};
+            return true;
+        };
+        QVERIFY_THROWS_EXCEPTION(StoreError, WriteXlsxExport(path, Titles, failing));
+        QCOMPARE(readAll(path), earlier);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.xlsx"});
+    }
+
+    // A folder that fills up at any point of the export: either the whole
+    // workbook is there or an error and nothing at all.
+    void xlsxOnAFillingFolderIsWholeOrAbsent()
+    {
+        const QString full = dir_.filePath(QStringLiteral("full"));
+        SmallFileSystem fileSystem(full, 64);
+        if (!fileSystem.mounted())
+            QSKIP("no small tmpfs can be mounted here (needs root)");
+        const QStringList titles = ReimbursementColumns::titles();
+        int failures = 0;
+        for (int rows = 0; rows <= 400; rows += 5) {
+            int given = 0;
+            const ExportRowSource source = [rows, &given](QList<ExportCell>& row) {
+                if (given == rows)
+                    return false;
+                ++given;
+                row = {QString("044031900333"), QString::number(10000000 + given), 12.5, QString("20190401"),
+                       QString("2019-04-01 12:00:00"), QStringLiteral("报销人%1").arg(given), QString("扫描")};
+                return true;
+            };
+            const QString path = full + QStringLiteral("/out.xlsx");
+            try {
+                WriteXlsxExport(path, titles, source);
+            } catch (const ExportError& failure) {
+                ++failures;
+                QVERIFY2(failure.message().startsWith(QDir::toNativeSeparators(path)), qPrintable(failure.message()));
+                QVERIFY2(QDir(full).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), qPrintable(QString::number(rows)));
+                continue;
+            }
+            int lastRow = -1;
+            QString lastNumber;
+            QVERIFY(XlsxFile(path).readSheet(1, [&](int row, int column, const XlsxFile::Cell& cell) {
+                lastRow = row;
+                if (column == 1)
+                    lastNumber = cell.value;
+            }));
+            QCOMPARE(lastRow, rows);
+            if (rows > 0)
+                QCOMPARE(lastNumber, QString::number(10000000 + rows));
+            QVERIFY(QFile::remove(path));
+        }
+        QVERIFY(failures > 0);
+    }
+
     void unwritableFileGivesTheErrorAndLeavesNothing_data()
     {
         QTest::addColumn<ExportType>("type");
@@ -325,6 +595,9 @@ private slots:
         QTest::newRow("csv") << "a" << ExportType::Csv << "a.csv";
         QTest::newRow("htm") << "a" << ExportType::Html << "a.htm";
         QTest::newRow("rtf") << "a.rtf" << ExportType::Rtf << "a.rtf";
+        QTest::newRow("xlsx") << "abc" << ExportType::Xlsx << "abc.xlsx";
+        QTest::newRow("xlsx, not the .xls extension") << "abc.xls" << ExportType::Xlsx << "abc.xls.xlsx";
+        QTest::newRow("xls, not the .xlsx extension") << "abc.xlsx" << ExportType::Excel << "abc.xlsx.xls";
     }
     void fileNames()
     {
@@ -345,9 +618,10 @@ private slots:
     void dialogFilterInIndexOrder()
     {
         QCOMPARE(ExportDialogFilter(), QStringLiteral("文本文件(*.txt);;文本交换文件(*.csv);;htm文件(*.htm);;"
-                                                      "副文本文件(*.rtf);;Excel工作簿(*.xls)"));
+                                                      "副文本文件(*.rtf);;Excel工作簿(*.xls);;Excel工作簿(*.xlsx)"));
         QCOMPARE(ExportTypeOfFilter(QStringLiteral("文本文件(*.txt)")), ExportType::Text);
         QCOMPARE(ExportTypeOfFilter(QStringLiteral("Excel工作簿(*.xls)")), ExportType::Excel);
+        QCOMPARE(ExportTypeOfFilter(QStringLiteral("Excel工作簿(*.xlsx)")), ExportType::Xlsx);
         QVERIFY(!ExportTypeOfFilter(QStringLiteral("x")));
     }
 

@@ -4,6 +4,7 @@
 #include "records/RecordsModel.h"
 #include "records/RecordsWindow.h"
 #include "tests/records/RecordsFixture.h"
+#include "tests/records/XlsxFile.h"
 #include "tests/xls/FreeXlReader.h"
 #include "tests/support/FakeDialogs.h"
 
@@ -23,6 +24,7 @@ const QList<StoredRow> Rows{
     {"044031900222", "00000003", "", "20190402", DayTime(0, "12:00:00"), "", "2"},
 };
 const QString ExcelFilter = QStringLiteral("Excel工作簿(*.xls)");
+const QString XlsxFilter = QStringLiteral("Excel工作簿(*.xlsx)");
 const QString TextFilter = QStringLiteral("文本文件(*.txt)");
 
 QStringList textLines(const QString& path)
@@ -93,6 +95,43 @@ private slots:
         QCOMPARE(book.type(2, 5), QStringLiteral("null"));
         QCOMPARE(book.value(3, 2).toDouble(), 88.5);
         QCOMPARE(book.value(3, 6).toString(), QStringLiteral("扫描"));
+    }
+
+    // The .xlsx workbook offered beside the .xls one: number cells for 开票金额,
+    // text for the rest, blanks for empty values, the grid's order.
+    void exportsTheXlsxWorkbook()
+    {
+        const QString chosen = folder_->filePath(QStringLiteral("记录"));
+        dialogs_->fileAnswers.enqueue(chosen);
+        dialogs_->filterAnswers.enqueue(XlsxFilter);
+        dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
+        click("exportButton");
+
+        QVERIFY(dialogs_->offeredFilters.contains(XlsxFilter));
+        QCOMPARE(dialogs_->offeredFilters.indexOf(XlsxFilter), dialogs_->offeredFilters.indexOf(ExcelFilter) + 1);
+        const QString written = chosen + QStringLiteral(".xlsx");
+        QCOMPARE(dialogs_->messageTexts().last(), QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(written));
+        const XlsxFile book(written);
+        QVERIFY(book.isOpen());
+        QCOMPARE(book.sheetNames(), QStringList{"Sheet1"});
+        const auto cells = book.cells(1);
+        QCOMPARE(cells.value({0, 0}).value, QStringLiteral("发票代码"));
+        QCOMPARE(cells.value({0, 6}).value, QStringLiteral("录入方式"));
+        // Newest first: 00000002, 00000003, 00000001.
+        const XlsxFile::Cell number = cells.value({1, 1});
+        QCOMPARE(number.type, QStringLiteral("inlineStr"));
+        QCOMPARE(number.value, QStringLiteral("00000002"));
+        QVERIFY(cells.value({1, 2}).type.isEmpty());
+        QCOMPARE(cells.value({1, 2}).value.toDouble(), 100.0);
+        QCOMPARE(cells.value({1, 4}).value, DayTime(0, "23:59:59"));
+        QCOMPARE(cells.value({1, 5}).value, QStringLiteral("say \"hi\""));
+        QCOMPARE(cells.value({1, 6}).value, QStringLiteral("手工录入"));
+        QVERIFY(!cells.value({2, 2}).hasValue);
+        QVERIFY(!cells.value({2, 5}).hasValue);
+        QCOMPARE(cells.value({3, 2}).value.toDouble(), 88.5);
+        QCOMPARE(cells.value({3, 5}).value, QStringLiteral("张三"));
+        QCOMPARE(cells.value({3, 6}).value, QStringLiteral("扫描"));
+        QVERIFY(!cells.contains({4, 0}));
     }
 
     void cancelled_data()
@@ -211,6 +250,7 @@ private slots:
         QTest::addColumn<QString>("suffix");
         QTest::newRow("text") << TextFilter << ".txt";
         QTest::newRow("workbook") << ExcelFilter << ".xls";
+        QTest::newRow("xlsx workbook") << XlsxFilter << ".xlsx";
     }
     void fullFileSystemShowsTheSystemsReason()
     {

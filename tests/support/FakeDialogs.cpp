@@ -61,6 +61,7 @@ QString FakeDialogs::saveFileName(QWidget* owner, const QString& caption, const 
 {
     calls.append({QStringLiteral("save"), proposedPath, caption, QMessageBox::NoIcon, {}, owner,
                   selectedFilter ? *selectedFilter : QString()});
+    offeredFilters = filter.split(QStringLiteral(";;"));
     if (selectedFilter && !filterAnswers.isEmpty())
         *selectedFilter = filterAnswers.dequeue();
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();

@@ -32,6 +32,7 @@ public:
     QQueue<QMessageBox::StandardButton> buttonAnswers;
     QQueue<QString> fileAnswers;  // several files: their paths joined by line breaks
     QQueue<QString> filterAnswers;  // the filter the operator picked in a save dialog
+    QStringList offeredFilters;     // the filters the last save dialog offered
     QQueue<std::optional<QString>> inputAnswers;
     // Called with each form shown; returns the form's result (Rejected when unset).
     std::function<int(QDialog*)> formHandler;
