@@ -8,6 +8,8 @@
 
 // The bytes as an .xls file, read by the workbook reader.
 int FuzzXlsReader(const uint8_t* data, size_t size);
+// The bytes as an .xlsx file (a ZIP of XML parts), read by the workbook reader.
+int FuzzXlsxReader(const uint8_t* data, size_t size);
 // The bytes as config.ini: read, one key written, and the key read back.
 int FuzzIniFile(const uint8_t* data, size_t size);
 // The bytes, as UTF-8, as a scanner's comma text.

@@ -20,6 +20,14 @@ namespace {
 
 const QString Prompt = QStringLiteral("提示");
 const QString XlsFilter = QStringLiteral("*.xls (*.xls)");
+const QString WorkbookFilter = QStringLiteral("*.xls;*.xlsx (*.xls *.xlsx)");
+
+// The workbook formats the import reads (by content; the name only has to say Excel).
+bool isWorkbookName(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)
+        || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+}
 
 QLabel* makeLabel(const QString& text, const char* name, QWidget* parent)
 {
@@ -142,7 +150,7 @@ void ImportDialog::saveTemplate()
 
 void ImportDialog::chooseWorkbook()
 {
-    const QString chosen = Dialogs::current().openFileName(this, QString(), QString(), XlsFilter);
+    const QString chosen = Dialogs::current().openFileName(this, QString(), QString(), WorkbookFilter);
     if (!chosen.isEmpty())
         workbookPathEdit->setText(QDir::toNativeSeparators(chosen));
 }
@@ -156,7 +164,7 @@ void ImportDialog::startImport()
         Dialogs::current().message(this, QStringLiteral("请选择Excel表！"), Prompt, QMessageBox::Information);
         return;
     }
-    if (!path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) || !QFileInfo(path).isFile()) {
+    if (!isWorkbookName(path) || !QFileInfo(path).isFile()) {
         Dialogs::current().message(this, QStringLiteral("请选择有效的Excel表！"), Prompt, QMessageBox::Information);
         return;
     }

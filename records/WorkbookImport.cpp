@@ -5,7 +5,7 @@
 #include "base/Log.h"
 #include "base/ProgramContext.h"
 #include "store/ReimbursementColumns.h"
-#include "xls/XlsReader.h"
+#include "xls/WorkbookReader.h"
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
@@ -203,7 +203,16 @@ bool WorkbookImport::isStored(const ImportedRow& row)
     }
 }
 
-void WorkbookImport::showStop(const QString& rowReason, int headingRow)
+// The sheet that holds the row imported at a count of rows from the start.
+const WorkbookImport::ImportedSheet& WorkbookImport::sheetOfRow(int row) const
+{
+    int i = int(sheets_.size()) - 1;
+    while (i > 0 && sheets_[i].firstRow > row)
+        --i;
+    return sheets_[i];
+}
+
+void WorkbookImport::showStop(const QString& rowReason)
 {
     QString reason = rowReason;
     if (lostFromRow_ < 0) {
@@ -215,8 +224,11 @@ void WorkbookImport::showStop(const QString& rowReason, int headingRow)
     }
     // A batch whose commit failed is lost as a whole: the import stops at its first row.
     const int stopRow = lostFromRow_ >= 0 ? lostFromRow_ : currentRow_;
-    const int workbookRow = headingRow + stopRow + 2;  // as the spreadsheet numbers it
-    feedback_.showMessage({QStringLiteral("导入在第 %1 行停止：%2\r\n此前已处理 %3 条数据，其中 %4 条已导入。")
+    const ImportedSheet& sheet = sheetOfRow(stopRow);
+    const int workbookRow = sheet.headingRow + (stopRow - sheet.firstRow) + 2;  // as the spreadsheet numbers it
+    const QString where = namesSheets_ ? QStringLiteral("工作表“%1”").arg(sheet.name) : QString();
+    feedback_.showMessage({QStringLiteral("导入在%1第 %2 行停止：%3\r\n此前已处理 %4 条数据，其中 %5 条已导入。")
+                               .arg(where)
                                .arg(workbookRow)
                                .arg(reason)
                                .arg(stopRow)
@@ -226,36 +238,56 @@ void WorkbookImport::showStop(const QString& rowReason, int headingRow)
 
 bool WorkbookImport::importWorkbook(const QString& path)
 {
-    Xls::FirstSheet sheet;
+    QList<Xls::Sheet> workbook;
     try {
-        sheet = Xls::readFirstSheet(path);
+        workbook = Xls::readWorkbook(path);
     } catch (const Xls::XlsError& error) {
         feedback_.showMessage({error.message(), Prompt});
         return false;
     }
-    const int total = int(sheet.rows.size());
-    const QHash<QString, int> columns = columnsByHeading(sheet.headings);
-    if (columns.isEmpty()) {
+    // Each sheet whose first row passes the heading rule is imported; the others
+    // are named in the summary. A sheet without any value is passed over.
+    QStringList skipped;
+    int total = 0;
+    sheets_.clear();
+    for (const Xls::Sheet& sheet : std::as_const(workbook)) {
+        if (sheet.headings.isEmpty())
+            continue;
+        const QHash<QString, int> columns = columnsByHeading(sheet.headings);
+        if (columns.isEmpty()) {
+            skipped << QStringLiteral("“%1”").arg(sheet.name);
+            continue;
+        }
+        sheets_.append({sheet.name, sheet.headingRow, total, columns, sheet.rows});
+        total += int(sheet.rows.size());
+    }
+    if (sheets_.isEmpty()) {
         feedback_.showMessage({QStringLiteral("请选择有效的Excel表！"), Prompt});
         return false;
     }
+    namesSheets_ = workbook.size() > 1;
 
     int failures = 0;
     try {
-        for (currentRow_ = 0; currentRow_ < total; ++currentRow_) {
-            if (!importRow(rowValues(sheet.rows[currentRow_], columns)))
-                ++failures;
-            feedback_.showProcessed(currentRow_ + 1, total);
+        currentRow_ = 0;
+        for (const ImportedSheet& sheet : std::as_const(sheets_)) {
+            for (const QStringList& row : sheet.rows) {
+                if (!importRow(rowValues(row, sheet.columns)))
+                    ++failures;
+                feedback_.showProcessed(++currentRow_, total);
+            }
         }
         commitStored();
     } catch (const ImportRowError& error) {
-        showStop(error.reason(), sheet.headingRow);
+        showStop(error.reason());
         return false;
     }
-    feedback_.showMessage({QStringLiteral("导入完毕, 总共 %1 条数据，成功 %2 条，失败 %3 条！")
-                               .arg(total)
-                               .arg(total - failures)
-                               .arg(failures),
-                           Prompt});
+    QString summary = QStringLiteral("导入完毕, 总共 %1 条数据，成功 %2 条，失败 %3 条！")
+                          .arg(total)
+                          .arg(total - failures)
+                          .arg(failures);
+    if (!skipped.isEmpty())
+        summary += QStringLiteral("\r\n未导入的工作表（第一行不是有效的标题行）：") + skipped.join(u'、');
+    feedback_.showMessage({summary, Prompt});
     return true;
 }

@@ -4,6 +4,8 @@
 #include "records/RecordsError.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,8 +24,9 @@ struct ImportedRow {
     QString reimburser;    // 报销人
 };
 
-// Stores the rows of a workbook's first sheet as imported reimbursements,
-// refusing invoices already stored. Runs on the import worker; everything it
+// Stores the rows of a workbook's sheets as imported reimbursements, refusing
+// invoices already stored. Every sheet whose first row passes the heading rule
+// is imported, in the workbook's order; the others are named in the summary. Runs on the import worker; everything it
 // has to say goes to the feedback.
 class WorkbookImport {
 public:
@@ -61,8 +64,17 @@ private:
     void commitStored();
     // The row's values break a rule: throws ImportRowError with the reason.
     static void checkValues(const ImportedRow& row);
+    // A sheet that passed the heading rule.
+    struct ImportedSheet {
+        QString name;
+        int headingRow = 0;          // the workbook row of its headings
+        int firstRow = 0;            // its first row counted over the whole import
+        QHash<QString, int> columns; // by heading
+        QList<QStringList> rows;     // shared with the sheet read, not copied
+    };
+    const ImportedSheet& sheetOfRow(int row) const;
     // Ends a stopped import: commits what it can and tells which row stopped it and why.
-    void showStop(const QString& rowReason, int headingRow);
+    void showStop(const QString& rowReason);
 
     ProgramContext context_;
     ImportFeedback& feedback_;
@@ -75,7 +87,9 @@ private:
     bool inTransaction_ = false;
     QElapsedTimer transactionStarted_;
     QStringList pendingLog_;
-    int currentRow_ = 0;      // the workbook row being imported, counted from the first data row
+    QList<ImportedSheet> sheets_;
+    bool namesSheets_ = false;  // a stop names its sheet when the workbook holds several
+    int currentRow_ = 0;      // the row being imported, counted over every sheet from the first data row
     int batchFirstRow_ = 0;   // the first row of the open transaction
     int batchStored_ = 0;     // rows stored in the open transaction
     int storedCommitted_ = 0; // rows stored and committed

@@ -50,10 +50,15 @@ QString dateText(double serial, bool dateMode1904)
         date = QDate(1899, 12, 31).addDays(days);
     else
         date = QDate(1899, 12, 30).addDays(days);
-    const QTime time = QTime(0, 0).addSecs(int(secondOfDay));
-    if (secondOfDay == 0)
-        return date.toString(QStringLiteral("yyyy-MM-dd"));
-    return date.toString(QStringLiteral("yyyy-MM-dd")) + ' ' + time.toString(QStringLiteral("HH:mm:ss"));
+    return dateText(date, QTime(0, 0).addSecs(int(secondOfDay)));
+}
+
+QString dateText(QDate date, QTime time)
+{
+    const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (time == QTime(0, 0))
+        return day;
+    return day + ' ' + time.toString(QStringLiteral("HH:mm:ss"));
 }
 
 bool isBuiltInDateFormat(int index)

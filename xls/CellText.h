@@ -1,5 +1,7 @@
 #pragma once
+#include <QDate>
 #include <QHash>
+#include <QTime>
 #include <QList>
 #include <QString>
 
@@ -13,6 +15,8 @@ QString plainDecimal(double value);
 // A date serial number as "yyyy-MM-dd", or "yyyy-MM-dd HH:mm:ss" when it is not
 // midnight. dateMode1904 picks the workbook's 1904 date system.
 QString dateText(double serial, bool dateMode1904);
+// A date and time of day (whole seconds) in the same form.
+QString dateText(QDate date, QTime time);
 
 // True when a number format code shows a date or a time.
 bool isDateFormatCode(const QString& code);

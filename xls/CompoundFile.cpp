@@ -98,6 +98,12 @@ QByteArray unwrapWorkbook(const QByteArray& file, QString* error)
         g_error_free(err);
     Ref<GsfInput> workbook(childNamed(ole.p, "Workbook"));
     if (!workbook.p) {
+        Ref<GsfInput> encrypted(childNamed(ole.p, "EncryptedPackage"));
+        if (encrypted.p) {
+            *error = QStringLiteral("工作簿已用密码加密，无法读取：请在Excel中取消密码（文件 > 信息 > 保护工作簿 > "
+                                    "用密码进行加密，清空密码）并保存后再导入");
+            return {};
+        }
         Ref<GsfInput> book(childNamed(ole.p, "Book"));
         *error = book.p ? QStringLiteral("不支持Excel 5.0/95工作簿，请另存为Excel 97-2003工作簿(*.xls)")
                         : QStringLiteral("文件中没有工作簿数据流(Workbook)");

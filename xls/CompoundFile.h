@@ -12,7 +12,8 @@ QByteArray wrapWorkbook(const QByteArray& stream, QString* error);
 
 // The "Workbook" stream of an OLE2 file's bytes. Empty on failure, with the reason
 // in *error: not an OLE2 file, a damaged or truncated one, no Workbook stream
-// (an Excel 5.0/95 "Book" stream is named as such).
+// (an Excel 5.0/95 "Book" stream and an encrypted .xlsx, an EncryptedPackage
+// stream, are named as such).
 QByteArray unwrapWorkbook(const QByteArray& file, QString* error);
 
 }  // namespace Xls::CompoundFile

@@ -4,12 +4,11 @@
 #include "xls/CellText.h"
 #include "xls/CompoundFile.h"
 #include "xls/ContinuedData.h"
+#include "xls/SheetCells.h"
+#include "xls/XlsWriter.h"
 
 #include <QFile>
 
-#include <algorithm>
-#include <limits>
-#include <vector>
 
 namespace Xls {
 namespace {
@@ -51,9 +50,13 @@ private:
     qsizetype pos_ = 0;
 };
 
+struct SheetEntry {
+    QString name;
+    qint64 position = -1;
+};
+
 struct Globals {
-    QString sheetName;
-    qint64 sheetPosition = -1;
+    QList<SheetEntry> sheets;  // the worksheets, in the workbook's order
     QStringList strings;
     CellText::DateFormats dates;
     bool dateMode1904 = false;
@@ -129,10 +132,8 @@ void readGlobals(RecordStream& in, const ReadLimits& limits, Globals* g)
         const QByteArray& d = r.data;
         switch (r.id) {
         case BoundSheet:
-            if (d.size() >= 8 && g->sheetPosition < 0 && quint8(d[5]) == 0) {
-                g->sheetPosition = get32(d.constData());
-                g->sheetName = shortString(d, 6);
-            }
+            if (d.size() >= 8 && quint8(d[5]) == 0)
+                g->sheets.append({shortString(d, 6), get32(d.constData())});
             break;
         case Sst:
             sst.append(d);
@@ -154,7 +155,7 @@ void readGlobals(RecordStream& in, const ReadLimits& limits, Globals* g)
         case Eof:
             if (!sst.isEmpty())
                 readSharedStrings(sst, limits.cells, &g->strings);
-            if (g->sheetPosition < 0)
+            if (g->sheets.isEmpty())
                 throw XlsError(QStringLiteral("工作簿中没有工作表"));
             return;
         default:
@@ -163,83 +164,20 @@ void readGlobals(RecordStream& in, const ReadLimits& limits, Globals* g)
     }
 }
 
-// The cells of one worksheet that hold a value, as text, kept by row; a row
-// holds only its own cells, so a far cell costs one entry.
-class SheetCells {
+// The cells of one worksheet, numbers made text by their cell format.
+class BiffCells : public SheetCells {
 public:
-    SheetCells(const Globals& g, const ReadLimits& limits) : g_(g), limits_(limits) {}
-
+    BiffCells(const Globals& g, const ReadLimits& limits, qint64* budget)
+        : SheetCells(limits, MaxRowsPerSheet, MaxColumnsPerSheet, budget), g_(g)
+    {
+    }
     void number(int row, int col, int xf, double v)
     {
         put(row, col, g_.dates.isDate(xf) ? CellText::dateText(v, g_.dateMode1904) : CellText::plainDecimal(v));
     }
-    void put(int row, int col, const QString& text)
-    {
-        if (row < 0 || row >= MaxRowsPerSheet || col < 0 || col >= MaxColumnsPerSheet)
-            damaged();
-        if (size_t(row) >= rows_.size())
-            rows_.resize(size_t(row) + 1);
-        Row& cells = rows_[size_t(row)];
-        const auto same = std::find_if(cells.begin(), cells.end(), [col](const Cell& c) { return c.col == col; });
-        if (same != cells.end()) {
-            same->text = text;
-            return;
-        }
-        if (++count_ > limits_.cells)
-            throw XlsError(tooLarge());
-        cells.push_back({col, text});
-        minRow_ = std::min(minRow_, row);
-        maxRow_ = std::max(maxRow_, row);
-        minCol_ = std::min(minCol_, col);
-        maxCol_ = std::max(maxCol_, col);
-    }
-    void toSheet(FirstSheet* sheet) const
-    {
-        if (maxRow_ < 0)
-            return;
-        const int width = maxCol_ - minCol_ + 1;
-        const int rowCount = maxRow_ - minRow_ + 1;
-        if (rowCount > limits_.rows)
-            throw XlsError(QStringLiteral("工作表有%1行，超过可读取的%2行").arg(rowCount).arg(limits_.rows));
-        const qint64 rowsWithValues = std::count_if(rows_.begin() + minRow_, rows_.begin() + maxRow_ + 1,
-                                                    [](const Row& cells) { return !cells.empty(); });
-        if (rowsWithValues * width > limits_.cells)
-            throw XlsError(tooLarge());
-        const QStringList emptyRow(width);
-        auto rowAt = [&](int row) {
-            const Row& cells = rows_[size_t(row)];
-            if (cells.empty())
-                return emptyRow;
-            QStringList texts(width);
-            for (const Cell& c : cells)
-                texts[c.col - minCol_] = c.text;
-            return texts;
-        };
-        sheet->headingRow = minRow_;
-        sheet->headings = rowAt(minRow_);
-        sheet->rows.reserve(rowCount - 1);
-        for (int r = minRow_ + 1; r <= maxRow_; ++r)
-            sheet->rows.append(rowAt(r));
-    }
 
 private:
-    struct Cell {
-        int col;
-        QString text;
-    };
-    using Row = std::vector<Cell>;
-
-    QString tooLarge() const
-    {
-        return QStringLiteral("工作表太大：最多可读取%1个单元格，请分成几个工作簿导入").arg(limits_.cells);
-    }
-
     const Globals& g_;
-    const ReadLimits& limits_;
-    std::vector<Row> rows_;  // by workbook row, at most MaxRowsPerSheet
-    qint64 count_ = 0;
-    int minRow_ = std::numeric_limits<int>::max(), maxRow_ = -1;
-    int minCol_ = std::numeric_limits<int>::max(), maxCol_ = -1;
 };
 
 QString errorText(quint8 code)
@@ -257,12 +195,12 @@ QString errorText(quint8 code)
 
 QString booleanText(bool v) { return v ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
 
-void readSheet(RecordStream& in, const Globals& g, const ReadLimits& limits, FirstSheet* sheet)
+void readSheet(RecordStream& in, const Globals& g, const ReadLimits& limits, qint64* budget, Sheet* sheet)
 {
     Record r;
     nextRecord(in, &r);
     checkBof(r, BofWorksheet);
-    SheetCells cells(g, limits);
+    BiffCells cells(g, limits, budget);
     int nested = 0;                  // embedded chart substreams
     int stringRow = -1, stringCol = -1;  // a formula whose text result follows in a STRING record
     while (true) {
@@ -348,18 +286,7 @@ void readSheet(RecordStream& in, const Globals& g, const ReadLimits& limits, Fir
 
 }  // namespace
 
-FirstSheet readFirstSheet(const QString& path, const ReadLimits& limits)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw XlsError(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw XlsError(file.errorString());
-    return readFirstSheetFromBytes(bytes, limits);
-}
-
-FirstSheet readFirstSheetFromBytes(const QByteArray& bytes, const ReadLimits& limits)
+QList<Sheet> readXlsSheets(const QByteArray& bytes, const ReadLimits& limits)
 {
     QString error;
     const QByteArray stream = CompoundFile::unwrapWorkbook(bytes, &error);
@@ -369,13 +296,18 @@ FirstSheet readFirstSheetFromBytes(const QByteArray& bytes, const ReadLimits& li
     RecordStream in(stream);
     Globals globals;
     readGlobals(in, limits, &globals);
-    if (globals.sheetPosition >= stream.size())
-        damaged();
-    in.seek(globals.sheetPosition);
-    FirstSheet sheet;
-    sheet.name = globals.sheetName;
-    readSheet(in, globals, limits, &sheet);
-    return sheet;
+    qint64 budget = limits.cells;
+    QList<Sheet> sheets;
+    for (const SheetEntry& entry : std::as_const(globals.sheets)) {
+        if (entry.position < 0 || entry.position >= stream.size())
+            damaged();
+        in.seek(entry.position);
+        Sheet sheet;
+        sheet.name = entry.name;
+        readSheet(in, globals, limits, &budget, &sheet);
+        sheets.append(std::move(sheet));
+    }
+    return sheets;
 }
 
 }  // namespace Xls

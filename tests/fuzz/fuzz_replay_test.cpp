@@ -18,6 +18,7 @@ class FuzzReplayTest : public QObject {
     };
     static constexpr Parser Parsers[] = {
         {"xls_reader", FuzzXlsReader},
+        {"xlsx_reader", FuzzXlsxReader},
         {"ini_file", FuzzIniFile},
         {"comma_text", FuzzCommaText},
         {"update_reply", FuzzUpdateReply},

@@ -5,11 +5,12 @@
 #include <QString>
 #include <QStringList>
 
-// The workbooks LibreOffice made for the import tests.
+// The workbooks LibreOffice made for the import tests: "name" for name.xls,
+// or the name with its extension.
 inline QString fixtureWorkbook(const QString& name)
 {
     return qEnvironmentVariable("FPHX_SOURCE_DIR") + QStringLiteral("/tests/records/fixtures/") + name
-        + QStringLiteral(".xls");
+        + (name.contains(u'.') ? QString() : QStringLiteral(".xls"));
 }
 
 // Every stored row in insertion order: 发票代码, 发票号码, 开票金额 (or "NULL"), 开票日期,

@@ -1,15 +1,17 @@
 // The workbook import into a table that already holds 1,000,000 rows: 10,000
 // and 60,000 rows, through the import alone and through the import window with
-// its worker thread; rows per second and peak memory. Also the .xls writer and
-// reader on their own at 65,000 rows.
+// its worker thread, and 60,000 rows of an .xlsx workbook; rows per second and
+// peak memory. Also the .xls writer and reader on their own at 65,000 rows and
+// the .xlsx reader at 60,000.
 #include "records/ImportDialog.h"
 #include "records/WorkbookImport.h"
-#include "xls/XlsReader.h"
+#include "xls/WorkbookReader.h"
 #include "xls/XlsWriter.h"
 #include "store/DatabaseConnection.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/xls/XlsxBuilder.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -45,6 +47,41 @@ QString makeWorkbook(int rows)
     return path;
 }
 
+// The same rows as an .xlsx package laid out as Excel saves one: texts in the
+// shared string table, amounts and 发票号码 as numbers, 报销时间 as a date cell.
+QString makeXlsxWorkbook(int rows)
+{
+    const QString path = folder->filePath(QStringLiteral("import-%1.xlsx").arg(++batch));
+    QStringList strings = {QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
+                           QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人"),
+                           QStringLiteral("录入方式"), QStringLiteral("0330%1").arg(batch, 8, 10, QChar('0')),
+                           QStringLiteral("20190409"), QStringLiteral("手工录入")};
+    for (int i = 0; i < 50; ++i)
+        strings << QStringLiteral("报销人%1").arg(i);
+    QByteArray shared = "<sst>";
+    for (const QString& text : strings)
+        shared += "<si><t>" + text.toUtf8() + "</t></si>";
+    shared += "</sst>";
+    QByteArray data = "<row r=\"1\">";
+    const char* columns = "ABCDEFG";
+    for (int c = 0; c < 7; ++c)
+        data += QByteArray("<c r=\"") + columns[c] + "1\" t=\"s\"><v>" + QByteArray::number(c) + "</v></c>";
+    data += "</row>";
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray r = QByteArray::number(i + 2);
+        data += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>7</v></c><c r=\"B" + r + "\"><v>"
+            + QByteArray::number(i) + "</v></c><c r=\"C" + r + "\"><v>" + QByteArray::number((i % 10000) / 100.0)
+            + "</v></c><c r=\"D" + r + "\" t=\"s\"><v>8</v></c><c r=\"E" + r + "\" s=\"1\"><v>43586.43090277778</v></c>"
+            + "<c r=\"F" + r + "\" t=\"s\"><v>" + QByteArray::number(10 + i % 50) + "</v></c><c r=\"G" + r
+            + "\" t=\"s\"><v>9</v></c></row>";
+    }
+    const QByteArray styles = "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"22\"/></cellXfs></styleSheet>";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(XlsxBuilder::workbook({{"Sheet1", XlsxBuilder::sheetXml(data)}}, shared, styles).bytes());
+    return path;
+}
+
 struct NoFeedback : ImportFeedback {
     void showProcessed(int, int) override {}
     void showMessage(const ImportMessage&) override {}
@@ -64,6 +101,7 @@ void report(benchmark::State& state, int rows, const std::vector<double>& second
     state.counters["peak_over_start_MB"] = (BenchTable::StatusKilobytes("VmHWM:") - rssBeforeKb) / 1024.0;
 }
 
+template <QString (*makeFile)(int)>
 void ImportWorkbookAlone(benchmark::State& state)
 {
     const int rows = int(state.range(0));
@@ -71,7 +109,7 @@ void ImportWorkbookAlone(benchmark::State& state)
     long before = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString path = makeWorkbook(rows);
+        const QString path = makeFile(rows);
         BenchTable::ResetPeakMemory();
         before = BenchTable::StatusKilobytes("VmRSS:");
         state.ResumeTiming();
@@ -84,7 +122,10 @@ void ImportWorkbookAlone(benchmark::State& state)
     }
     report(state, rows, seconds, before);
 }
-BENCHMARK(ImportWorkbookAlone)->Arg(10000)->Arg(60000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportWorkbookAlone<makeWorkbook>)->Name("ImportWorkbookAlone")->Arg(10000)->Arg(60000)->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportWorkbookAlone<makeXlsxWorkbook>)->Name("ImportXlsxAlone")->Arg(60000)->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // Choose the file, press 导入, wait until the worker's message has closed the window.
 void ImportThroughWindow(benchmark::State& state)
@@ -134,13 +175,27 @@ void WriteWorkbook65000(benchmark::State& state)
 }
 BENCHMARK(WriteWorkbook65000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+void ReadXlsx60000(benchmark::State& state)
+{
+    std::vector<double> seconds;
+    const QString path = makeXlsxWorkbook(60000);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const QList<Xls::Sheet> sheets = Xls::readWorkbook(path);
+        benchmark::DoNotOptimize(sheets.first().rows.size());
+        seconds.push_back(secondsSince(start));
+    }
+    state.counters["median_s"] = BenchTable::Quantile(seconds, 0.5);
+}
+BENCHMARK(ReadXlsx60000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 void ReadFirstSheet65000(benchmark::State& state)
 {
     std::vector<double> seconds;
     const QString path = folder->filePath(QStringLiteral("written.xls"));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const Xls::FirstSheet sheet = Xls::readFirstSheet(path);
+        const Xls::Sheet sheet = Xls::readWorkbook(path).first();
         benchmark::DoNotOptimize(sheet.rows.size());
         seconds.push_back(secondsSince(start));
     }

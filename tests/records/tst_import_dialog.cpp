@@ -26,6 +26,7 @@ private slots:
     void controls();
     void pathIsChecked_data();
     void pathIsChecked();
+    void successfulImportClosesTheWindow_data();
     void successfulImportClosesTheWindow();
     void allDuplicatesStillClose();
     void refusedWorkbookThenCorrectOne();
@@ -113,10 +114,18 @@ void ImportDialogTest::pathIsChecked()
     QVERIFY(storedRows(folder_->context()).isEmpty());
 }
 
+void ImportDialogTest::successfulImportClosesTheWindow_data()
+{
+    QTest::addColumn<QString>("workbook");
+    QTest::newRow(".xls") << "reordered";
+    QTest::newRow(".xlsx") << "kinds.xlsx";
+}
+
 void ImportDialogTest::successfulImportClosesTheWindow()
 {
+    QFETCH(QString, workbook);
     QSignalSpy finished(form_.get(), &QDialog::finished);
-    startImport(fixtureWorkbook("reordered"));
+    startImport(fixtureWorkbook(workbook));
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 20000);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(dialogs_->messageTexts(), QStringList{QStringLiteral("导入完毕, 总共 3 条数据，成功 3 条，失败 0 条！")});
@@ -196,7 +205,7 @@ void ImportDialogTest::browseFillsThePath()
     dialogs_->fileAnswers.enqueue(QStringLiteral("/data/发票.xls"));
     button("browseButton")->click();
     QCOMPARE(QDir::fromNativeSeparators(edit()->text()), QStringLiteral("/data/发票.xls"));
-    QCOMPARE(dialogs_->calls.last().extra, QStringLiteral("*.xls (*.xls)"));
+    QCOMPARE(dialogs_->calls.last().extra, QStringLiteral("*.xls;*.xlsx (*.xls *.xlsx)"));
     button("browseButton")->click();  // cancelled: the path stays
     QCOMPARE(QDir::fromNativeSeparators(edit()->text()), QStringLiteral("/data/发票.xls"));
 }

@@ -5,7 +5,10 @@
 #include "xls/XlsWriter.h"
 #include "tests/records/ImportFixtures.h"
 #include "tests/records/RecordsFixture.h"
+#include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/xls/XlsxBuilder.h"
+#include "xls/WorkbookReader.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -78,6 +81,13 @@ private slots:
     void longSharedStringTable();
     void integersAndFormulaResults();
     void exportedWorkbookStoresNothing();
+    void longExportContinuesOnMoreSheets();
+    void xlsxCellKinds();
+    void xlsxSharedStrings();
+    void everySheetWithHeadingsIsImported();
+    void stopInALaterSheetNamesIt();
+    void unreadableXlsx_data();
+    void unreadableXlsx();
     void rowThatCannotBeStoredEndsTheImport_data();
     void rowThatCannotBeStoredEndsTheImport();
     void digitalInvoiceKeysAreStoredAsTheyAre();
@@ -205,7 +215,9 @@ void WorkbookImportTest::firstSheetByItsOwnName()
 {
     RecordingFeedback feedback;
     const QList<QStringList> rows = importFixture("named_sheet", feedback);
-    QCOMPARE(feedback.texts(), QStringList{summary(1, 0)});
+    // Its second sheet, of notes, has no heading row and is named.
+    QCOMPARE(feedback.texts(),
+             QStringList{summary(1, 0) + QStringLiteral("\r\n未导入的工作表（第一行不是有效的标题行）：“其他”")});
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0][5], QStringLiteral("赵六"));
 }
@@ -251,6 +263,157 @@ void WorkbookImportTest::exportedWorkbookStoresNothing()
     QVERIFY(import.importWorkbook(exported));
     QCOMPARE(again.texts(), QStringList{summary(1503, 1503)});
     QCOMPARE(storedRows(folder_->context()).size(), 1503);
+}
+
+// An export of more rows than an .xls sheet holds continues on Sheet2, Sheet3:
+// it comes back whole, as stored rows into an empty company and as failed
+// rows into the one it came from.
+void WorkbookImportTest::longExportContinuesOnMoreSheets()
+{
+    constexpr int rows = 131073;
+    BenchTable::Fill(folder_->context(), rows);
+    const QString exported = folder_->filePath("long.xls");
+    QList<int> columns;
+    for (int c = 0; c < SearchColumnCount; ++c)
+        columns << c;
+    QVERIFY_THROWS_NO_EXCEPTION(WriteXlsExport(exported, ReimbursementColumns::titles(),
+                                               SearchExportRows(folder_->context(), ReimbursementFilter{}, columns)));
+    const QList<Xls::Sheet> sheets = Xls::readWorkbook(exported);
+    QCOMPARE(sheets.size(), 3);
+    QCOMPARE(sheets[2].name, QStringLiteral("Sheet3"));
+
+    RecordingFeedback same;
+    QVERIFY(WorkbookImport(folder_->context(), same).importWorkbook(exported));
+    QCOMPARE(same.texts(), QStringList{summary(rows, rows)});
+    QCOMPARE(same.lastProcessed, rows);
+
+    const QList<QStringList> original = storedRows(folder_->context());
+    ProgramFolderFixture empty;
+    RecordingFeedback other;
+    QVERIFY(WorkbookImport(empty.context(), other).importWorkbook(exported));
+    QCOMPARE(other.texts(), QStringList{summary(rows, 0)});
+    const QList<QStringList> copied = storedRows(empty.context());
+    QCOMPARE(copied.size(), rows);
+    // Exported newest first; every row arrives with its own values, imported as 报销方式 2.
+    QHash<QString, QStringList> byKey;
+    for (const QStringList& row : original)
+        byKey.insert(row[0] + u'-' + row[1], row);
+    for (const QStringList& row : copied) {
+        const QStringList before = byKey.value(row[0] + u'-' + row[1]);
+        QCOMPARE(row.mid(0, 6), before.mid(0, 6));
+        QCOMPARE(row[6], QStringLiteral("2"));
+    }
+}
+
+void WorkbookImportTest::xlsxCellKinds()
+{
+    RecordingFeedback feedback;
+    const QList<QStringList> rows = importFixture("kinds.xlsx", feedback);
+    QCOMPARE(feedback.texts(), QStringList{summary(3, 0)});
+    QCOMPARE(rows.size(), 3);
+    // 发票号码 1234 shown as 00001234 is the number 1234, padded; a date cell and a date-time cell.
+    QCOMPARE(rows[0].mid(0, 6),
+             QStringList({"044001900111", "00001234", "1234.5", "20190409", "2019-05-02 08:00:00", "张三"}));
+    // A date shown as 2019年4月10日 is a date.
+    QCOMPARE(rows[1].mid(0, 6),
+             QStringList({"044001900222", "12345678", "50", "20190410", "2019-05-01 10:20:30", "李四"}));
+    QCOMPARE(rows[2].mid(0, 4), QStringList({"144001900333", "00000003", "NULL", "2019/04/09"}));
+    QVERIFY2(isAboutNow(rows[2][4]), qPrintable(rows[2][4]));
+}
+
+void WorkbookImportTest::xlsxSharedStrings()
+{
+    RecordingFeedback feedback;
+    const QList<QStringList> rows = importFixture("shared_strings.xlsx", feedback);
+    QCOMPARE(feedback.texts(), QStringList{summary(3000, 0)});
+    QCOMPARE(rows.size(), 3000);
+    for (int i : {0, 1, 1234, 2999})
+        QCOMPARE(rows[i].mid(0, 6), QStringList({QStringLiteral("0440019%1").arg(i, 5, 10, QChar('0')),
+                                                 QStringLiteral("%1").arg(i, 8, 10, QChar('0')),
+                                                 QString::number(i + (i % 100) / 100.0),
+                                                 "20190409", "2019-05-01 10:20:30",
+                                                 QStringLiteral("报销人%1").arg(i % 20, 2, 10, QChar('0'))}));
+}
+
+// Sheets 一月 and 二月 pass the heading rule (二月 repeats an invoice of 一月);
+// 说明 does not and is named; the empty 空白 holds nothing to name.
+void WorkbookImportTest::everySheetWithHeadingsIsImported()
+{
+    RecordingFeedback feedback;
+    const QList<QStringList> rows = importFixture("two_sheets.xlsx", feedback);
+    QCOMPARE(feedback.texts(),
+             QStringList{summary(5, 1) + QStringLiteral("\r\n未导入的工作表（第一行不是有效的标题行）：“说明”")});
+    QCOMPARE(feedback.lastProcessed, 5);
+    QCOMPARE(rows.size(), 4);
+    QStringList keysAndNames;
+    for (const QStringList& row : rows)
+        keysAndNames << row[1] + u' ' + row[5];
+    QCOMPARE(keysAndNames, QStringList({"00000001 张三", "00000002 李四", "00000003 王五", "00000004 钱七"}));
+    QCOMPARE(rows[2][4], QStringLiteral("2019-06-01 10:20:30"));
+}
+
+void WorkbookImportTest::stopInALaterSheetNamesIt()
+{
+    const QString path = folder_->filePath("sheets.xls");
+    Xls::WorkbookWriter writer;
+    const QList<Cell> headings = {QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
+                                  QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")};
+    writer.beginSheet(QStringLiteral("第一批"));
+    writer.appendRow(headings);
+    writer.appendRow({QStringLiteral("0440"), qint64(1), 2.5, QStringLiteral("20190409"), QString(), QStringLiteral("a")});
+    writer.beginSheet(QStringLiteral("第二批"));
+    writer.appendRow(headings);
+    writer.appendRow({QStringLiteral("0440"), qint64(2), 2.5, QStringLiteral("20190409"), QString(), QStringLiteral("b")});
+    writer.appendRow({QStringLiteral("0440"), qint64(3), QStringLiteral("十元"), QStringLiteral("20190409"), QString(),
+                      QStringLiteral("c")});
+    QCOMPARE(writer.save(path), QString());
+
+    RecordingFeedback feedback;
+    QVERIFY(!WorkbookImport(folder_->context(), feedback).importWorkbook(path));
+    QCOMPARE(feedback.messages.size(), 1);
+    const QString text = feedback.messages.first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("导入在工作表“第二批”第 3 行停止：开票金额“十元”")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("此前已处理 2 条数据，其中 2 条已导入。")), qPrintable(text));
+    QCOMPARE(storedRows(folder_->context()).size(), 2);
+}
+
+void WorkbookImportTest::unreadableXlsx_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("truncated") << "truncated" << "已损坏";
+    QTest::newRow("damaged") << "damaged" << "已损坏";
+    QTest::newRow("encrypted") << "encrypted" << "已用密码加密";
+}
+
+// LibreOffice's workbook cut short or with bytes changed, and an encrypted
+// package (an OLE2 file of EncryptionInfo and EncryptedPackage) named .xlsx.
+void WorkbookImportTest::unreadableXlsx()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QFile source(fixtureWorkbook("shared_strings.xlsx"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    if (kind == "truncated") {
+        bytes.truncate(bytes.size() * 2 / 3);
+    } else if (kind == "damaged") {
+        for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+            bytes[i] = char(bytes[i] ^ 0x5a);
+    } else {
+        bytes = XlsxBuilder::encryptedPackage();
+    }
+    const QString path = folder_->filePath(kind + ".xlsx");
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    RecordingFeedback feedback;
+    QVERIFY(!WorkbookImport(folder_->context(), feedback).importWorkbook(path));
+    QCOMPARE(feedback.messages.size(), 1);
+    QVERIFY2(feedback.messages.first().text.contains(message), qPrintable(feedback.messages.first().text));
+    QCOMPARE(feedback.messages.first().caption, QStringLiteral("提示"));
+    QVERIFY(storedRows(folder_->context()).isEmpty());
 }
 
 void WorkbookImportTest::rowThatCannotBeStoredEndsTheImport_data()

@@ -1,6 +1,6 @@
 #include "store/ReimbursementColumns.h"
 #include "xls/BiffRecords.h"
-#include "xls/XlsReader.h"
+#include "xls/WorkbookReader.h"
 #include "xls/XlsWriter.h"
 #include "tests/xls/BiffBuilder.h"
 
@@ -39,10 +39,10 @@ private slots:
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
-    static Xls::FirstSheet read(const QString& file)
+    static Xls::Sheet read(const QString& file)
     {
         try {
-            return Xls::readFirstSheet(file);
+            return Xls::readWorkbook(file).first();
         } catch (const Xls::XlsError& error) {
             qWarning() << error.message();
             return {};
@@ -62,7 +62,7 @@ void XlsReaderTest::writtenWorkbookReadsBack()
     writer.appendRow({QStringLiteral("not read")});
     QCOMPARE(writer.save(path("round.xls")), QString());
 
-    const Xls::FirstSheet sheet = read(path("round.xls"));
+    const Xls::Sheet sheet = read(path("round.xls"));
     QCOMPARE(sheet.name, QStringLiteral("数据"));
     QCOMPARE(sheet.headings, QStringList({"发票代码", "发票号码", "开票金额"}));
     QCOMPARE(sheet.rows.size(), 2);
@@ -84,7 +84,7 @@ void XlsReaderTest::usedRangeSkipsFormattedBlanks()
     putRecord(b.sheet, MulBlank, mulBlank);
     QVERIFY(b.save(path("range.xls")));
 
-    const Xls::FirstSheet sheet = read(path("range.xls"));
+    const Xls::Sheet sheet = read(path("range.xls"));
     QCOMPARE(sheet.headings, QStringList({"a", "b"}));
     QCOMPARE(sheet.rows, QList<QStringList>({{"", ""}, {"", ""}, {"", "c"}}));
 }
@@ -111,7 +111,7 @@ void XlsReaderTest::numberRecords()
     putRecord(b.sheet, Number, number);
     QVERIFY(b.save(path("numbers.xls")));
 
-    const Xls::FirstSheet sheet = read(path("numbers.xls"));
+    const Xls::Sheet sheet = read(path("numbers.xls"));
     QCOMPARE(sheet.rows.size(), 3);
     QCOMPARE(sheet.rows[0].first(), QStringLiteral("123.45"));
     QCOMPARE(sheet.rows[1].mid(0, 3), QStringList({"1234", "1.5", "-7"}));
@@ -142,7 +142,7 @@ void XlsReaderTest::formulaResults()
     putRecord(b.sheet, Label, BiffBuilder::cell(5, 0, 0) + BiffBuilder::unicodeString("end", false));
     QVERIFY(b.save(path("formula.xls")));
 
-    const Xls::FirstSheet sheet = read(path("formula.xls"));
+    const Xls::Sheet sheet = read(path("formula.xls"));
     QCOMPARE(sheet.headings, QStringList({"44001900111"}));
     QCOMPARE(sheet.rows, QList<QStringList>({{"00001234发票"}, {"TRUE"}, {"#DIV/0!"}, {""}, {"end"}}));
 }
@@ -156,7 +156,7 @@ void XlsReaderTest::labelsAndBooleans()
     putRecord(b.sheet, BoolErr, BiffBuilder::cell(1, 1, 0) + QByteArray::fromHex("2A01"));
     QVERIFY(b.save(path("labels.xls")));
 
-    const Xls::FirstSheet sheet = read(path("labels.xls"));
+    const Xls::Sheet sheet = read(path("labels.xls"));
     QCOMPARE(sheet.headings, QStringList({"报销人", "café"}));
     QCOMPARE(sheet.rows, QList<QStringList>({{"FALSE", "#N/A"}}));
 }
@@ -208,7 +208,7 @@ void XlsReaderTest::datesByCellFormat()
     putRecord(b.sheet, Number, number);
     QVERIFY(b.save(path("date.xls")));
 
-    const Xls::FirstSheet sheet = read(path("date.xls"));
+    const Xls::Sheet sheet = read(path("date.xls"));
     QCOMPARE(sheet.rows.value(0).value(0), text);
 }
 
@@ -242,7 +242,7 @@ void XlsReaderTest::sharedStringsAcrossContinue()
     putRecord(b.sheet, LabelSst, c1);
     QVERIFY(b.save(path("sst.xls")));
 
-    const Xls::FirstSheet sheet = read(path("sst.xls"));
+    const Xls::Sheet sheet = read(path("sst.xls"));
     QCOMPARE(sheet.headings, QStringList({"abcd发票", "xy"}));
 }
 
@@ -308,10 +308,10 @@ void XlsReaderTest::refusedFiles()
         QVERIFY(b.save(file));
     }
 
-    Xls::FirstSheet sheet;
+    Xls::Sheet sheet;
     QString error;
     try {
-        sheet = Xls::readFirstSheet(file);
+        sheet = Xls::readWorkbook(file).first();
     } catch (const Xls::XlsError& thrown) {
         error = thrown.message();
     }
@@ -328,7 +328,7 @@ void XlsReaderTest::farCellsAreHeldSparsely()
     QVERIFY(b.save(path("far.xls")));
     QVERIFY(QFileInfo(path("far.xls")).size() < 10000);
 
-    const Xls::FirstSheet sheet = Xls::readFirstSheet(path("far.xls"));
+    const Xls::Sheet sheet = Xls::readWorkbook(path("far.xls")).first();
     QCOMPARE(sheet.headings.size(), 256);
     QCOMPARE(sheet.headings.first(), QStringLiteral("first"));
     QCOMPARE(sheet.rows.size(), 65535);
@@ -369,7 +369,7 @@ void XlsReaderTest::cellBeyondTheLastColumnIsDamage()
     b.sheet.append(record);
     QVERIFY(b.save(path("column.xls")));
     try {
-        Xls::readFirstSheet(path("column.xls"));
+        Xls::readWorkbook(path("column.xls")).first();
         QFAIL("read a cell beyond the last column");
     } catch (const Xls::XlsError& error) {
         QVERIFY2(error.message().contains(QStringLiteral("已损坏")), qPrintable(error.message()));
@@ -418,7 +418,7 @@ void XlsReaderTest::largerThanTheLimits()
     }
     QVERIFY(b.save(path("limits.xls")));
     try {
-        const Xls::FirstSheet sheet = Xls::readFirstSheet(path("limits.xls"), {rowLimit, cellLimit});
+        const Xls::Sheet sheet = Xls::readWorkbook(path("limits.xls"), {rowLimit, cellLimit}).first();
         QVERIFY2(message.isEmpty(), "read beyond the limits");
         QCOMPARE(sheet.rows.size() + 1, qsizetype(rows));
     } catch (const Xls::XlsError& error) {
@@ -430,7 +430,7 @@ void XlsReaderTest::stagedTemplateHasTheHeadings()
 {
     const QString file = qEnvironmentVariable("FPHX_STAGE_DIR") + QStringLiteral("/模板.xls");
     QVERIFY2(QFile::exists(file), qPrintable(file));
-    const Xls::FirstSheet sheet = read(file);
+    const Xls::Sheet sheet = read(file);
     QCOMPARE(sheet.headings, ReimbursementColumns::titles());
     QVERIFY(sheet.rows.isEmpty());
 }

@@ -1,0 +1,52 @@
+#pragma once
+#include "xls/XlsError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Xls {
+
+// How much of a workbook the reader holds before it refuses it.
+struct ReadLimits {
+    // Rows of a sheet's used range, the heading row included (the formats'
+    // own limits apply too: 65,536 rows in .xls, 1,048,576 in .xlsx).
+    int rows = 1'048'576;
+    // Cells held over all sheets: the rows that hold a value, each as wide as
+    // its sheet's used range. The shared string table may hold as many texts.
+    qint64 cells = 2'000'000;
+    // Bytes of one part of an .xlsx package once unpacked; all parts together
+    // may unpack to four times as much.
+    qint64 partBytes = 256LL << 20;
+};
+
+// One worksheet, every cell as text.
+struct Sheet {
+    QString name;
+    // The workbook row (from 0) that holds the headings.
+    int headingRow = 0;
+    // The first row of the used range: the column names.
+    QStringList headings;
+    // Every following row of the used range, as many cells as headings. Rows
+    // without a value share one list of empty cells.
+    QList<QStringList> rows;
+};
+
+// Reads every worksheet of a workbook, in the workbook's order: an Excel
+// 97-2003 workbook (BIFF8 in an OLE2 compound file) or an Excel 2007+ one
+// (.xlsx, a ZIP of XML), told apart by content, not by the file's name.
+// Cells become text: text cells their text, numbers in plain decimal notation
+// with at most 15 significant digits, dates (by their cell format) as
+// "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", booleans TRUE or FALSE, errors as
+// Excel shows them, formulas their cached result, empty cells empty. A sheet's
+// used range spans the cells that hold a value; a sheet without any has no
+// headings and no rows. Throws XlsError when the file cannot be read, is no
+// workbook, is truncated, damaged or encrypted, is of an older format, or is
+// larger than the limits.
+QList<Sheet> readWorkbook(const QString& path, const ReadLimits& limits = {});
+
+// The same over the bytes of a workbook file.
+QList<Sheet> readWorkbookFromBytes(const QByteArray& bytes, const ReadLimits& limits = {});
+
+}  // namespace Xls
