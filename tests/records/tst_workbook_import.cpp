@@ -1,4 +1,5 @@
 #include "store/ReimbursementColumns.h"
+#include "records/ExportFormat.h"
 #include "records/ExportWriter.h"
 #include "records/SearchExportRows.h"
 #include "records/WorkbookImport.h"
@@ -80,7 +81,8 @@ private slots:
     void firstSheetByItsOwnName();
     void longSharedStringTable();
     void integersAndFormulaResults();
-    void exportedWorkbookStoresNothing();
+    void exportedWorkbookComesBackWhole_data();
+    void exportedWorkbookComesBackWhole();
     void longExportContinuesOnMoreSheets();
     void xlsxCellKinds();
     void xlsxSharedStrings();
@@ -246,23 +248,45 @@ void WorkbookImportTest::integersAndFormulaResults()
     QCOMPARE(rows[1].mid(0, 6), QStringList({"7", "00000042", "1000", "20190409", "2019-05-01 10:20:30", "李四"}));
 }
 
-void WorkbookImportTest::exportedWorkbookStoresNothing()
+void WorkbookImportTest::exportedWorkbookComesBackWhole_data()
 {
+    QTest::addColumn<ExportType>("type");
+    QTest::newRow("xls") << ExportType::Excel;
+    QTest::newRow("xlsx") << ExportType::Xlsx;
+}
+
+// An export stores nothing again in its own company and every row, with its
+// own values, in an empty one.
+void WorkbookImportTest::exportedWorkbookComesBackWhole()
+{
+    QFETCH(ExportType, type);
     RecordingFeedback feedback;
     importFixture("long_sst", feedback);
     importFixture("reordered", feedback);
-    const QString exported = folder_->filePath("exported.xls");
+    const QString exported = folder_->filePath("exported." + ExportFormatOf(type).extension);
     QList<int> columns;
     for (int c = 0; c < SearchColumnCount; ++c)
         columns << c;
-    QVERIFY_THROWS_NO_EXCEPTION(WriteXlsExport(exported, ReimbursementColumns::titles(),
-                                               SearchExportRows(folder_->context(), ReimbursementFilter{}, columns)));
+    QVERIFY_THROWS_NO_EXCEPTION(WriteExportFile(type, exported, ReimbursementColumns::titles(),
+                                                SearchExportRows(folder_->context(), ReimbursementFilter{}, columns)));
 
     RecordingFeedback again;
-    WorkbookImport import(folder_->context(), again);
-    QVERIFY(import.importWorkbook(exported));
+    QVERIFY(WorkbookImport(folder_->context(), again).importWorkbook(exported));
     QCOMPARE(again.texts(), QStringList{summary(1503, 1503)});
-    QCOMPARE(storedRows(folder_->context()).size(), 1503);
+    const QList<QStringList> original = storedRows(folder_->context());
+    QCOMPARE(original.size(), 1503);
+
+    ProgramFolderFixture empty;
+    RecordingFeedback other;
+    QVERIFY(WorkbookImport(empty.context(), other).importWorkbook(exported));
+    QCOMPARE(other.texts(), QStringList{summary(1503, 0)});
+    QHash<QString, QStringList> byKey;
+    for (const QStringList& row : original)
+        byKey.insert(row[0] + u'-' + row[1], row);
+    const QList<QStringList> copied = storedRows(empty.context());
+    QCOMPARE(copied.size(), 1503);
+    for (const QStringList& row : copied)
+        QCOMPARE(row.mid(0, 6), byKey.value(row[0] + u'-' + row[1]).mid(0, 6));
 }
 
 // An export of more rows than an .xls sheet holds continues on Sheet2, Sheet3:
