@@ -123,11 +123,12 @@ void DatabaseConnection::open(const QString& databasePath, bool create)
         execute(QStringLiteral("PRAGMA journal_mode=WAL"));
         execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         execute(QStringLiteral("PRAGMA foreign_keys=ON"));
-    } catch (...) {
+    } catch (const StoreError& error) {
+        // A file that is no database does not open either.
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
-        throw;
+        throw StoreUnreachableError(error.message());
     }
 }
 
