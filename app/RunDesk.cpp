@@ -11,6 +11,7 @@
 #include "gui/GuardedApplication.h"
 #include "gui/Translations.h"
 #include "gui/WindowRequests.h"
+#include "store/StoreError.h"
 #include "update/CheckUpdate.h"
 
 #include <QFileInfo>
@@ -41,7 +42,13 @@ void runSteps(const QString& programFolder, DeskInstance::Server* instance)
     }
     if (update.unverifiable())
         program.log(UnverifiableUpdateLogLine(update.offeredVersion));
-    const std::optional<ProgramContext> company = StartupCheck(programFolder);
+    std::optional<ProgramContext> company;
+    try {
+        company = StartupCheck(programFolder);
+    } catch (const StoreError& error) {
+        Dialogs::current().message(nullptr, error.message(), QStringLiteral("出现异常"), QMessageBox::Information);
+        return;
+    }
     if (!company) {
         showNotice(QStringLiteral("启动失败，请先检查是否安装开票软件！"));
         return;

@@ -4,6 +4,7 @@
 #include "base/Codec.h"
 #include "base/Settings.h"
 #include "store/CompanyFolder.h"
+#include "store/StoreError.h"
 
 namespace {
 constexpr qsizetype kMinimumTaxNumberBytes = 15;
@@ -37,7 +38,11 @@ std::optional<ProgramContext> StartupCheck(const QString& programFolder)
     // An older installation's database comes over into the embedded store only.
     if (!context.store.onServer())
         MigrateLegacyAtStartup(context);
-    if (!ProvisionCompanyFolder(context))
-        return std::nullopt;
-    return context;
+    QString failure;
+    if (ProvisionCompanyFolder(context, &failure))
+        return context;
+    // A server that cannot be reached, or refuses the company, is named.
+    if (context.store.onServer())
+        throw StoreError(failure);
+    return std::nullopt;
 }

@@ -8,7 +8,9 @@
 // Reads 税号 from config.ini (cut at the first "."), refuses one shorter than
 // 15 bytes with a log line, carries an older installation's fpbx.mdb over and
 // provisions the company folder. The context of the company when the main
-// window may open, nothing otherwise; a failed migration throws LegacyError.
+// window may open, nothing otherwise; a failed migration throws LegacyError,
+// a company schema that cannot be provisioned on its server (a server that
+// does not answer, one that refuses) StoreError naming the server.
 std::optional<ProgramContext> StartupCheck(const QString& programFolder);
 
 // The tax number as accepted, or an empty text when the rule refuses it: fewer

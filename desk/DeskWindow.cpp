@@ -12,9 +12,8 @@
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
 #include "records/RecordsWindow.h"
-#include "store/DatabaseConnection.h"
-#include "store/Reimbursements.h"
 #include "store/StoreError.h"
+#include "store/StoreSession.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -43,7 +42,8 @@ DeskWindow::DeskWindow(const ProgramContext& context, const QString& inputDevice
       keyCapture_(std::make_unique<ScanKeyboardCapture>(
           this, [this](int virtualKey, const QString& text) { takeScanKey(virtualKey, text); })),
       keyRule_(std::make_unique<ScanKeyRule>()),
-      reimburserFile_(std::make_unique<ReimburserFile>(context.reimburserListPath()))
+      reimburserFile_(std::make_unique<ReimburserFile>(context.reimburserListPath())),
+      store_(std::make_unique<StoreSession>(context))
 {
     initDeskResources();
     buildWidgets();
@@ -96,11 +96,6 @@ void DeskWindow::showEvent(QShowEvent* event)
     if (event->spontaneous() || shown_)
         return;
     shown_ = true;
-    try {
-        walKeeper_ = std::make_unique<DatabaseConnection>(context_);
-    } catch (const StoreError&) {
-        // The first operation reports what is wrong with the database.
-    }
     showScanPanel();
 }
 
@@ -186,7 +181,7 @@ void DeskWindow::showStatus(const QString& text, const QColor& colour)
 QString DeskWindow::countRecords()
 {
     try {
-        return CountRecords(context_);
+        return store_->count();
     } catch (const StoreError& error) {
         Dialogs::current().message(this, error.message(), QStringLiteral("出现异常"), QMessageBox::Information);
         context_.log(QStringLiteral("获取扫描总数异常：") + error.message());

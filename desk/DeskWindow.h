@@ -9,7 +9,6 @@
 #include <memory>
 
 class ClickableLabel;
-class DatabaseConnection;
 class InvoiceFileImport;
 class InvoiceFileList;
 class QComboBox;
@@ -21,6 +20,7 @@ class QTimer;
 class ReimburserFile;
 class ScanKeyRule;
 class ScanKeyboardCapture;
+class StoreSession;
 struct InvoiceFields;
 struct InvoiceFileReading;
 struct RecordResult;
@@ -117,10 +117,8 @@ private:
     std::unique_ptr<ScanKeyboardCapture> keyCapture_;
     std::unique_ptr<ScanKeyRule> keyRule_;
     std::unique_ptr<ReimburserFile> reimburserFile_;
-    // Open while the window lives and never used. Each operation still opens
-    // its own connection; with this one open, none of them is the database's
-    // last, whose close merges the WAL into the database with two disk syncs.
-    std::unique_ptr<DatabaseConnection> walKeeper_;
+    // The company store for every recording, look-up and count of the desk.
+    std::unique_ptr<StoreSession> store_;
     InvoiceFileImport* fileImport_;
     InvoiceFileList* fileList_;
 

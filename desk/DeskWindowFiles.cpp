@@ -92,7 +92,7 @@ void DeskWindow::recordInvoiceFile(const QString& path, const InvoiceFileReading
 {
     InvoiceFileResult result;
     try {
-        result = RecordInvoiceFile(context_, path, reading, currentReimburser_);
+        result = RecordInvoiceFile(context_, *store_, path, reading, currentReimburser_);
     } catch (const StoreError& error) {
         fileList_->addResult(path, error.message(), false);
         return;

@@ -46,7 +46,7 @@ void DeskWindow::submitManualEntry()
     currentReimburser_ = reimburser;
     RecordResult result;
     try {
-        result = RecordInvoice(context_, invoice, TypedMethod, currentReimburser_);
+        result = RecordInvoice(context_, *store_, invoice, TypedMethod, currentReimburser_);
     } catch (const StoreError& error) {
         ShowErrorBox(error.message());
         return;

@@ -97,7 +97,7 @@ void DeskWindow::recordScan(const InvoiceFields& invoice)
 {
     RecordResult result;
     try {
-        result = RecordInvoice(context_, invoice, ScannedMethod, currentReimburser_);
+        result = RecordInvoice(context_, *store_, invoice, ScannedMethod, currentReimburser_);
     } catch (const StoreError& error) {
         clearScan();
         ShowErrorBox(error.message());

@@ -1,9 +1,9 @@
 #include "desk/InvoiceRecording.h"
 
 #include "base/ProgramContext.h"
-#include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
+#include "store/StoreSession.h"
 
 #include <QRegularExpression>
 
@@ -42,24 +42,22 @@ QString PreviousReimbursementText(const StoredReimbursement& previous)
     return (previous.reimbursedAt.left(16) + u' ' + previous.reimburser).trimmed();
 }
 
-RecordResult RecordInvoice(const ProgramContext& context, const InvoiceFields& invoice, const QString& method,
-                           const QString& reimburser)
+RecordResult RecordInvoice(const ProgramContext& context, StoreSession& store, const InvoiceFields& invoice,
+                           const QString& method, const QString& reimburser)
 {
-    std::optional<DatabaseConnection> connection;
-    try {
-        connection.emplace(context);
-    } catch (const StoreError& error) {
-        return {RecordOutcome::LookupFailed, error.message(), {}};
-    }
     const ReimbursementValues values{invoice.number, invoice.code, ReimbursementTimeNow(), method,
                                      invoice.checkCode, invoice.date, invoice.amount, reimburser};
-    if (RecordReimbursement(*connection, values)) {
-        context.log(QStringLiteral("报销成功发票信息：") + invoice.code + u'-' + invoice.number);
-        return {RecordOutcome::Recorded, QString(), {}};
+    try {
+        if (store.record(values)) {
+            context.log(QStringLiteral("报销成功发票信息：") + invoice.code + u'-' + invoice.number);
+            return {RecordOutcome::Recorded, QString(), {}};
+        }
+    } catch (const StoreUnreachableError& error) {
+        return {RecordOutcome::LookupFailed, error.message(), {}};
     }
     try {
         // Stored before, by this desk or another: show when and for whom.
-        const std::optional<StoredReimbursement> previous = FindReimbursement(*connection, invoice.code, invoice.number);
+        const std::optional<StoredReimbursement> previous = store.find(invoice.code, invoice.number);
         return {RecordOutcome::AlreadyRecorded, QString(), previous.value_or(StoredReimbursement{})};
     } catch (const StoreError& error) {
         return {RecordOutcome::LookupFailed, error.message(), {}};

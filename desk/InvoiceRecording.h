@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class StoreSession;
 struct ProgramContext;
 
 // Reimbursement method codes written to 报销方式.
@@ -35,12 +36,12 @@ bool IsFullyDigitalNumber(const QString& number);
 enum class RecordOutcome {
     Recorded,         // a new row was inserted
     AlreadyRecorded,  // the invoice key is stored already
-    LookupFailed,     // the look-up failed; nothing was recorded
+    LookupFailed,     // the database could not be reached or the look-up failed; nothing was recorded
 };
 
 struct RecordResult {
     RecordOutcome outcome;
-    QString lookupError;            // the database's message when the look-up failed
+    QString lookupError;            // the database's message when nothing could be recorded
     StoredReimbursement previous;  // when and for whom, if it was recorded already
 };
 
@@ -49,8 +50,9 @@ QString PreviousReimbursementText(const StoredReimbursement& previous);
 
 // Records the invoice with the reimburser unless its key is stored already
 // (one atomic statement) and logs it; when it was stored before, looks up
-// when and for whom. A database that cannot be reached, or a failing look-up,
-// records nothing and is reported in the result; a failing insert throws
-// StoreError to the caller.
-RecordResult RecordInvoice(const ProgramContext& context, const InvoiceFields& invoice, const QString& method,
-                           const QString& reimburser);
+// when and for whom. A database that cannot be reached (a lost server
+// connection that does not come back, an insert whose ending stays unknown),
+// or a failing look-up, is reported in the result and never as recorded; a
+// row the database refuses throws StoreError to the caller.
+RecordResult RecordInvoice(const ProgramContext& context, StoreSession& store, const InvoiceFields& invoice,
+                           const QString& method, const QString& reimburser);

@@ -14,7 +14,7 @@ std::optional<InvoiceFields> InvoiceOfPayload(const QString& payload)
     return invoice;
 }
 
-InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, const QString& path,
+InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession& store, const QString& path,
                                     const InvoiceFileReading& reading, const QString& reimburser)
 {
     InvoiceFileResult result;
@@ -28,7 +28,7 @@ InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, const QString
     }
     context.log(QStringLiteral("发票文件：") + path + QStringLiteral("，扫描结果：") + reading.payload);
     result.invoiceNumber = invoice->number;
-    const RecordResult recorded = RecordInvoice(context, *invoice, ScannedMethod, reimburser);
+    const RecordResult recorded = RecordInvoice(context, store, *invoice, ScannedMethod, reimburser);
     switch (recorded.outcome) {
     case RecordOutcome::Recorded:
         result.outcome = InvoiceFileOutcome::Recorded;

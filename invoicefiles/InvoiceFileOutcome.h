@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class StoreSession;
 struct ProgramContext;
 
 // What reading an invoice file found.
@@ -40,7 +41,7 @@ std::optional<InvoiceFields> InvoiceOfPayload(const QString& payload);
 // Records what was read from a file exactly as a scan of the same payload
 // (报销方式 0) for the reimburser, with a log line naming the file. A failing
 // insert throws StoreError to the caller.
-InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, const QString& path,
+InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession& store, const QString& path,
                                     const InvoiceFileReading& reading, const QString& reimburser);
 
 // The list's text for a result: "报销成功", "已报销 <when> <for whom>", "不是发票", "文件无法读取", "查询失败".

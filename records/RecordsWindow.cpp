@@ -245,6 +245,11 @@ void RecordsWindow::search()
 void RecordsWindow::runSearch(const ReimbursementFilter& filter)
 {
     try {
+        if (connection_->isLost()) {
+            // The server dropped the window's connection: this search opens a new one.
+            model_->clear();
+            connection_ = std::make_unique<DatabaseConnection>(context_);
+        }
         model_->search(*connection_, filter);
         const SqlStatement count = ReimbursementSearchCount(filter);
         QSqlQuery total = connection_->run(count.text, count.values);

@@ -50,7 +50,7 @@ void ProvisionCompanySchema(const ProgramContext& context)
     }
 }
 
-bool ProvisionCompanyFolder(const ProgramContext& context)
+bool ProvisionCompanyFolder(const ProgramContext& context, QString* failure)
 {
     const QString companyFolder = context.companyFolder();
     if (!QFileInfo::exists(companyFolder))
@@ -61,6 +61,8 @@ bool ProvisionCompanyFolder(const ProgramContext& context)
             return true;
         } catch (const StoreError& error) {
             context.log(QStringLiteral("数据库准备失败：") + error.message());
+            if (failure)
+                *failure = error.message();
             return false;
         }
     }

@@ -8,8 +8,8 @@ struct ProgramContext;
 // False only when a needed copy failed. No template at all is not a failure.
 // On a server, creates the company's schema with its table and counter
 // instead when missing (idempotent; desks provisioning at once wait for each
-// other), and logs why when it fails.
-bool ProvisionCompanyFolder(const ProgramContext& context);
+// other), and logs why when it fails; the reason is left in `failure` too.
+bool ProvisionCompanyFolder(const ProgramContext& context, QString* failure = nullptr);
 
 // Creates the company's schema on the server when missing; throws StoreError.
 void ProvisionCompanySchema(const ProgramContext& context);

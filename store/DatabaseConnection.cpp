@@ -1,9 +1,11 @@
 #include "store/DatabaseConnection.h"
 
 #include "base/ProgramContext.h"
+#include "store/ServerLink.h"
 #include "store/StoreError.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
 #include <QUrl>
@@ -25,6 +27,16 @@ QString errorText(const QSqlError& error)
 {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+}
+
+// The error of a failed statement; a server that went away is named, and the
+// error tells that what the statement did is unknown.
+[[noreturn]] void fail(const QSqlError& error, const QSqlDriver* driver)
+{
+    if (const std::optional<QString> server = LostServer(driver))
+        throw StoreUnreachableError(
+            QStringLiteral("与数据库服务器 %1 的连接已断开：%2").arg(*server, errorText(error).trimmed()));
+    throw StoreError(errorText(error));
 }
 
 }  // namespace
@@ -68,7 +80,7 @@ void DatabaseConnection::openServer(const StoreSettings& server)
     const QString message = errorText(db.lastError());
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
-    throw StoreError(QStringLiteral("无法连接数据库服务器 %1：%2").arg(server.serverText(), message.trimmed()));
+    throw StoreUnreachableError(QStringLiteral("无法连接数据库服务器 %1：%2").arg(server.serverText(), message.trimmed()));
 }
 
 void DatabaseConnection::close()
@@ -105,17 +117,18 @@ void DatabaseConnection::open(const QString& databasePath, bool create)
         const QString message = errorText(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
-        throw StoreError(message + QStringLiteral(" (") + databasePath + u')');
+        throw StoreUnreachableError(message + QStringLiteral(" (") + databasePath + u')');
     }
     try {
         execute(QStringLiteral("PRAGMA journal_mode=WAL"));
         execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         execute(QStringLiteral("PRAGMA foreign_keys=ON"));
-    } catch (...) {
+    } catch (const StoreError& error) {
+        // A file that is no database does not open either.
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
-        throw;
+        throw StoreUnreachableError(error.message());
     }
 }
 
@@ -141,7 +154,7 @@ QSqlQuery DatabaseConnection::prepare(const QString& statement) const
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (!query.prepare(statement))
-        throw StoreError(errorText(query.lastError()));
+        fail(query.lastError(), query.driver());
     return query;
 }
 
@@ -150,7 +163,7 @@ void DatabaseConnection::exec(QSqlQuery& query, const QVariantList& values)
     for (qsizetype i = 0; i < values.size(); ++i)
         query.bindValue(int(i), values[i]);
     if (!query.exec())
-        throw StoreError(errorText(query.lastError()));
+        fail(query.lastError(), query.driver());
 }
 
 bool DatabaseConnection::next(QSqlQuery& query)
@@ -158,8 +171,15 @@ bool DatabaseConnection::next(QSqlQuery& query)
     if (query.next())
         return true;
     if (query.lastError().isValid())
-        throw StoreError(errorText(query.lastError()));
+        fail(query.lastError(), query.driver());
     return false;
+}
+
+void DatabaseConnection::begin() const
+{
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        fail(db.lastError(), db.driver());
 }
 
 void DatabaseConnection::commit() const
@@ -167,14 +187,20 @@ void DatabaseConnection::commit() const
     QSqlDatabase db = database();
     if (db.commit())
         return;
-    const QString message = errorText(db.lastError());
-    db.rollback();
-    throw StoreError(message);
+    const QSqlError error = db.lastError();
+    if (!isLost())
+        db.rollback();
+    fail(error, db.driver());
+}
+
+bool DatabaseConnection::isLost() const
+{
+    return LostServer(database().driver()).has_value();
 }
 
 void DatabaseConnection::execute(const QString& statement) const
 {
     QSqlQuery query(database());
     if (!query.exec(statement))
-        throw StoreError(errorText(query.lastError()));
+        fail(query.lastError(), query.driver());
 }

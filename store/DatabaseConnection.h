@@ -9,7 +9,9 @@ struct StoreSettings;
 
 // The one way to reach the company database: a fresh connection for each
 // operation (or for the lifetime of a window), under a name of its own, closed
-// and removed when the object goes. Errors travel as StoreError.
+// and removed when the object goes. Errors travel as StoreError; a database
+// that does not open, or a server connection that went away, as
+// StoreUnreachableError naming the file or the server.
 class DatabaseConnection {
 public:
     // The company database of the context: its SQLite file, or its schema on
@@ -36,8 +38,12 @@ public:
     // Steps to the next row: false after the last one; throws when the read
     // failed, so a damaged table is never a short result.
     static bool next(QSqlQuery& query);
+    // Begins a transaction; throws on failure.
+    void begin() const;
     // Commits the open transaction; on failure rolls it back and throws.
     void commit() const;
+    // Whether the server has dropped this connection (never for a file).
+    bool isLost() const;
     // Runs a statement without values and with no result (pragmas, schema).
     void execute(const QString& statement) const;
 

@@ -67,6 +67,22 @@ bool RecordReimbursement(const DatabaseConnection& connection, const Reimburseme
     return connection.run(RecordStatement, appendValues(values)).numRowsAffected() == 1;
 }
 
+std::optional<QString> RecordReimbursementInTransaction(const DatabaseConnection& connection,
+                                                        const ReimbursementValues& values)
+{
+    QSqlQuery query =
+        connection.run(RecordStatement + QStringLiteral(" RETURNING CAST(pg_current_xact_id() AS text)"), appendValues(values));
+    if (!DatabaseConnection::next(query))
+        return std::nullopt;
+    return query.value(0).toString();
+}
+
+QString TransactionStatus(const DatabaseConnection& connection, const QString& transaction)
+{
+    QSqlQuery query = connection.run(QStringLiteral("SELECT pg_xact_status(CAST(? AS xid8))"), {transaction});
+    return DatabaseConnection::next(query) ? query.value(0).toString() : QString();
+}
+
 ReimbursementStatements::ReimbursementStatements(const DatabaseConnection& connection)
     : find_(connection.prepare(FindStatement)), append_(connection.prepare(AppendStatement)),
       record_(connection.prepare(RecordStatement))
@@ -97,7 +113,11 @@ void ReimbursementStatements::append(const ReimbursementValues& values)
 
 QString CountRecords(const ProgramContext& context)
 {
-    DatabaseConnection connection(context);
+    return CountRecords(DatabaseConnection(context));
+}
+
+QString CountRecords(const DatabaseConnection& connection)
+{
     QSqlQuery query = connection.run(QStringLiteral("SELECT 数量 FROM 发票报销_数量 WHERE id = 1"));
     return DatabaseConnection::next(query) ? query.value(0).toString() : QStringLiteral("0");
 }

@@ -44,6 +44,14 @@ bool RecordReimbursement(const DatabaseConnection& connection, const Reimburseme
 std::optional<StoredReimbursement> FindReimbursement(const DatabaseConnection& connection, const QString& invoiceCode,
                                                      const QString& invoiceNumber);
 
+// On a server, inside a transaction the caller has begun: the same insert,
+// and the id of the transaction when it inserted (nothing when the key was
+// stored). TransactionStatus tells later, on any connection, how a transaction
+// of that id ended: "committed", "aborted" or "in progress".
+std::optional<QString> RecordReimbursementInTransaction(const DatabaseConnection& connection,
+                                                        const ReimbursementValues& values);
+QString TransactionStatus(const DatabaseConnection& connection, const QString& transaction);
+
 // The same look-up and append for many rows on one connection that the caller
 // holds (an import), each statement prepared once. Each row is committed on its
 // own unless the caller has begun a transaction on the connection.
@@ -63,6 +71,7 @@ private:
 
 // The number of stored rows as decimal text.
 QString CountRecords(const ProgramContext& context);
+QString CountRecords(const DatabaseConnection& connection);
 void UpdateReimburser(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber, const QString& name);
 void DeleteReimbursement(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber);
 

@@ -6,3 +6,11 @@ class StoreError : public AppError {
 public:
     using AppError::AppError;
 };
+
+// The database could not be reached: the file or the server does not open,
+// or the server's connection went away. Whatever a statement in flight did
+// is unknown to the caller; its message names the file or host and port.
+class StoreUnreachableError : public StoreError {
+public:
+    using StoreError::StoreError;
+};

@@ -12,7 +12,9 @@
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -157,6 +159,45 @@ private slots:
         // The first start only writes the update address; it asks nothing.
         QCOMPARE(folder.config().read(Settings::ServerSection, Settings::UpdateUrlKey, QString()),
                  Settings::DefaultUpdateUrl);
+    }
+
+    // No server answers at the configured place: the operator is told which
+    // server it is, the password stays unsaid and no window opens.
+    void aServerThatCannotBeReachedStopsTheStartNamingIt_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        const int freePort = closed.serverPort();
+        closed.close();
+        QTest::newRow("nothing listens on the port") << QStringLiteral("127.0.0.1") << freePort;
+        QTest::newRow("a socket folder with no server") << QDir::tempPath() + QStringLiteral("/fphx-no-server") << 5432;
+        QTest::newRow("an unknown host") << QStringLiteral("fphx-no-such-host.invalid") << 5432;
+    }
+    void aServerThatCannotBeReachedStopsTheStartNamingIt()
+    {
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, false, false);
+        folder.config().write(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("100"));
+        folder.config().write(Settings::DatabaseSection, Settings::DatabaseTypeKey, Settings::DatabaseTypePostgresql);
+        folder.config().write(Settings::DatabaseSection, Settings::DatabaseHostKey, host);
+        folder.config().write(Settings::DatabaseSection, Settings::DatabasePortKey, QString::number(port));
+        folder.config().write(Settings::DatabaseSection, Settings::DatabaseUserKey, QStringLiteral("fphx"));
+        folder.config().write(Settings::DatabaseSection, Settings::DatabasePasswordKey, QStringLiteral("secret-password"));
+        FakeDialogs dialogs;
+        QElapsedTimer timer;
+        timer.start();
+        RunStartupSequence(folder.path());
+        qInfo("reported after %lld ms", timer.elapsed());
+        QCOMPARE(dialogs.calls.size(), 1);
+        QCOMPARE(dialogs.lastMessage()->caption, QStringLiteral("出现异常"));
+        const QString text = dialogs.lastMessage()->text;
+        QVERIFY2(text.contains(host + u':' + QString::number(port)), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("secret-password")));
+        QVERIFY(!folder.logLines().filter(QStringLiteral("数据库准备失败：")).isEmpty());
+        QVERIFY(folder.logLines().filter(QStringLiteral("secret-password")).isEmpty());
     }
 
     void startupDutiesWriteTheUpdateKeysAndPlaceTheUpdater()

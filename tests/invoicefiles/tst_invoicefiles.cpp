@@ -1,5 +1,6 @@
 #include "invoicefiles/InvoiceFileReader.h"
 #include "store/DatabaseConnection.h"
+#include "store/StoreSession.h"
 #include "tests/invoicefiles/InvoiceFileFixtures.h"
 #include "tests/support/ProgramFolderFixture.h"
 
@@ -131,10 +132,11 @@ void TestInvoiceFiles::fileIsRecordedOrReported()
         QSKIP("qpdf is not installed: no encrypted PDF to read");
 
     ProgramFolderFixture folder;
+    StoreSession store(folder.context());
     QElapsedTimer timer;
     timer.start();
     const InvoiceFileResult result =
-        RecordInvoiceFile(folder.context(), file, ReadInvoiceFile(file), QStringLiteral("张三"));
+        RecordInvoiceFile(folder.context(), store, file, ReadInvoiceFile(file), QStringLiteral("张三"));
     qInfo("%s: %lld ms", qPrintable(QFileInfo(file).fileName()), timer.elapsed());
     QCOMPARE(int(result.outcome), outcome);
 
@@ -160,9 +162,10 @@ void TestInvoiceFiles::secondReadingIsRefusedWithWhenAndForWhom()
     ProgramFolderFixture folder;
     const QString file = pdf(QStringLiteral("again.pdf"), {DigitalPayload});
     const InvoiceFileReading reading = ReadInvoiceFile(file);
-    QCOMPARE(int(RecordInvoiceFile(folder.context(), file, reading, QStringLiteral("张三")).outcome),
+    StoreSession store(folder.context());
+    QCOMPARE(int(RecordInvoiceFile(folder.context(), store, file, reading, QStringLiteral("张三")).outcome),
              int(InvoiceFileOutcome::Recorded));
-    const InvoiceFileResult again = RecordInvoiceFile(folder.context(), file, reading, QStringLiteral("李四"));
+    const InvoiceFileResult again = RecordInvoiceFile(folder.context(), store, file, reading, QStringLiteral("李四"));
     QCOMPARE(int(again.outcome), int(InvoiceFileOutcome::AlreadyRecorded));
     const QString text = InvoiceFileOutcomeText(again);
     QVERIFY2(text.startsWith(QStringLiteral("已报销 ")) && text.endsWith(QStringLiteral(" 张三")), qPrintable(text));

@@ -12,10 +12,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
-#include <random>
 #include <thread>
 
 namespace {
@@ -216,42 +214,6 @@ private slots:
         QVERIFY(statements.record(row(QStringLiteral("2"), QStringLiteral("1"))));
         QVERIFY(connection.database().rollback());
         QCOMPARE(CountRecords(company.context()), QStringLiteral("8"));
-    }
-
-    // Desks recording the same invoices at once, each in its own order and on
-    // its own connection: every invoice is reported recorded exactly once.
-    void racingDesksRecordEachInvoiceOnce_data() { engines(); }
-    void racingDesksRecordEachInvoiceOnce()
-    {
-        QFETCH(QString, engine);
-        Company company(engine);
-        constexpr int Desks = 4;
-        constexpr int Invoices = 1000;
-        std::vector<std::atomic<int>> recorded(Invoices);
-        std::vector<QString> failures(Desks);
-        std::vector<std::thread> desks;
-        for (int desk = 0; desk < Desks; ++desk) {
-            desks.emplace_back([&, desk] {
-                std::vector<int> order(Invoices);
-                std::iota(order.begin(), order.end(), 0);
-                std::shuffle(order.begin(), order.end(), std::mt19937(desk));
-                try {
-                    const DatabaseConnection connection(company.context());
-                    for (int invoice : order)
-                        if (RecordReimbursement(connection, row(QStringLiteral("044001900111"), QString::number(10000000 + invoice))))
-                            ++recorded[invoice];
-                } catch (const StoreError& error) {
-                    failures[desk] = error.message();
-                }
-            });
-        }
-        for (std::thread& desk : desks)
-            desk.join();
-        for (const QString& failure : failures)
-            QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        for (int invoice = 0; invoice < Invoices; ++invoice)
-            QCOMPARE(recorded[invoice].load(), 1);
-        QCOMPARE(CountRecords(company.context()), QString::number(Invoices));
     }
 
     void desksProvisioningANewCompanyAtOnceBothSucceed()

@@ -1,0 +1,116 @@
+#include "store/StoreSession.h"
+
+#include "store/DatabaseConnection.h"
+#include "store/StoreError.h"
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QThread>
+
+namespace {
+
+constexpr int TransactionWaitMs = 2000;
+constexpr int TransactionPollMs = 50;
+
+// Inserts in a transaction of its own; on success the transaction is being
+// committed under the id left in `committing`.
+bool recordInTransaction(const DatabaseConnection& connection, const ReimbursementValues& values, QString* committing)
+{
+    connection.begin();
+    std::optional<QString> transaction;
+    try {
+        transaction = RecordReimbursementInTransaction(connection, values);
+    } catch (const StoreError&) {
+        if (!connection.isLost())
+            connection.database().rollback();
+        throw;
+    }
+    if (!transaction) {
+        connection.database().rollback();  // nothing was written; a failure here changes nothing
+        return false;
+    }
+    *committing = *transaction;
+    connection.commit();
+    return true;
+}
+
+}  // namespace
+
+StoreSession::StoreSession(const ProgramContext& context) : context_(context)
+{
+    if (context_.store.onServer())
+        return;
+    try {
+        connection_ = std::make_unique<DatabaseConnection>(context_);
+    } catch (const StoreError&) {
+        // The first operation reports what is wrong with the database.
+    }
+}
+
+StoreSession::~StoreSession() = default;
+
+const DatabaseConnection& StoreSession::serverConnection()
+{
+    if (!connection_)
+        connection_ = std::make_unique<DatabaseConnection>(context_);
+    return *connection_;
+}
+
+template <typename Operation>
+auto StoreSession::run(Operation operation)
+{
+    if (!context_.store.onServer())
+        return operation(DatabaseConnection(context_));
+    try {
+        return operation(serverConnection());  // a server that cannot be reached throws here, before the try below
+    } catch (const StoreUnreachableError&) {
+        const bool lost = connection_ && connection_->isLost();
+        connection_.reset();
+        if (!lost)
+            throw;
+    }
+    try {
+        return operation(serverConnection());
+    } catch (const StoreUnreachableError&) {
+        if (connection_ && connection_->isLost())
+            connection_.reset();
+        throw;
+    }
+}
+
+bool StoreSession::record(const ReimbursementValues& values)
+{
+    if (!context_.store.onServer())
+        return run([&](const DatabaseConnection& connection) { return RecordReimbursement(connection, values); });
+    QString committing;  // the transaction whose commit was on its way when the connection went
+    return run([&](const DatabaseConnection& connection) {
+        if (!committing.isEmpty()) {
+            QElapsedTimer waited;
+            waited.start();
+            for (;;) {
+                const QString ending = TransactionStatus(connection, committing);
+                if (ending == QLatin1String("committed"))
+                    return true;
+                if (ending == QLatin1String("aborted"))
+                    break;
+                if (waited.elapsed() >= TransactionWaitMs)
+                    throw StoreUnreachableError(
+                        QStringLiteral("与数据库服务器 %1 的连接在记录时断开，无法确认这张发票是否已记录，请再次扫描查看")
+                            .arg(context_.store.serverText()));
+                QThread::msleep(TransactionPollMs);
+            }
+            committing.clear();
+        }
+        return recordInTransaction(connection, values, &committing);
+    });
+}
+
+std::optional<StoredReimbursement> StoreSession::find(const QString& invoiceCode, const QString& invoiceNumber)
+{
+    return run([&](const DatabaseConnection& connection) { return FindReimbursement(connection, invoiceCode, invoiceNumber); });
+}
+
+QString StoreSession::count()
+{
+    return run([](const DatabaseConnection& connection) { return CountRecords(connection); });
+}

@@ -1,0 +1,219 @@
+// The desk's store session when the server goes away: on the real PostgreSQL
+// server the test run starts (socket folder in FPHX_TEST_PGHOST), reached as a
+// role of this test's own so that only its connections are cut, and on a
+// second server the test starts and stops itself.
+#include "base/ProgramContext.h"
+#include "desk/InvoiceRecording.h"
+#include "store/CompanyFolder.h"
+#include "store/DatabaseConnection.h"
+#include "store/StoreError.h"
+#include "store/StoreSession.h"
+#include "tests/store/CutProxy.h"
+#include "tests/support/ProgramFolderFixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+StoreSettings testServer(const QString& user = QStringLiteral("fphx"))
+{
+    StoreSettings server;
+    server.engine = StoreSettings::Engine::Postgresql;
+    server.host = qEnvironmentVariable("FPHX_TEST_PGHOST");
+    server.databaseName = QStringLiteral("fphx");
+    server.user = user;
+    return server;
+}
+
+// A login role of this test process, which may create a company's schema.
+QString testRole()
+{
+    static const QString role = [] {
+        const QString name = QStringLiteral("faults%1").arg(QCoreApplication::applicationPid());
+        DatabaseConnection admin(testServer());
+        admin.execute(QStringLiteral("CREATE ROLE %1 LOGIN").arg(name));
+        admin.execute(QStringLiteral("GRANT CREATE ON DATABASE fphx TO %1").arg(name));
+        return name;
+    }();
+    return role;
+}
+
+// Ends every server connection of the role and waits until they are gone.
+int cutConnectionsOf(const QString& role)
+{
+    DatabaseConnection admin(testServer());
+    QSqlQuery cut = admin.run(
+        QStringLiteral("SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 5000)) FROM pg_stat_activity WHERE usename = ?"),
+        {role});
+    return DatabaseConnection::next(cut) ? cut.value(0).toInt() : -1;
+}
+
+int connectionsOf(const QString& role)
+{
+    DatabaseConnection admin(testServer());
+    QSqlQuery count = admin.run(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = ?"), {role});
+    return DatabaseConnection::next(count) ? count.value(0).toInt() : -1;
+}
+
+QString newTaxNumber()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("9133%1F%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+}
+
+// A new company provisioned on the server named.
+class ServerCompany {
+public:
+    explicit ServerCompany(const StoreSettings& server) : folder_(newTaxNumber(), false, false)
+    {
+        context_ = folder_.context();
+        context_.store = server;
+        if (!ProvisionCompanyFolder(context_))
+            throw StoreError(QStringLiteral("provisioning failed: ") + folder_.logLines().join(u'\n'));
+    }
+    const ProgramContext& context() const { return context_; }
+    int rows() const
+    {
+        DatabaseConnection connection(context_);
+        QSqlQuery rows = connection.run(QStringLiteral("SELECT count(*) FROM 发票报销"));
+        return DatabaseConnection::next(rows) ? rows.value(0).toInt() : -1;
+    }
+
+private:
+    ProgramFolderFixture folder_;
+    ProgramContext context_;
+};
+
+ReimbursementValues row(const QString& number, const QString& reimburser = QStringLiteral("张三"))
+{
+    return {number, QStringLiteral("044001900111"), ReimbursementTimeNow(), QStringLiteral("0"), QString(),
+            QStringLiteral("20190409"), QStringLiteral("88.50"), reimburser};
+}
+
+InvoiceFields invoice(const QString& number)
+{
+    return {QStringLiteral("044001900111"), number, QStringLiteral("88.50"), QStringLiteral("20190409"), QString()};
+}
+
+// scripts/test-postgresql with the action on the folder; true when it succeeded.
+bool testServerScript(const QString& action, const QString& folder)
+{
+    QProcess script;
+    script.start(qEnvironmentVariable("FPHX_SOURCE_DIR") + QStringLiteral("/scripts/test-postgresql"), {action, folder});
+    return script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+}
+
+}  // namespace
+
+class TestStoreFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST"), "the test run starts the server (scripts/test-postgresql)");
+    }
+
+    // The server ended the session's connection (a restart, an administrator):
+    // each operation after it opens one new connection and goes on.
+    void aConnectionTheServerEndedIsOpenedAgain()
+    {
+        const QString role = testRole();
+        ServerCompany company(testServer(role));
+        StoreSession store(company.context());
+        QVERIFY(store.record(row(QStringLiteral("00000001"))));
+        QCOMPARE(connectionsOf(role), 1);
+
+        QCOMPARE(cutConnectionsOf(role), 1);
+        QVERIFY(store.record(row(QStringLiteral("00000002"))));
+        QCOMPARE(cutConnectionsOf(role), 1);
+        QVERIFY(!store.record(row(QStringLiteral("00000001"), QStringLiteral("李四"))));
+        QCOMPARE(cutConnectionsOf(role), 1);
+        QCOMPARE(store.find(QStringLiteral("044001900111"), QStringLiteral("00000001"))->reimburser, QStringLiteral("张三"));
+        QCOMPARE(cutConnectionsOf(role), 1);
+        QCOMPARE(store.count(), QStringLiteral("2"));
+        QCOMPARE(connectionsOf(role), 1);
+        QCOMPARE(company.rows(), 2);
+    }
+
+    // The connection drops while the insert is on its way: the session
+    // learns how that insert ended and reports it exactly once.
+    void anInsertWhoseAnswerIsLostIsReportedOnce_data()
+    {
+        QTest::addColumn<QByteArray>("marker");
+        QTest::addColumn<bool>("storedByAnother");
+        QTest::addColumn<bool>("recorded");
+        // The server ran the insert but never got the commit: nothing stayed, the insert runs again.
+        QTest::newRow("insert ran, no commit") << QByteArray("EXECUTE") << false << true;
+        // The server committed; only its answer was lost: recorded, not inserted twice.
+        QTest::newRow("commit made, answer lost") << QByteArray("COMMIT") << false << true;
+        // Another desk had stored the invoice: the lost attempt inserted nothing.
+        QTest::newRow("stored by another desk") << QByteArray("EXECUTE") << true << false;
+    }
+    void anInsertWhoseAnswerIsLostIsReportedOnce()
+    {
+        QFETCH(QByteArray, marker);
+        QFETCH(bool, storedByAnother);
+        QFETCH(bool, recorded);
+        CutProxy proxy(qEnvironmentVariable("FPHX_TEST_PGHOST") + QStringLiteral("/.s.PGSQL.5432"));
+        ServerCompany company(testServer());
+        ProgramContext viaProxy = company.context();
+        viaProxy.store.host = QStringLiteral("127.0.0.1");
+        viaProxy.store.port = proxy.port();
+        viaProxy.store.sslMode = QStringLiteral("disable");
+        StoreSession store(viaProxy);
+        QVERIFY(store.record(row(QStringLiteral("00000001"))));
+        if (storedByAnother)
+            QVERIFY(StoreSession(company.context()).record(row(QStringLiteral("00000002"), QStringLiteral("李四"))));
+
+        proxy.cutAfter(marker);
+        QCOMPARE(store.record(row(QStringLiteral("00000002"))), recorded);
+        QVERIFY(proxy.hasCut());
+        QCOMPARE(company.rows(), 2);
+        QCOMPARE(store.find(QStringLiteral("044001900111"), QStringLiteral("00000002"))->reimburser,
+                 storedByAnother ? QStringLiteral("李四") : QStringLiteral("张三"));
+    }
+
+    // A server stopped while the desk runs: the operator is told which
+    // server is gone, nothing is recorded as a success, and no wait is long.
+    void aStoppedServerIsNamedAndNothingIsRecorded()
+    {
+        // Directly under /tmp, as the script's server runs as an unprivileged user when the test is root.
+        const QString folder = QStringLiteral("/tmp/fphx-pg-faults-%1").arg(QCoreApplication::applicationPid());
+        QVERIFY(testServerScript(QStringLiteral("start"), folder));
+        StoreSettings server = testServer();
+        server.host = folder;
+        server.password = QStringLiteral("secret-password");
+        std::unique_ptr<ServerCompany> company;
+        try {
+            company = std::make_unique<ServerCompany>(server);
+        } catch (const StoreError& error) {
+            testServerScript(QStringLiteral("stop"), folder);
+            QFAIL(qPrintable(error.message()));
+        }
+        StoreSession store(company->context());
+        const RecordResult first =
+            RecordInvoice(company->context(), store, invoice(QStringLiteral("00000001")), ScannedMethod, QStringLiteral("张三"));
+        QVERIFY(testServerScript(QStringLiteral("stop"), folder));
+        QCOMPARE(int(first.outcome), int(RecordOutcome::Recorded));
+
+        QElapsedTimer timer;
+        timer.start();
+        const RecordResult second =
+            RecordInvoice(company->context(), store, invoice(QStringLiteral("00000002")), ScannedMethod, QStringLiteral("张三"));
+        QCOMPARE(int(second.outcome), int(RecordOutcome::LookupFailed));
+        QVERIFY2(second.lookupError.contains(server.serverText()), qPrintable(second.lookupError));
+        QVERIFY(!second.lookupError.contains(server.password));
+        // And again: each operation tries the server afresh and says the same.
+        QVERIFY_THROWS_EXCEPTION(StoreUnreachableError, store.count());
+        qInfo("the stopped server was reported after %lld ms", timer.elapsed());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreFaults)
+#include "tst_store_faults.moc"
