@@ -3,6 +3,7 @@
 // recorded one after another, as the desk's reader does.
 #include "invoicefiles/InvoiceFileOutcome.h"
 #include "invoicefiles/InvoiceFileReader.h"
+#include "store/StoreSession.h"
 #include "tests/invoicefiles/InvoiceFileFixtures.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
@@ -40,12 +41,13 @@ QImage photoOf(const QString& payload)
 void recordFiles(benchmark::State& state, const QStringList& files)
 {
     ProgramFolderFixture folder;
+    StoreSession store(folder.context());
     std::vector<double> samples;
     qsizetype next = 0;
     for (auto _ : state) {
         const QString& path = files[next++ % files.size()];
         const auto start = std::chrono::steady_clock::now();
-        const InvoiceFileResult result = RecordInvoiceFile(folder.context(), path, ReadInvoiceFile(path), QStringLiteral("张三"));
+        const InvoiceFileResult result = RecordInvoiceFile(folder.context(), store, path, ReadInvoiceFile(path), QStringLiteral("张三"));
         samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (result.outcome != InvoiceFileOutcome::Recorded)
             state.SkipWithError("a file was not recorded");
@@ -89,9 +91,10 @@ static void FolderOf100Pdfs(benchmark::State& state)
         writePdf(dir.filePath(QStringLiteral("%1.pdf").arg(i, 3, 10, QLatin1Char('0'))), {digitalPayload(i)});
     for (auto _ : state) {
         ProgramFolderFixture folder;
+        StoreSession store(folder.context());
         int recorded = 0;
         for (const QString& path : InvoiceFilesIn({dir.path()}))
-            recorded += RecordInvoiceFile(folder.context(), path, ReadInvoiceFile(path), QStringLiteral("张三")).outcome
+            recorded += RecordInvoiceFile(folder.context(), store, path, ReadInvoiceFile(path), QStringLiteral("张三")).outcome
                         == InvoiceFileOutcome::Recorded;
         if (recorded != FileCount)
             state.SkipWithError("not every file was recorded");
