@@ -1,11 +1,8 @@
 #include "records/RecordsModel.h"
 
 #include "records/RecordCells.h"
-#include "store/DatabaseConnection.h"
 #include "store/ReimbursementColumns.h"
 #include "store/StoreError.h"
-
-#include <QSqlRecord>
 
 namespace {
 
@@ -35,10 +32,9 @@ RecordsModel::RecordsModel(QObject* parent) : QAbstractTableModel(parent) {}
 void RecordsModel::search(const DatabaseConnection& connection, const ReimbursementFilter& filter)
 {
     clear();
-    const SqlStatement statement = ReimbursementSearch(filter);
-    QSqlQuery query = connection.run(statement.text, statement.values);
     filter_ = filter;
-    cursor_ = std::move(query);
+    connection_ = &connection;
+    pages_.emplace(filter);
     try {
         readBatch();
     } catch (const StoreError&) {
@@ -51,7 +47,8 @@ void RecordsModel::clear()
 {
     beginResetModel();
     rows_.clear();
-    cursor_.reset();
+    pages_.reset();
+    connection_ = nullptr;
     endResetModel();
 }
 
@@ -89,12 +86,12 @@ QVariant RecordsModel::headerData(int section, Qt::Orientation orientation, int 
 
 bool RecordsModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && cursor_.has_value();
+    return !parent.isValid() && pages_.has_value();
 }
 
 void RecordsModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid() || !cursor_)
+    if (parent.isValid() || !pages_)
         return;
     try {
         readBatch();
@@ -106,18 +103,11 @@ void RecordsModel::fetchMore(const QModelIndex& parent)
 
 void RecordsModel::readBatch()
 {
-    QList<Row> batch;
-    batch.reserve(BatchSize);
-    bool more = true;
-    while (batch.size() < BatchSize && (more = DatabaseConnection::next(*cursor_))) {
-        Row row;
-        for (int column = 0; column < SearchColumnCount; ++column)
-            row[column] = cursor_->value(column);
-        batch.append(std::move(row));
+    QList<SearchPages::Row> batch = pages_->next(*connection_, BatchSize);
+    if (pages_->atEnd()) {
+        pages_.reset();
+        connection_ = nullptr;
     }
-    // The last batch ends the cursor, which ends its read of the database.
-    if (!more)
-        cursor_.reset();
     if (batch.isEmpty())
         return;
     beginInsertRows({}, int(rows_.size()), int(rows_.size() + batch.size() - 1));

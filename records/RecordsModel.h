@@ -1,19 +1,17 @@
 #pragma once
-#include "store/ReimbursementSearch.h"
+#include "store/SearchPages.h"
 
 #include <QAbstractTableModel>
 #include <QList>
-#include <QSqlQuery>
 #include <QVariant>
 
-#include <array>
 #include <optional>
 
 class DatabaseConnection;
 
-// The rows of the last search, fetched from an open forward-only cursor in
-// batches as the grid scrolls, so the first screen does not wait for the rest.
-// Corrections and deletions change the rows in place.
+// The rows of the last search, read a page at a time as the grid scrolls, so
+// the first screen does not wait for the rest. Between pages nothing stays
+// open on the connection. Corrections and deletions change the rows in place.
 class RecordsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -22,8 +20,9 @@ public:
     explicit RecordsModel(QObject* parent = nullptr);
 
     // Runs the search on the connection and shows its first batch; throws
-    // StoreError (the rows are then empty). A later batch that cannot be read
-    // empties the rows and emits readFailed.
+    // StoreError (the rows are then empty). Later batches are read on the same
+    // connection, which must outlive the rows. A later batch that cannot be
+    // read empties the rows and emits readFailed.
     void search(const DatabaseConnection& connection, const ReimbursementFilter& filter);
     // Empties the rows (a failed search).
     void clear();
@@ -48,9 +47,8 @@ private:
     // The next batch of rows; throws StoreError when a row cannot be read.
     void readBatch();
 
-    using Row = std::array<QVariant, SearchColumnCount>;
-
     ReimbursementFilter filter_;
-    std::optional<QSqlQuery> cursor_;
-    QList<Row> rows_;
+    const DatabaseConnection* connection_ = nullptr;
+    std::optional<SearchPages> pages_;  // none once the last batch is read
+    QList<SearchPages::Row> rows_;
 };

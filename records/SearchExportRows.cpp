@@ -2,30 +2,39 @@
 
 #include "records/RecordCells.h"
 #include "store/DatabaseConnection.h"
+#include "store/SearchPages.h"
 
 #include <memory>
 
 namespace {
 
-struct SearchCursor {
-    explicit SearchCursor(const ProgramContext& context) : connection(context) {}
+constexpr int PageSize = 2000;
+
+struct SearchReader {
+    SearchReader(const ProgramContext& context, const ReimbursementFilter& filter) : connection(context), pages(filter) {}
     DatabaseConnection connection;
-    QSqlQuery query;
+    SearchPages pages;
+    QList<SearchPages::Row> page;
+    qsizetype given = 0;
 };
 
 }  // namespace
 
 ExportRowSource SearchExportRows(const ProgramContext& context, const ReimbursementFilter& filter, const QList<int>& columns)
 {
-    auto cursor = std::make_shared<SearchCursor>(context);
-    const SqlStatement statement = ReimbursementSearch(filter);
-    cursor->query = cursor->connection.run(statement.text, statement.values);
-    return [cursor, columns](QList<ExportCell>& row) {
-        if (!DatabaseConnection::next(cursor->query))
-            return false;
+    auto reader = std::make_shared<SearchReader>(context, filter);
+    reader->page = reader->pages.next(reader->connection, PageSize);
+    return [reader, columns](QList<ExportCell>& row) {
+        if (reader->given == reader->page.size()) {
+            reader->page = reader->pages.next(reader->connection, PageSize);
+            reader->given = 0;
+            if (reader->page.isEmpty())
+                return false;
+        }
+        const SearchPages::Row& values = reader->page.at(reader->given++);
         row.clear();
         for (int column : columns)
-            row << SearchCell(column, cursor->query.value(column));
+            row << SearchCell(column, values[column]);
         return true;
     };
 }

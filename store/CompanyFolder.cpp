@@ -50,6 +50,59 @@ void ProvisionCompanySchema(const ProgramContext& context)
     }
 }
 
+namespace {
+
+const QString SearchIndexName = QStringLiteral("发票报销_报销时间_发票");
+
+// A store made before the search read its pages through an index on
+// (报销时间, 发票代码, 发票号码) gets that index once, in place of the one on
+// 报销时间 alone. Desks starting at once: the first builds it, the others find it.
+void upgradeSearchIndex(const ProgramContext& context)
+{
+    const DatabaseConnection connection(context);
+    const bool onServer = connection.onServer();
+    const QString exists = onServer ? QStringLiteral("SELECT to_regclass(CAST(? AS TEXT)) IS NOT NULL")
+                                    : QStringLiteral("SELECT count(*) > 0 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    const auto hasIndex = [&] {
+        QSqlQuery query = connection.run(exists, {SearchIndexName});
+        return DatabaseConnection::next(query) && query.value(0).toBool();
+    };
+    if (hasIndex())
+        return;
+    connection.execute(onServer ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        if (onServer) {
+            connection.run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('fphx 发票报销 provisioning'))"));
+            connection.execute(QStringLiteral("SET LOCAL client_min_messages = warning"));
+        }
+        if (!hasIndex()) {
+            connection.execute(QStringLiteral("CREATE INDEX ") + SearchIndexName
+                               + QStringLiteral(" ON 发票报销 (报销时间, 发票代码, 发票号码)"));
+            connection.execute(QStringLiteral("DROP INDEX IF EXISTS 发票报销_报销时间"));
+        }
+        connection.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        connection.database().rollback();
+        throw;
+    }
+}
+
+// Without the index every search still finds the same rows, only more slowly,
+// so a store that cannot take it (no right to change the table, a damaged
+// file) is used as it is and the reason goes to the log.
+void upgradeSearchIndexLogged(const ProgramContext& context)
+{
+    if (!context.store.onServer() && !QFileInfo::exists(context.databasePath()))
+        return;
+    try {
+        upgradeSearchIndex(context);
+    } catch (const StoreError& error) {
+        context.log(QStringLiteral("数据库索引升级失败：") + error.message());
+    }
+}
+
+}  // namespace
+
 bool ProvisionCompanyFolder(const ProgramContext& context, QString* failure)
 {
     const QString companyFolder = context.companyFolder();
@@ -58,13 +111,14 @@ bool ProvisionCompanyFolder(const ProgramContext& context, QString* failure)
     if (context.store.onServer()) {
         try {
             ProvisionCompanySchema(context);
-            return true;
         } catch (const StoreError& error) {
             context.log(QStringLiteral("数据库准备失败：") + error.message());
             if (failure)
                 *failure = error.message();
             return false;
         }
+        upgradeSearchIndexLogged(context);
+        return true;
     }
     const QString templateFolder = context.templateFolder();
     QStringList names;
@@ -77,6 +131,7 @@ bool ProvisionCompanyFolder(const ProgramContext& context, QString* failure)
         if (SilentCopy(templateFolder + u'/' + name, companyFolder + u'/') != 0)
             return false;
     }
+    upgradeSearchIndexLogged(context);
     return true;
 }
 

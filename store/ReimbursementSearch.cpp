@@ -8,8 +8,9 @@ namespace {
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd 00:00:00");
 const QString InvoiceDateFormat = QStringLiteral("yyyyMMdd");
 
-// The WHERE clause (empty or starting with a blank) and its values.
-SqlStatement conditions(const ReimbursementFilter& filter)
+// The conditions of the filter and their values. The last day of 报销时间
+// is left to the caller when lastDayTo is false.
+SqlStatement conditions(const ReimbursementFilter& filter, bool lastDayTo = true)
 {
     QStringList parts;
     QVariantList values;
@@ -31,7 +32,7 @@ SqlStatement conditions(const ReimbursementFilter& filter)
         parts << QStringLiteral("报销时间 >= ?");
         values << filter.reimbursedFrom->toString(TimeFormat);
     }
-    if (filter.reimbursedTo) {
+    if (filter.reimbursedTo && lastDayTo) {
         parts << QStringLiteral("报销时间 < ?");
         values << filter.reimbursedTo->addDays(1).toString(TimeFormat);
     }
@@ -43,28 +44,57 @@ SqlStatement conditions(const ReimbursementFilter& filter)
         parts << QStringLiteral("开票日期 <= ?");
         values << filter.invoicedTo->toString(InvoiceDateFormat);
     }
-    if (parts.isEmpty())
-        return {};
-    return {QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND ")), values};
+    return {parts.join(QStringLiteral(" AND ")), values};
+}
+
+QString whereClause(const QString& conditions)
+{
+    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions;
+}
+
+// Where the rows of a page end: before the position, and before the day
+// after the last day of 报销时间. The day is the position (day after, "", ""),
+// which sorts before every row of that day since no text sorts before the
+// empty one; so the index meets a single upper bound and seeks straight to it.
+std::optional<SearchPosition> upperBound(const ReimbursementFilter& filter, const std::optional<SearchPosition>& after)
+{
+    if (!filter.reimbursedTo)
+        return after;
+    const SearchPosition dayAfter{filter.reimbursedTo->addDays(1).toString(TimeFormat), QString(), QString()};
+    if (!after || dayAfter.reimbursedAt <= after->reimbursedAt)
+        return dayAfter;
+    return after;
 }
 
 }  // namespace
 
-SqlStatement ReimbursementSearch(const ReimbursementFilter& filter)
+SqlStatement ReimbursementSearch(const ReimbursementFilter& filter, const std::optional<SearchPosition>& after,
+                                 int limit)
 {
-    SqlStatement where = conditions(filter);
+    SqlStatement where = conditions(filter, false);
+    if (const std::optional<SearchPosition> bound = upperBound(filter, after)) {
+        if (!where.text.isEmpty())
+            where.text += QStringLiteral(" AND ");
+        where.text += QStringLiteral("(报销时间, 发票代码, 发票号码) < (?, ?, ?)");
+        where.values << bound->reimbursedAt << bound->invoiceCode << bound->invoiceNumber;
+    }
     // An empty 报销人 was once stored as NULL: it reads as empty text.
-    where.text = QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 报销时间, coalesce(报销人, '') AS 报销人, "
-                                "CASE WHEN 报销方式 = 0 THEN '扫描' ELSE '手工录入' END AS 录入方式 "
-                                "FROM 发票报销") +
-                 where.text + QStringLiteral(" ORDER BY 报销时间 DESC");
-    return where;
+    SqlStatement page{QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 报销时间, coalesce(报销人, '') AS 报销人, "
+                                     "CASE WHEN 报销方式 = 0 THEN '扫描' ELSE '手工录入' END AS 录入方式 "
+                                     "FROM 发票报销")
+                          + whereClause(where.text)
+                          + QStringLiteral(" ORDER BY 报销时间 DESC, 发票代码 DESC, 发票号码 DESC LIMIT ?"),
+                      where.values};
+    page.values << limit;
+    return page;
 }
 
 SqlStatement ReimbursementSearchCount(const ReimbursementFilter& filter)
 {
-    SqlStatement where = conditions(filter);
-    where.text = QStringLiteral("SELECT count(*) AS 数量 FROM 发票报销") + where.text;
-    return where;
+    const SqlStatement where = conditions(filter);
+    // Every row: the counter the triggers keep, instead of counting them all.
+    if (where.text.isEmpty())
+        return {QStringLiteral("SELECT 数量 FROM 发票报销_数量 WHERE id = 1"), {}};
+    return {QStringLiteral("SELECT count(*) AS 数量 FROM 发票报销") + whereClause(where.text), where.values};
 }
 

@@ -38,8 +38,20 @@ enum SearchColumn {
     SearchColumnCount
 };
 
-// The rows of 发票报销 matching the filter, newest 报销时间 first.
-SqlStatement ReimbursementSearch(const ReimbursementFilter& filter);
+// Where a page of a search ends: the order of its last row.
+struct SearchPosition {
+    QString reimbursedAt;   // 报销时间
+    QString invoiceCode;    // 发票代码
+    QString invoiceNumber;  // 发票号码
+};
+
+// At most `limit` rows of 发票报销 matching the filter, in the one order of a
+// search: newest 报销时间 first, then 发票代码 and 发票号码 descending, so that
+// rows of the same second keep a fixed place. With a position, only the rows
+// after it, found through the index on (报销时间, 发票代码, 发票号码) as quickly
+// as the first page.
+SqlStatement ReimbursementSearch(const ReimbursementFilter& filter, const std::optional<SearchPosition>& after,
+                                 int limit);
 // The number of rows the same search yields, in a column named 数量.
 SqlStatement ReimbursementSearchCount(const ReimbursementFilter& filter);
 

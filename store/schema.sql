@@ -16,7 +16,8 @@ CREATE TABLE 发票报销 (
 
 -- The invoice key: a racing second append fails instead of adding a duplicate.
 CREATE UNIQUE INDEX 发票报销_发票 ON 发票报销 (发票代码, 发票号码);
-CREATE INDEX 发票报销_报销时间 ON 发票报销 (报销时间);
+-- The order of the records window's search, which reads its pages through it.
+CREATE INDEX 发票报销_报销时间_发票 ON 发票报销 (报销时间, 发票代码, 发票号码);
 
 -- The number of rows, kept exact by the triggers so that counting costs nothing.
 CREATE TABLE 发票报销_数量 (

@@ -13,7 +13,8 @@ CREATE TABLE 发票报销 (
     校验码 varchar(50),
     CONSTRAINT 发票报销_发票 UNIQUE (发票代码, 发票号码)
 );
-CREATE INDEX 发票报销_报销时间 ON 发票报销 (报销时间);
+-- The order of the records window's search, which reads its pages through it.
+CREATE INDEX 发票报销_报销时间_发票 ON 发票报销 (报销时间, 发票代码, 发票号码);
 
 -- The number of rows, kept exact by the triggers so that counting costs nothing.
 CREATE TABLE 发票报销_数量 (

@@ -1,13 +1,20 @@
 // The records window against 1,000,000 stored rows: the time until the first
-// screen of rows is painted (opening, and a one-month 报销时间 search), the
-// export of 65,000 rows to each format with its peak memory, and the .xlsx
-// export of all 1,000,000 rows.
+// The records window against 1,000,000 stored rows: the time until the first
+// screen of rows is painted (opening, a one-month 报销时间 search and a search
+// of every row), on the embedded database (argument 0) and, when
+// FPHX_TEST_PGHOST names a server's socket folder (user and database fphx, as
+// scripts/test-postgresql makes them), on the server over loopback (argument
+// 1); the export of 65,000 rows to each format with its peak memory, and the
+// .xlsx export of all 1,000,000 rows.
+#include "store/CompanyFolder.h"
 #include "store/ReimbursementColumns.h"
 #include "records/ExportWriter.h"
 #include "records/SearchExportRows.h"
 #include "records/RecordsWindow.h"
 #include "records/RecordsError.h"
 #include "records/XlsxPackageCheck.h"
+#include "store/DatabaseConnection.h"
+#include "store/SearchPages.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
 
@@ -29,6 +36,40 @@ namespace {
 constexpr int TableRows = 1000000;
 constexpr int ExportRows = 65000;
 std::optional<ProgramFolderFixture> folder;
+std::optional<ProgramFolderFixture> serverFolder;
+std::optional<ProgramContext> serverContext;
+
+// The company of the engine the benchmark's argument names, or nothing (skipped).
+const ProgramContext* companyOf(benchmark::State& state)
+{
+    if (state.range(0) == 0) {
+        state.SetLabel("sqlite");
+        return &folder->context();
+    }
+    state.SetLabel("postgresql");
+    if (!serverContext) {
+        state.SkipWithError("FPHX_TEST_PGHOST is not set");
+        return nullptr;
+    }
+    return &*serverContext;
+}
+
+// A company on the server with the same 1,000,000 rows, when one is named.
+void fillServer()
+{
+    if (qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST"))
+        return;
+    serverFolder.emplace(QStringLiteral("records%1").arg(QCoreApplication::applicationPid()), false, false);
+    ProgramContext context = serverFolder->context();
+    context.store.engine = StoreSettings::Engine::Postgresql;
+    context.store.host = qEnvironmentVariable("FPHX_TEST_PGHOST");
+    context.store.databaseName = QStringLiteral("fphx");
+    context.store.user = QStringLiteral("fphx");
+    if (!ProvisionCompanyFolder(context))
+        return;
+    BenchTable::Fill(context, TableRows, 365);
+    serverContext = context;
+}
 
 double millisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -37,10 +78,13 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
 
 void Opening(benchmark::State& state)
 {
+    const ProgramContext* company = companyOf(state);
+    if (!company)
+        return;
     std::vector<double> samples;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        RecordsWindow form(folder->context());
+        RecordsWindow form(*company);
         form.show();
         auto* grid = form.findChild<QTableView*>(QStringLiteral("recordsGrid"));
         benchmark::DoNotOptimize(grid->viewport()->grab());
@@ -49,15 +93,23 @@ void Opening(benchmark::State& state)
     }
     state.counters["median_ms"] = BenchTable::Quantile(samples, 0.5);
 }
-BENCHMARK(Opening)->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(Opening)->Arg(0)->Arg(1)->Iterations(21)->Unit(benchmark::kMillisecond);
 
-void OneMonthSearch(benchmark::State& state)
+// Presses 查  询 with the 报销时间 filter over the given months back (none:
+// no filter, every row), and times the search with its total and the first
+// screen painted.
+void SearchFirstScreen(benchmark::State& state, std::optional<int> monthsBack)
 {
-    RecordsWindow form(folder->context());
+    const ProgramContext* company = companyOf(state);
+    if (!company)
+        return;
+    RecordsWindow form(*company);
     form.show();
-    form.findChild<QCheckBox*>(QStringLiteral("reimbursedFilterCheck"))->setChecked(true);
-    form.findChild<QDateEdit*>(QStringLiteral("reimbursedFromEdit"))->setDate(QDate::currentDate().addMonths(-2));
-    form.findChild<QDateEdit*>(QStringLiteral("reimbursedToEdit"))->setDate(QDate::currentDate().addMonths(-1));
+    if (monthsBack) {
+        form.findChild<QCheckBox*>(QStringLiteral("reimbursedFilterCheck"))->setChecked(true);
+        form.findChild<QDateEdit*>(QStringLiteral("reimbursedFromEdit"))->setDate(QDate::currentDate().addMonths(-*monthsBack));
+        form.findChild<QDateEdit*>(QStringLiteral("reimbursedToEdit"))->setDate(QDate::currentDate().addMonths(1 - *monthsBack));
+    }
     auto* grid = form.findChild<QTableView*>(QStringLiteral("recordsGrid"));
     auto* searchButton = form.findChild<QPushButton*>(QStringLiteral("searchButton"));
     std::vector<double> firstScreen, withTotal;
@@ -70,8 +122,38 @@ void OneMonthSearch(benchmark::State& state)
     }
     state.counters["median_ms"] = BenchTable::Quantile(firstScreen, 0.5);
     state.counters["search_and_total_median_ms"] = BenchTable::Quantile(withTotal, 0.5);
+    state.counters["rows_fetched"] = grid->model()->rowCount();
 }
-BENCHMARK(OneMonthSearch)->Iterations(21)->Unit(benchmark::kMillisecond);
+
+void OneMonthSearch(benchmark::State& state)
+{
+    SearchFirstScreen(state, 2);
+}
+BENCHMARK(OneMonthSearch)->Arg(0)->Arg(1)->Iterations(21)->Unit(benchmark::kMillisecond);
+
+void EveryRowSearch(benchmark::State& state)
+{
+    SearchFirstScreen(state, std::nullopt);
+}
+BENCHMARK(EveryRowSearch)->Arg(0)->Arg(1)->Iterations(21)->Unit(benchmark::kMillisecond);
+
+// The search's first page alone, without the total and the window.
+void FirstPage(benchmark::State& state)
+{
+    const ProgramContext* company = companyOf(state);
+    if (!company)
+        return;
+    DatabaseConnection connection(*company);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        SearchPages pages({});
+        benchmark::DoNotOptimize(pages.next(connection, 256));
+        samples.push_back(millisecondsSince(start));
+    }
+    state.counters["median_ms"] = BenchTable::Quantile(samples, 0.5);
+}
+BENCHMARK(FirstPage)->Arg(0)->Arg(1)->Iterations(101)->Unit(benchmark::kMillisecond);
 
 // Reading the 65,000 rows alone, the part every export shares.
 void ReadRows(benchmark::State& state)
@@ -182,8 +264,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     folder.emplace();
     BenchTable::Fill(folder->context(), TableRows, 365);
+    fillServer();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    serverContext.reset();
+    serverFolder.reset();
     folder.reset();
     return 0;
 }

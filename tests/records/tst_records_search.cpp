@@ -2,6 +2,7 @@
 #include "records/RecordsModel.h"
 #include "store/DatabaseConnection.h"
 #include "store/ReimbursementSearch.h"
+#include "store/SearchPages.h"
 #include "tests/records/RecordsFixture.h"
 
 #include <QtTest>
@@ -22,14 +23,16 @@ const QList<StoredRow> Rows{
     {"x'1\"ab", "x'1\"ab", "1", "20190405", "2019-04-06 10:00:00", "o'b\"abx", "0"},
 };
 
+// The keys the search finds, read in pages of two rows.
 QStringList keysOf(const ProgramContext& context, const ReimbursementFilter& filter)
 {
     DatabaseConnection connection(context);
-    const SqlStatement statement = ReimbursementSearch(filter);
-    QSqlQuery query = connection.run(statement.text, statement.values);
+    SearchPages pages(filter);
     QStringList keys;
-    while (query.next())
-        keys << query.value(SearchInvoiceCode).toString() + u'-' + query.value(SearchInvoiceNumber).toString();
+    while (!pages.atEnd()) {
+        for (const SearchPages::Row& row : pages.next(connection, 2))
+            keys << row[SearchInvoiceCode].toString() + u'-' + row[SearchInvoiceNumber].toString();
+    }
     return keys;
 }
 
@@ -148,11 +151,17 @@ private slots:
             (field == 0 ? filter.invoiceCode : field == 1 ? filter.invoiceNumber : filter.reimburser) = value;
             return filter;
         };
-        const SqlStatement plain = ReimbursementSearch(filterWith(QStringLiteral("a")));
-        const SqlStatement quoted = ReimbursementSearch(filterWith(Quoted));
+        const SqlStatement plain = ReimbursementSearch(filterWith(QStringLiteral("a")), std::nullopt, 256);
+        const SqlStatement quoted = ReimbursementSearch(filterWith(Quoted), std::nullopt, 256);
         QCOMPARE(quoted.text, plain.text);
         QVERIFY(!quoted.text.contains(Quoted));
-        QCOMPARE(quoted.values, QVariantList{Quoted});
+        QCOMPARE(quoted.values, (QVariantList{Quoted, 256}));
+        // A later page: the position is bound as well.
+        const SearchPosition position{QStringLiteral("2019-04-09 08:00:00"), Quoted, QStringLiteral("a")};
+        const SqlStatement later = ReimbursementSearch(filterWith(Quoted), position, 256);
+        QCOMPARE(later.text, ReimbursementSearch(filterWith(QStringLiteral("a")), SearchPosition{}, 256).text);
+        QVERIFY(!later.text.contains(Quoted));
+        QCOMPARE(later.values, (QVariantList{Quoted, position.reimbursedAt, Quoted, QStringLiteral("a"), 256}));
         QCOMPARE(ReimbursementSearchCount(filterWith(Quoted)).text,
                  ReimbursementSearchCount(filterWith(QStringLiteral("a"))).text);
     }
@@ -197,11 +206,7 @@ private slots:
     // Rows arrive in batches; fetching on gives every row once, in order.
     void fetchesLazily()
     {
-        QList<StoredRow> many;
-        for (int i = 0; i < RecordsModel::BatchSize * 2 + 10; ++i)
-            many.append({"1", QString::number(100000 + i), "1.00", "20200101",
-                         QStringLiteral("2020-01-01 00:%1:%2").arg(i / 60 % 60, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0')),
-                         "", "0"});
+        const QList<StoredRow> many = manyRows();
         StoreManyRows(folder_->context(), many);
         RecordsModel model;
         DatabaseConnection connection(folder_->context());
@@ -216,7 +221,45 @@ private slots:
         QCOMPARE(model.value(many.size() - 1, SearchInvoiceNumber).toString(), QStringLiteral("100000"));
     }
 
+    // The operator deletes the last row of a batch: the next batch goes on
+    // after it, and a row of the same second deleted elsewhere is simply gone.
+    void batchesGoOnAfterADeletedRow()
+    {
+        QList<StoredRow> many = manyRows();
+        for (StoredRow& row : many)
+            row.reimbursedAt = QStringLiteral("2020-01-01 00:00:00");
+        StoreManyRows(folder_->context(), many);
+        RecordsModel model;
+        DatabaseConnection connection(folder_->context());
+        model.search(connection, {});
+        const int last = RecordsModel::BatchSize - 1;
+        const QString deleted = model.value(last, SearchInvoiceNumber).toString();
+        DeleteReimbursement(folder_->context(), model.value(last, SearchInvoiceCode).toString(), deleted);
+        model.removeRowAt(last);
+        DeleteReimbursement(folder_->context(), QStringLiteral("1"), QString::number(100000));
+        while (model.canFetchMore())
+            model.fetchMore();
+        QCOMPARE(model.rowCount(), Rows.size() + many.size() - 2);
+        QStringList keys;
+        for (int row = 0; row < model.rowCount(); ++row)
+            keys << model.value(row, SearchInvoiceCode).toString() + u'-' + model.value(row, SearchInvoiceNumber).toString();
+        QVERIFY(!keys.contains(QStringLiteral("1-") + deleted));
+        QCOMPARE(keys.removeDuplicates(), 0);
+        QCOMPARE(keys.at(many.size() - 3), QStringLiteral("1-100001"));  // the last of 2020, before the rows of 2019
+    }
+
 private:
+    // More rows than two batches, of invoice code "1", a second apart.
+    static QList<StoredRow> manyRows()
+    {
+        QList<StoredRow> many;
+        for (int i = 0; i < RecordsModel::BatchSize * 2 + 10; ++i)
+            many.append({"1", QString::number(100000 + i), "1.00", "20200101",
+                         QStringLiteral("2020-01-01 00:%1:%2").arg(i / 60 % 60, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0')),
+                         "", "0"});
+        return many;
+    }
+
     std::optional<ProgramFolderFixture> folder_;
 };
 

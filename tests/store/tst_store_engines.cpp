@@ -1,13 +1,10 @@
 // The store's operations on both engines: the embedded SQLite file and a
 // schema on a real PostgreSQL server that the test run starts (its socket
 // folder in FPHX_TEST_PGHOST).
-#include "base/ProgramContext.h"
-#include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "store/ReimbursementSearch.h"
 #include "store/Reimbursements.h"
-#include "store/StoreError.h"
-#include "tests/support/ProgramFolderFixture.h"
+#include "tests/store/EngineCompany.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -17,42 +14,6 @@
 #include <thread>
 
 namespace {
-
-StoreSettings testServer()
-{
-    StoreSettings server;
-    server.engine = StoreSettings::Engine::Postgresql;
-    server.host = qEnvironmentVariable("FPHX_TEST_PGHOST");
-    server.port = 5432;
-    server.databaseName = QStringLiteral("fphx");
-    server.user = QStringLiteral("fphx");
-    server.password = QStringLiteral("not used by a trusting test server");
-    return server;
-}
-
-QString newTaxNumber()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("9133%1T%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-}
-
-// A new, empty company on the engine named.
-class Company {
-public:
-    explicit Company(const QString& engine) : folder_(newTaxNumber(), engine == QLatin1String("sqlite"), false)
-    {
-        context_ = folder_.context();
-        if (engine == QLatin1String("postgresql"))
-            context_.store = testServer();
-        if (!ProvisionCompanyFolder(context_))
-            throw StoreError(QStringLiteral("provisioning failed: ") + folder_.logLines().join(u'\n'));
-    }
-    const ProgramContext& context() const { return context_; }
-
-private:
-    ProgramFolderFixture folder_;
-    ProgramContext context_;
-};
 
 ReimbursementValues row(const QString& code, const QString& number, const QString& method = QStringLiteral("0"))
 {
@@ -70,12 +31,7 @@ void addEngineColumn()
 class TestStoreEngines : public QObject {
     Q_OBJECT
 
-    static void engines()
-    {
-        addEngineColumn();
-        QTest::newRow("sqlite") << QStringLiteral("sqlite");
-        QTest::newRow("postgresql") << QStringLiteral("postgresql");
-    }
+    static void engines() { engineRows(); }
 
 private slots:
     void initTestCase()
@@ -176,14 +132,15 @@ private slots:
         filter.reimburser = QStringLiteral("三");
         filter.reimbursedFrom = filter.reimbursedTo = QDate(2026, 3, 1);
         DatabaseConnection connection(company.context());
-        QSqlQuery rows = connection.run(ReimbursementSearch(filter).text, ReimbursementSearch(filter).values);
+        const SqlStatement search = ReimbursementSearch(filter, std::nullopt, 10);
+        QSqlQuery rows = connection.run(search.text, search.values);
         QVERIFY(rows.next());
         QCOMPARE(rows.value(SearchInvoiceNumber).toString(), QStringLiteral("1"));
         QCOMPARE(rows.value(SearchReimburser).toString(), QStringLiteral("张三"));
         QCOMPARE(rows.value(SearchEntryMethod).toString(), QStringLiteral("扫描"));
         QVERIFY(!DatabaseConnection::next(rows));
 
-        const SqlStatement all = ReimbursementSearch({});
+        const SqlStatement all = ReimbursementSearch({}, std::nullopt, 10);
         QSqlQuery newestFirst = connection.run(all.text, all.values);
         QVERIFY(newestFirst.next());
         QCOMPARE(newestFirst.value(SearchEntryMethod).toString(), QStringLiteral("手工录入"));

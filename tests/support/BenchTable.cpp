@@ -12,9 +12,40 @@
 
 namespace BenchTable {
 
+namespace {
+
+// The same rows made by the server itself: a row at a time over the socket
+// would take many minutes for a million.
+void fillOnServer(const DatabaseConnection& connection, int rows, int days)
+{
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The counter's trigger would update one row a million times in one
+    // transaction; the counter is set once afterwards instead.
+    connection.execute(QStringLiteral("BEGIN"));
+    connection.execute(QStringLiteral("ALTER TABLE 发票报销 DISABLE TRIGGER 发票报销_增减"));
+    connection.run(QStringLiteral(
+                       "INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, 开票日期, 开票金额, 报销人) "
+                       "SELECT to_char(i, 'FM00000000'), '04400190' || to_char(i % 97, 'FM0000'), "
+                       "to_char(at, 'YYYY-MM-DD HH24:MI:SS'), i % 3, '12345678901234567890', to_char(at, 'YYYYMMDD'), "
+                       "(i % 100000) / 100.0, (ARRAY['张三', '李四', '王五', '赵六'])[i % 4 + 1] "
+                       "FROM generate_series(0, CAST(? AS integer) - 1) AS i, "
+                       "LATERAL (SELECT CAST(? AS timestamp) - make_interval(secs => i::bigint * ? / ?) AS at) AS t"),
+                   {rows, now, qint64(days) * 86400, std::max(rows, 1)});
+    connection.execute(QStringLiteral("ALTER TABLE 发票报销 ENABLE TRIGGER 发票报销_增减"));
+    connection.execute(QStringLiteral("UPDATE 发票报销_数量 SET 数量 = (SELECT count(*) FROM 发票报销) WHERE id = 1"));
+    connection.execute(QStringLiteral("COMMIT"));
+    connection.execute(QStringLiteral("ANALYZE 发票报销"));
+}
+
+}  // namespace
+
 void Fill(const ProgramContext& context, int rows, int days)
 {
     DatabaseConnection connection(context);
+    if (connection.onServer()) {
+        fillOnServer(connection, rows, days);
+        return;
+    }
     QSqlDatabase db = connection.database();
     db.transaction();
     QSqlQuery insert(db);
