@@ -1,5 +1,6 @@
-// The desk's recording cycle: the atomic record (a look-up only when the
-// invoice was stored before) and the count, each on its own connection; and
+// The desk's recording cycle through its store session (the one connection a
+// desk keeps to a server): the atomic record (a look-up only when the invoice
+// was stored before) and the count; and
 // the import's store path: 10,000 new rows recorded on one connection in
 // transactions of at most 100 ms. Both at 10,000 and 1,000,000 stored rows, on
 // the embedded database and, when FPHX_TEST_PGHOST names a server's socket
@@ -8,6 +9,7 @@
 #include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
+#include "store/StoreSession.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
 
@@ -25,16 +27,17 @@ namespace {
 void RecordingCycleOn(benchmark::State& state, const ProgramContext& context)
 {
     BenchTable::Fill(context, static_cast<int>(state.range(0)));
+    StoreSession store(context);
     std::vector<double> samples;
     int next = 0;
     for (auto _ : state) {
         const QString code = QStringLiteral("999999999999");
         const QString number = QString::number(10000000 + next++);
         const auto start = std::chrono::steady_clock::now();
-        if (!RecordReimbursement(context, {number, code, ReimbursementTimeNow(), QStringLiteral("0"), QStringLiteral("1"),
-                                           QStringLiteral("20190409"), QStringLiteral("88.50"), QStringLiteral("张三")}))
-            benchmark::DoNotOptimize(FindReimbursement(context, code, number));
-        benchmark::DoNotOptimize(CountRecords(context));
+        if (!store.record({number, code, ReimbursementTimeNow(), QStringLiteral("0"), QStringLiteral("1"),
+                           QStringLiteral("20190409"), QStringLiteral("88.50"), QStringLiteral("张三")}))
+            benchmark::DoNotOptimize(store.find(code, number));
+        benchmark::DoNotOptimize(store.count());
         samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["median_ms"] = BenchTable::Quantile(samples, 0.5);
