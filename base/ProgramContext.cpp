@@ -41,3 +41,8 @@ void ProgramContext::log(const QString& message) const
 {
     WriteLog(programFolder, message);
 }
+
+void ProgramContext::log(const QStringList& messages) const
+{
+    WriteLogLines(programFolder, messages);
+}

@@ -29,4 +29,5 @@ struct ProgramContext {
 
     // Appends a line to the program folder's daily log.
     void log(const QString& message) const;
+    void log(const QStringList& messages) const;
 };

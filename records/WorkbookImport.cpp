@@ -91,8 +91,7 @@ void WorkbookImport::commitStored()
     }
     storedCommitted_ += batchStored_;
     batchStored_ = 0;
-    for (const QString& line : std::as_const(pendingLog_))
-        context_.log(line);
+    context_.log(pendingLog_);
     pendingLog_.clear();
 }
 
