@@ -45,7 +45,7 @@ int RunControl(int argc, char** argv, std::initializer_list<CommandRegistration>
     std::optional<ProgramContext> context;
     ControlRun run{[&]() -> const ProgramContext& {
                        if (!context)
-                           context = LoadControlContext(QDir::cleanPath(QString::fromStdString(programFolder)));
+                           context = LoadControlContext(QDir::cleanPath(QString::fromLocal8Bit(programFolder)));
                        return *context;
                    },
                    out, err, IsTerminal(stderr)};

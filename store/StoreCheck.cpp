@@ -107,7 +107,7 @@ QStringList counterProblems(const DatabaseConnection& connection)
 
 StoreCheckItem checked(const QString& what, const QString& note, const std::function<QStringList()>& check)
 {
-    StoreCheckItem item{what, note, {}};
+    StoreCheckItem item{what, note, {}, true};
     try {
         item.problems = check();
     } catch (const StoreUnreachableError&) {
@@ -126,8 +126,8 @@ QList<StoreCheckItem> CheckStore(const ProgramContext& context)
     QList<StoreCheckItem> items;
     if (connection.onServer())
         items << StoreCheckItem{QStringLiteral("数据完整性"),
-                                QStringLiteral("服务器上没有对应 SQLite integrity_check 的检查，数据页由 PostgreSQL 自己维护，未检查"),
-                                {}};
+                                QStringLiteral("服务器上没有对应 SQLite integrity_check 的检查，数据页由 PostgreSQL 自己维护"),
+                                {}, false};
     else
         items << checked(QStringLiteral("数据完整性"), QStringLiteral("SQLite PRAGMA integrity_check"),
                          [&] { return integrityProblems(connection); });

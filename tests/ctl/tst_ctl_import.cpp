@@ -1,0 +1,143 @@
+// fphxctl import on both engines, through the staged program: an export comes
+// back whole into an empty company and is refused in its own, with the desk's
+// summary line and progress lines; a workbook that is refused, and a row that
+// stops the import, end with exit code 1.
+#include "tests/ctl/ControlCompany.h"
+#include "tests/ctl/StoredRows.h"
+#include "tests/support/TestFiles.h"
+#include "xls/XlsWriter.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QStringList Headings{QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
+                           QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")};
+
+// A workbook of the headings and rows of text cells.
+QString writeWorkbook(const QTemporaryDir& folder, const QList<QStringList>& rows)
+{
+    Xls::WorkbookWriter writer;
+    QList<Xls::Cell> cells;
+    for (const QStringList& row : QList<QStringList>{Headings} + rows) {
+        cells.clear();
+        for (const QString& text : row)
+            cells << text;
+        writer.appendRow(cells);
+    }
+    const QString path = folder.filePath(QStringLiteral("workbook.xls"));
+    const QString failure = writer.save(path);
+    if (!failure.isEmpty())
+        qFatal("cannot write the workbook: %s", qPrintable(failure));
+    return path;
+}
+
+QStringList searchedNumbers(const ControlCompany& company)
+{
+    QStringList numbers;
+    for (const QStringList& row : ParseCsv(company.run({"search", "--format", "csv"}).out, QStringLiteral("\n")).mid(1))
+        numbers << row[0] + u'/' + row[1] + u'/' + row[5];
+    return numbers;
+}
+
+}  // namespace
+
+class TestControlImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exportComesBack_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("name");
+        for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+            for (const QString& name : {QStringLiteral("r.xls"), QStringLiteral("r.xlsx")})
+                QTest::addRow("%s %s", qPrintable(engine), qPrintable(name)) << engine << name;
+        }
+    }
+    void exportComesBack()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, name);
+        const ControlCompany source(engine);
+        StoreSampleRows(source.context());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        QCOMPARE(source.run({"export", path}).exitCode, 0);
+
+        const ControlCompany empty(engine);
+        ControlResult result = empty.run({"import", path});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("导入完毕, 总共 4 条数据，成功 4 条，失败 0 条！\n"));
+        // Standard error is no terminal here: plain lines, the last one for every row.
+        QVERIFY2(result.err.endsWith(QStringLiteral("已处理 4/4 条\n")), qPrintable(result.err));
+        QVERIFY(!result.err.contains(u'\r'));
+        QCOMPARE(searchedNumbers(empty), searchedNumbers(source));
+
+        result = source.run({"import", path});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("导入完毕, 总共 4 条数据，成功 0 条，失败 4 条！\n"));
+        QCOMPARE(source.run({"count"}).out, QStringLiteral("4\n"));
+    }
+
+    void rowStopsTheImport_data() { engineRows(); }
+    void rowStopsTheImport()
+    {
+        QFETCH(QString, engine);
+        const ControlCompany company(engine);
+        QTemporaryDir folder;
+        const QString path = writeWorkbook(folder, {{"044001900111", "00000001", "10.00", "20260110", "2026-03-01 08:00:00", "张三"},
+                                                    {"044001900111", "00000002", "12.345", "20260110", "", "李四"},
+                                                    {"044001900111", "00000003", "10.00", "20260110", "", "王五"}});
+        const ControlResult result = company.run({"import", path});
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.out, QString());
+        QVERIFY2(result.err.contains(QStringLiteral("导入在第 3 行停止：开票金额 12.345 不是精确到分的金额\n此前已处理 1 条数据，其中 1 条已导入。")),
+                 qPrintable(result.err));
+        QCOMPARE(company.run({"count"}).out, QStringLiteral("1\n"));
+    }
+
+    void refusedWorkbooks_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a workbook") << QByteArray("发票代码;发票号码\r\n") << QStringLiteral("不是Excel工作簿");
+        QTest::newRow("empty file") << QByteArray() << QString();
+        QTest::newRow("truncated") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << QString();
+    }
+    void refusedWorkbooks()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const ControlCompany company(QStringLiteral("sqlite"));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("w.xls"));
+        WriteTestFile(path, content);
+        const ControlResult result = company.run({"import", path});
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.out, QString());
+        QVERIFY2(result.err.contains(message) && !result.err.trimmed().isEmpty(), qPrintable(result.err));
+    }
+
+    void workbookWithoutHeadings()
+    {
+        const ControlCompany company(QStringLiteral("sqlite"));
+        const QString path =
+            qEnvironmentVariable("FPHX_SOURCE_DIR") + QStringLiteral("/tests/records/fixtures/five_columns.xls");
+        const ControlResult result = company.run({"import", path});
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, QStringLiteral("请选择有效的Excel表！\n"));
+    }
+
+    void missingWorkbook()
+    {
+        const ControlCompany company(QStringLiteral("sqlite"));
+        const ControlResult result = company.run({"import", "/nonexistent/w.xls"});
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, QStringLiteral("出现异常：找不到文件 /nonexistent/w.xls\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestControlImport)
+#include "tst_ctl_import.moc"
