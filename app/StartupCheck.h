@@ -1,4 +1,5 @@
 #pragma once
+#include "base/CompanySettings.h"
 #include "base/ProgramContext.h"
 
 #include <QString>
@@ -12,7 +13,3 @@
 // a company schema that cannot be provisioned on its server (a server that
 // does not answer, one that refuses) StoreError naming the server.
 std::optional<ProgramContext> StartupCheck(const QString& programFolder);
-
-// The tax number as accepted, or an empty text when the rule refuses it: fewer
-// than 15 GB18030 bytes, or a byte that is no text.
-QString AcceptedTaxNumber(const QString& configured);

@@ -37,6 +37,15 @@ std::optional<ExportType> ExportTypeOfFilter(const QString& filter)
     return std::nullopt;
 }
 
+std::optional<ExportType> ExportTypeOfFileName(const QString& fileName)
+{
+    for (const ExportFormat& format : ExportFormats()) {
+        if (fileName.endsWith(u'.' + format.extension, Qt::CaseInsensitive))
+            return format.type;
+    }
+    return std::nullopt;
+}
+
 QString ExportFileName(const QString& chosenName, ExportType type)
 {
     const QString suffix = u'.' + ExportFormatOf(type).extension;

@@ -24,6 +24,9 @@ inline constexpr ExportType PreselectedExportType = ExportType::Excel;
 // The type of a filter the operator picked; none for an unknown filter.
 std::optional<ExportType> ExportTypeOfFilter(const QString& filter);
 
+// The type a file name's extension names (letter case ignored); none for another.
+std::optional<ExportType> ExportTypeOfFileName(const QString& fileName);
+
 // The chosen name with "." and the type's extension, added only when the name
 // does not end in it already.
 QString ExportFileName(const QString& chosenName, ExportType type);

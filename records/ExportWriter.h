@@ -19,6 +19,9 @@ void WriteExportFile(ExportType type, const QString& path, const QStringList& ti
 
 // The writers of each type, with the same contract.
 void WriteTextExport(const QString& path, const QStringList& titles, const ExportRowSource& next);
+// A row of the .csv export: every cell in double quotes (a quote inside
+// doubled), separated by ";".
+QString CsvExportLine(const QStringList& cells);
 void WriteCsvExport(const QString& path, const QStringList& titles, const ExportRowSource& next);
 void WriteHtmlExport(const QString& path, const QStringList& titles, const ExportRowSource& next);
 void WriteRtfExport(const QString& path, const QStringList& titles, const ExportRowSource& next);

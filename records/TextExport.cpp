@@ -38,7 +38,14 @@ QString tabLine(const QStringList& cells)
     return cells.join(u'\t');
 }
 
-QString csvLine(const QStringList& cells)
+}  // namespace
+
+void WriteTextExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
+{
+    writeLines(path, titles, next, tabLine);
+}
+
+QString CsvExportLine(const QStringList& cells)
 {
     QString line;
     for (qsizetype i = 0; i < cells.size(); ++i) {
@@ -49,14 +56,7 @@ QString csvLine(const QStringList& cells)
     return line;
 }
 
-}  // namespace
-
-void WriteTextExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
-{
-    writeLines(path, titles, next, tabLine);
-}
-
 void WriteCsvExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
 {
-    writeLines(path, titles, next, csvLine);
+    writeLines(path, titles, next, CsvExportLine);
 }

@@ -184,8 +184,11 @@ QString TestDeskUnderX::startDesk(const QTemporaryDir& program, QProcess& desk)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display_);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // A user name of its own, so no other desk on this machine answers as the running instance.
-    environment.insert(QStringLiteral("USER"), QStringLiteral("fphx-xdotool-%1").arg(QCoreApplication::applicationPid()));
+    // A user name of its own, so no other desk on this machine (nor the one the
+    // test closed a moment ago) answers as the running instance.
+    static int desks = 0;
+    environment.insert(QStringLiteral("USER"),
+                       QStringLiteral("fphx-xdotool-%1-%2").arg(QCoreApplication::applicationPid()).arg(++desks));
     desk.setProcessEnvironment(environment);
     desk.setProcessChannelMode(QProcess::ForwardedChannels);
     desk.start(program.filePath(QStringLiteral("Fphx")), {});

@@ -24,4 +24,15 @@ static void MigrateTenThousandRows(benchmark::State& state)
 }
 BENCHMARK(MigrateTenThousandRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Run by hand: the fixtures and the template of this build unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("FPHX_SOURCE_DIR"))
+        qputenv("FPHX_SOURCE_DIR", FPHX_SOURCE_DIR_DEFAULT);
+    if (qEnvironmentVariableIsEmpty("FPHX_STAGE_DIR"))
+        qputenv("FPHX_STAGE_DIR", FPHX_STAGE_DIR_DEFAULT);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

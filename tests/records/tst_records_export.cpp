@@ -25,6 +25,15 @@ Q_DECLARE_METATYPE(ExportType)
 
 namespace {
 
+// A 数电票 without a code, a key with leading zeros, large amounts and empty values.
+QList<QList<ExportCell>> keyRows()
+{
+    return {{QString(), QString("24442000000012345678"), 99999999.99, QString("20230215"),
+             QString("2023-02-15 10:20:30"), QString("张三"), QString("扫描")},
+            {QString("044031900111"), QString("00000001"), 123456789012.34, std::monostate{},
+             QString("2023-02-16 08:00:00"), std::monostate{}, QString("手工录入")}};
+}
+
 const QStringList Titles{"发票代码", "发票号码", "开票金额", "报销人"};
 const QList<QList<ExportCell>> Rows{
     {QString("044031900111"), QString("00000001"), 88.5, QString("张三")},
@@ -229,12 +238,7 @@ private slots:
     {
         const QString path = dir_.filePath(QStringLiteral("keys.xls"));
         const QStringList titles = ReimbursementColumns::titles();
-        const QList<QList<ExportCell>> rows{{QString(), QString("24442000000012345678"), 99999999.99,
-                                            QString("20230215"), QString("2023-02-15 10:20:30"), QString("张三"),
-                                            QString("扫描")},
-                                           {QString("044031900111"), QString("00000001"), 123456789012.34,
-                                            std::monostate{}, QString("2023-02-16 08:00:00"), std::monostate{},
-                                            QString("手工录入")}};
+        const QList<QList<ExportCell>> rows = keyRows();
         QVERIFY_THROWS_NO_EXCEPTION(WriteXlsExport(path, titles, rowsOf(rows)));
         FreeXlReader book(path);
         QVERIFY(book.selectSheet(0));
@@ -343,14 +347,9 @@ private slots:
     {
         const QString path = dir_.filePath(QStringLiteral("keys.xlsx"));
         const QStringList titles = ReimbursementColumns::titles();
-        const QList<QList<ExportCell>> rows{{QString(), QString("24442000000012345678"), 99999999.99,
-                                            QString("20230215"), QString("2023-02-15 10:20:30"), QString("张三"),
-                                            QString("扫描")},
-                                           {QString("044031900111"), QString("00000001"), 123456789012.34,
-                                            std::monostate{}, QString("2023-02-16 08:00:00"), std::monostate{},
-                                            QString("手工录入")},
-                                           {QString("0000"), QString("0012"), 0.07, QString("20230301"),
-                                            QString("2023-03-01 00:00:00"), QString("李四"), QString("手工录入")}};
+        const QList<QList<ExportCell>> rows =
+            keyRows() << QList<ExportCell>{QString("0000"), QString("0012"), 0.07, QString("20230301"),
+                                           QString("2023-03-01 00:00:00"), QString("李四"), QString("手工录入")};
         QVERIFY_THROWS_NO_EXCEPTION(WriteXlsxExport(path, titles, rowsOf(rows)));
         const XlsxFile book(path);
         QHash<int, XlsxFile::Column> columns;

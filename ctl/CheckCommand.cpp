@@ -1,0 +1,5 @@
+#include "ctl/CheckCommand.h"
+
+void addCheckCommand(CLI::App&, ControlRun&, int&)
+{
+}

@@ -1,0 +1,41 @@
+#include "ctl/ControlContext.h"
+
+#include "base/AppError.h"
+#include "base/CompanySettings.h"
+#include "store/CompanyFolder.h"
+#include "store/StoreError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+void refuseOlderDatabase(const ProgramContext& context)
+{
+    const QString older = context.companyFolder() + QStringLiteral("/fpbx.mdb");
+    if (QFileInfo::exists(older) && !QFileInfo::exists(context.databasePath()))
+        throw AppError(QStringLiteral("公司文件夹 %1 中是旧版本的数据库 fpbx.mdb，尚未迁移：请先启动一次 Fphx 迁移旧数据库")
+                           .arg(QDir::toNativeSeparators(context.companyFolder())));
+}
+
+}  // namespace
+
+ProgramContext LoadControlContext(const QString& programFolder)
+{
+    const QString configPath = programFolder + QStringLiteral("/config.ini");
+    if (!QFileInfo(configPath).isFile())
+        throw AppError(QStringLiteral("找不到配置文件 %1").arg(QDir::toNativeSeparators(configPath)));
+    QString failure;
+    const std::optional<ProgramContext> company = ReadCompanySettings(programFolder, &failure);
+    if (!company)
+        throw AppError(failure);
+    if (!company->store.onServer())
+        refuseOlderDatabase(*company);
+    if (!ProvisionCompanyFolder(*company, &failure))
+        throw StoreError(failure.isEmpty() ? QStringLiteral("无法准备公司数据库 %1").arg(QDir::toNativeSeparators(company->databasePath()))
+                                           : failure);
+    if (!company->store.onServer() && !QFileInfo::exists(company->databasePath()))
+        throw StoreError(QStringLiteral("数据库文件 %1 不存在，程序文件夹中也没有模板数据库")
+                             .arg(QDir::toNativeSeparators(company->databasePath())));
+    return *company;
+}

@@ -1,0 +1,72 @@
+#include "ctl/ControlProgram.h"
+
+#include "base/AppError.h"
+#include "base/ProgramFiles.h"
+#include "ctl/ControlContext.h"
+#include "ctl/platform/Terminal.h"
+
+#include <CLI/CLI.hpp>
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <iostream>
+#include <optional>
+
+namespace {
+
+int usageExit(const CLI::App& app, const CLI::ParseError& error, QTextStream& out, QTextStream& err)
+{
+    out.flush();
+    err.flush();
+    const int cliCode = app.exit(error, std::cout, std::cerr);
+    std::cout.flush();
+    return cliCode == 0 ? ExitCode::Success : ExitCode::Usage;
+}
+
+}  // namespace
+
+int RunControl(int argc, char** argv, std::initializer_list<CommandRegistration> registrations)
+{
+    QCoreApplication application(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    CLI::App app("管理电子发票报销记录：公司的数据库（SQLite 或 PostgreSQL 服务器）的查询、导出、导入、检查与复制。",
+                 "fphxctl");
+    app.require_subcommand(1);
+    std::string programFolder = GetProgramFolder().toStdString();
+    app.add_option("--program-folder", programFolder,
+                   "the program folder whose config.ini names the company and its store "
+                   "(default: the folder of fphxctl)")
+        ->check(CLI::ExistingDirectory)
+        ->capture_default_str();
+
+    std::optional<ProgramContext> context;
+    ControlRun run{[&]() -> const ProgramContext& {
+                       if (!context)
+                           context = LoadControlContext(QDir::cleanPath(QString::fromStdString(programFolder)));
+                       return *context;
+                   },
+                   out, err, IsTerminal(stderr)};
+    int exitCode = ExitCode::Success;
+    for (CommandRegistration registration : registrations)
+        registration(app, run, exitCode);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return usageExit(app, error, out, err);
+    } catch (const AppError& error) {
+        out.flush();
+        err << QStringLiteral("出现异常：") << error.message() << Qt::endl;
+        return ExitCode::Failure;
+    } catch (const std::exception& error) {
+        out.flush();
+        err << QStringLiteral("出现异常：") << QString::fromLocal8Bit(error.what()) << Qt::endl;
+        return ExitCode::Failure;
+    }
+    out.flush();
+    err.flush();
+    return exitCode;
+}

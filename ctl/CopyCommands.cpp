@@ -1,0 +1,5 @@
+#include "ctl/CopyCommands.h"
+
+void addCopyCommands(CLI::App&, ControlRun&, int&)
+{
+}

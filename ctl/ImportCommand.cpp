@@ -1,0 +1,5 @@
+#include "ctl/ImportCommand.h"
+
+void addImportCommand(CLI::App&, ControlRun&, int&)
+{
+}

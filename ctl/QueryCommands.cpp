@@ -1,0 +1,114 @@
+#include "ctl/QueryCommands.h"
+
+#include "ctl/FilterOptions.h"
+#include "ctl/SearchOutput.h"
+#include "records/ExportFormat.h"
+#include "records/ExportWriter.h"
+#include "records/SearchExportRows.h"
+#include "store/DatabaseConnection.h"
+#include "store/ReimbursementColumns.h"
+#include "store/Reimbursements.h"
+
+#include <CLI/CLI.hpp>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <map>
+#include <memory>
+#include <numeric>
+
+namespace {
+
+// Rows a statement of the search reads at a time, as the export does.
+constexpr int PageSize = 2000;
+
+void addCount(CLI::App& app, ControlRun& run, int& exitCode)
+{
+    CLI::App* command = app.add_subcommand("count", "prints the number of stored invoices");
+    command->callback([&run, &exitCode] {
+        run.out << CountRecords(run.context()) << '\n';
+        exitCode = ExitCode::Success;
+    });
+}
+
+void search(ControlRun& run, const ReimbursementFilter& filter, SearchOutput::Format format)
+{
+    const DatabaseConnection connection(run.context());
+    SearchPages pages(filter);
+    const std::unique_ptr<SearchOutput> output = SearchOutput::create(format, run.out);
+    output->begin();
+    qint64 rows = 0;
+    while (!pages.atEnd()) {
+        for (const SearchPages::Row& row : pages.next(connection, PageSize)) {
+            output->row(row);
+            ++rows;
+        }
+    }
+    output->end(rows);
+}
+
+void addSearch(CLI::App& app, ControlRun& run, int& exitCode)
+{
+    CLI::App* command = app.add_subcommand(
+        "search", "prints the stored invoices that match every filter given, newest 报销时间 first");
+    auto filters = std::make_shared<FilterOptions>();
+    filters->addTo(*command);
+    auto format = std::make_shared<std::string>("table");
+    command->add_option("--format", *format, "how the rows are written: table (the default), csv or json")
+        ->check(CLI::IsMember({"table", "csv", "json"}));
+    command->callback([&run, &exitCode, filters, format] {
+        const std::map<std::string, SearchOutput::Format> formats{
+            {"table", SearchOutput::Format::Table}, {"csv", SearchOutput::Format::Csv}, {"json", SearchOutput::Format::Json}};
+        search(run, filters->filter(), formats.at(*format));
+        exitCode = ExitCode::Success;
+    });
+}
+
+// Counts the rows the source gives.
+ExportRowSource counted(ExportRowSource source, qint64& rows)
+{
+    return [source = std::move(source), &rows](QList<ExportCell>& row) {
+        const bool more = source(row);
+        rows += more ? 1 : 0;
+        return more;
+    };
+}
+
+void exportRecords(ControlRun& run, const QString& file, const ReimbursementFilter& filter)
+{
+    const std::optional<ExportType> type = ExportTypeOfFileName(file);
+    if (!type)
+        throw CLI::ValidationError("FILE", "the file's extension names no export type (.xls, .xlsx, .csv, .txt, .htm, .rtf)");
+    const QString path = QFileInfo(file).absoluteFilePath();
+    QList<int> columns(SearchColumnCount);
+    std::iota(columns.begin(), columns.end(), 0);
+    qint64 rows = 0;
+    WriteExportFile(*type, path, ReimbursementColumns::titles(), counted(SearchExportRows(run.context(), filter, columns), rows));
+    run.out << QStringLiteral("文件导出成功！%1 条记录：%2").arg(rows).arg(QDir::toNativeSeparators(path)) << '\n';
+}
+
+void addExport(CLI::App& app, ControlRun& run, int& exitCode)
+{
+    CLI::App* command = app.add_subcommand(
+        "export", "writes the stored invoices that match every filter given into FILE, as the records window exports them");
+    auto file = std::make_shared<std::string>();
+    command->add_option("FILE", *file, "the file to write; its extension chooses the type: .xls, .xlsx, .csv, .txt, .htm, .rtf")
+        ->required();
+    auto filters = std::make_shared<FilterOptions>();
+    filters->addTo(*command);
+    command->callback([&run, &exitCode, file, filters] {
+        const ReimbursementFilter filter = filters->filter();
+        exportRecords(run, QString::fromLocal8Bit(*file), filter);
+        exitCode = ExitCode::Success;
+    });
+}
+
+}  // namespace
+
+void addQueryCommands(CLI::App& app, ControlRun& run, int& exitCode)
+{
+    addCount(app, run, exitCode);
+    addSearch(app, run, exitCode);
+    addExport(app, run, exitCode);
+}
