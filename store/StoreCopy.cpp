@@ -18,6 +18,10 @@ namespace {
 // 1 MiB a step with SQLite's usual pages.
 constexpr int PagesPerStep = 256;
 constexpr qint64 RowsPerBatch = 5000;
+// On the server the counter's trigger updates its one row once for each row
+// inserted, at a cost that grows with the square of the rows of a
+// transaction: the move's batches stay small.
+constexpr qint64 RowsPerServerBatch = 1000;
 
 QString shown(const QString& path)
 {
@@ -253,7 +257,7 @@ MigrationResult MigrateToServer(const QString& sqlitePath, const ProgramContext&
     qint64 done = 0;
     while (NextRow(rows, row)) {
         writer.write(row);
-        if (++done % RowsPerBatch == 0) {
+        if (++done % RowsPerServerBatch == 0) {
             commitBatch();
             if (progress)
                 progress(done, result.sourceRows);
