@@ -133,7 +133,8 @@ ServerRowWriter::ServerRowWriter(const DatabaseConnection& connection, Conflicts
     : connection_(connection), conflicts_(conflicts), keepKeys_(keepKeys)
 {
     // The session's own tables (pg_temp comes before the company's schema).
-    connection_.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + StagingTable + QStringLiteral(" (LIKE 发票报销)"));
+    connection_.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + StagingTable
+                        + QStringLiteral(" (LIKE 发票报销) ON COMMIT DELETE ROWS"));
     if (keepKeys_)
         connection_.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + KeptKeysTable
                             + QStringLiteral(" (发票代码 text NOT NULL, 发票号码 text NOT NULL)"));
@@ -152,22 +153,24 @@ void ServerRowWriter::write(const CopiedRow& row)
 
 qint64 ServerRowWriter::flush()
 {
-    if (pending_ == 0)
-        return 0;
-    copyPending();
+    send();
     QString insert = QStringLiteral("INSERT INTO 发票报销 (%1) SELECT %1 FROM %2").arg(CopyColumns, StagingTable);
     if (conflicts_ == Conflicts::SkipStored)
         insert += QStringLiteral(" ON CONFLICT (发票代码, 发票号码) DO NOTHING");
-    const qint64 inserted = connection_.run(insert).numRowsAffected();
-    if (keepKeys_)
-        connection_.execute(QStringLiteral("INSERT INTO %1 SELECT 发票代码, 发票号码 FROM %2").arg(KeptKeysTable, StagingTable));
-    connection_.execute(QStringLiteral("TRUNCATE ") + StagingTable);
-    pending_ = 0;
-    return inserted;
+    if (!keepKeys_)
+        return connection_.run(insert).numRowsAffected();
+    // One statement: the rows and the keys.
+    QSqlQuery moved = connection_.run(QStringLiteral("WITH added AS (%1 RETURNING 1), kept AS (INSERT INTO %2 "
+                                                     "SELECT 发票代码, 发票号码 FROM %3) SELECT count(*) FROM added")
+                                          .arg(insert, KeptKeysTable, StagingTable));
+    return DatabaseConnection::next(moved) ? moved.value(0).toLongLong() : 0;
 }
 
-void ServerRowWriter::copyPending()
+void ServerRowWriter::send()
 {
+    if (pending_ == 0)
+        return;
+    pending_ = 0;
     PGconn* server = serverHandle(connection_);
     const QByteArray copy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(StagingTable, CopyColumns).toUtf8();
     PGresult* result = PQexec(server, copy.constData());

@@ -43,8 +43,8 @@ private:
 };
 
 // Writes rows into 发票报销 of the company's schema on the server: they are
-// gathered, sent with COPY into a temporary table of the session, and moved
-// by one INSERT … SELECT at each flush, inside the caller's transaction.
+// sent with COPY into a temporary table of the session, emptied at every
+// commit, and moved by one INSERT … SELECT at the flush.
 class ServerRowWriter {
 public:
     enum class Conflicts { Fail, SkipStored };
@@ -52,13 +52,15 @@ public:
     ServerRowWriter(const DatabaseConnection& connection, Conflicts conflicts, bool keepKeys = false);
     void write(const CopiedRow& row);
     qint64 pending() const { return pending_; }
-    // Moves the rows written since the last flush; returns how many were inserted.
+    // Sends the rows written so far to the temporary table.
+    void send();
+    // Sends the rest and moves every row sent in the caller's transaction,
+    // once for each transaction; returns how many were inserted.
     qint64 flush();
     // How many of the kept keys 发票报销 does not hold.
     qint64 missingKeys() const;
 
 private:
-    void copyPending();
     const DatabaseConnection& connection_;
     Conflicts conflicts_;
     bool keepKeys_;

@@ -191,7 +191,7 @@ qint64 restoreRows(QSqlQuery& rows, const DatabaseConnection& target, qint64 tot
     while (NextRow(rows, row)) {
         writer.write(row);
         if (++done % RowsPerBatch == 0) {
-            writer.flush();
+            writer.send();
             if (progress)
                 progress(done, total);
         }
