@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 namespace {
 
 // 1 MiB a step with SQLite's usual pages.
@@ -94,18 +96,21 @@ void backupSqlite(const ProgramContext& context, const QString& partial, const C
     source.run(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     const DatabaseConnection destination(partial, DatabaseConnection::FileAccess::Create);
     sqlite3* to = sqliteHandle(destination);
-    sqlite3_backup* backup = sqlite3_backup_init(to, "main", sqliteHandle(source), "main");
+    // Finished however the steps end, a progress report that throws included.
+    std::unique_ptr<sqlite3_backup, int (*)(sqlite3_backup*)> backup(
+        sqlite3_backup_init(to, "main", sqliteHandle(source), "main"), sqlite3_backup_finish);
     if (!backup)
         throw StoreError(QString::fromUtf8(sqlite3_errmsg(to)));
     int status = SQLITE_OK;
     do {
-        status = sqlite3_backup_step(backup, PagesPerStep);
+        status = sqlite3_backup_step(backup.get(), PagesPerStep);
         if (progress)
-            progress(sqlite3_backup_pagecount(backup) - sqlite3_backup_remaining(backup), sqlite3_backup_pagecount(backup));
+            progress(sqlite3_backup_pagecount(backup.get()) - sqlite3_backup_remaining(backup.get()),
+                     sqlite3_backup_pagecount(backup.get()));
         if (status == SQLITE_BUSY || status == SQLITE_LOCKED)
             sqlite3_sleep(10);
     } while (status == SQLITE_OK || status == SQLITE_BUSY || status == SQLITE_LOCKED);
-    sqlite3_backup_finish(backup);
+    backup.reset();  // finished: the destination is free again, its error set
     if (status != SQLITE_DONE)
         throw StoreError(QString::fromUtf8(sqlite3_errmsg(to)));
     source.database().rollback();
