@@ -139,7 +139,7 @@ void CreateDatabase(const QString& databasePath)
 {
     const QString schema = SchemaText(QStringLiteral(":/store/schema.sql"));
     QFile::remove(databasePath);
-    DatabaseConnection connection(databasePath, true);
+    DatabaseConnection connection(databasePath, DatabaseConnection::FileAccess::Create);
     // Statements end with ";" at a line end; a trigger body holds inner ones, so
     // it is kept whole until its END.
     QString statement;

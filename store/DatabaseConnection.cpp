@@ -44,7 +44,7 @@ QString errorText(const QSqlError& error)
 DatabaseConnection::DatabaseConnection(const ProgramContext& context) : name_(uniqueName())
 {
     if (!context.store.onServer()) {
-        open(context.databasePath(), false);
+        open(context.databasePath(), FileAccess::ReadWrite);
         return;
     }
     const QString schema = CompanySchemaName(context.taxNumber);
@@ -100,17 +100,18 @@ QString CompanySchemaName(const QString& taxNumber)
     return u'"' + taxNumber + u'"';
 }
 
-DatabaseConnection::DatabaseConnection(const QString& databasePath, bool create) : name_(uniqueName())
+DatabaseConnection::DatabaseConnection(const QString& databasePath, FileAccess access) : name_(uniqueName())
 {
-    open(databasePath, create);
+    open(databasePath, access);
 }
 
-void DatabaseConnection::open(const QString& databasePath, bool create)
+void DatabaseConnection::open(const QString& databasePath, FileAccess access)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     // A URI with mode=rw never creates a missing file: a missing database is an error.
     QString uri = QUrl::fromLocalFile(databasePath).toString(QUrl::FullyEncoded);
-    uri += create ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw");
+    static const char* const modes[] = {"?mode=rw", "?mode=rwc", "?mode=ro"};
+    uri += QLatin1String(modes[int(access)]);
     db.setDatabaseName(uri);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db.open()) {
@@ -119,6 +120,9 @@ void DatabaseConnection::open(const QString& databasePath, bool create)
         QSqlDatabase::removeDatabase(name_);
         throw StoreUnreachableError(message + QStringLiteral(" (") + databasePath + u')');
     }
+    // A file only read keeps its journal mode: nothing is written to it.
+    if (access == FileAccess::ReadOnly)
+        return;
     try {
         execute(QStringLiteral("PRAGMA journal_mode=WAL"));
         execute(QStringLiteral("PRAGMA synchronous=NORMAL"));

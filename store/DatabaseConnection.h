@@ -19,8 +19,12 @@ public:
     explicit DatabaseConnection(const ProgramContext& context);
     // The server's database with no company schema chosen (provisioning).
     explicit DatabaseConnection(const StoreSettings& server);
-    // A database file named by the caller (the template, benchmarks).
-    explicit DatabaseConnection(const QString& databasePath, bool create = false);
+    // How a database file named by the caller is opened: an existing file for
+    // reading and writing, a file created when missing, or an existing file
+    // only read (a backup, another store being copied), left as it is.
+    enum class FileAccess { ReadWrite, Create, ReadOnly };
+    // A database file named by the caller (the template, benchmarks, copies).
+    explicit DatabaseConnection(const QString& databasePath, FileAccess access = FileAccess::ReadWrite);
     ~DatabaseConnection();
     DatabaseConnection(const DatabaseConnection&) = delete;
     DatabaseConnection& operator=(const DatabaseConnection&) = delete;
@@ -48,7 +52,7 @@ public:
     void execute(const QString& statement) const;
 
 private:
-    void open(const QString& databasePath, bool create);
+    void open(const QString& databasePath, FileAccess access);
     void openServer(const StoreSettings& server);
     void close();
     QString name_;

@@ -1,0 +1,201 @@
+#include "store/RowCopy.h"
+
+#include "store/DatabaseConnection.h"
+#include "store/ServerLink.h"
+#include "store/StoreError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QStringList>
+
+#include <libpq-fe.h>
+
+const QString CopyColumns = QStringLiteral("发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式, 校验码");
+
+namespace {
+
+const QString StagingTable = QStringLiteral("复制暂存");
+const QString KeptKeysTable = QStringLiteral("复制发票");
+
+// An amount stored as a number is read as text with exactly two decimals
+// (88.5 as 88.50, 88 as 88.00); anything else is passed on as it is, so that
+// the receiving store's rules judge it.
+const QString SqliteSelect = QStringLiteral(
+    "SELECT 发票代码, 发票号码, "
+    "CASE WHEN typeof(开票金额) IN ('integer', 'real') THEN printf('%.2f', 开票金额) ELSE 开票金额 END, "
+    "开票日期, 报销时间, 报销人, 报销方式, 校验码 FROM 发票报销");
+const QString ServerSelect = QStringLiteral("SELECT 发票代码, 发票号码, CAST(开票金额 AS text), 开票日期, 报销时间, 报销人, "
+                                            "CAST(报销方式 AS text), 校验码 FROM 发票报销");
+
+void appendCopyField(QByteArray& out, const QVariant& value)
+{
+    if (value.isNull()) {
+        out += "\\N";
+        return;
+    }
+    // COPY's text format: a backslash, tab, line feed and carriage return are escaped.
+    for (const char c : value.toString().toUtf8()) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+}
+
+PGconn* serverHandle(const DatabaseConnection& connection)
+{
+    const QVariant handle = connection.database().driver()->handle();
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
+        throw StoreError(QStringLiteral("not a connection to the server"));
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+[[noreturn]] void failCopy(const DatabaseConnection& connection, const QString& message)
+{
+    if (const std::optional<QString> server = LostServer(connection.database().driver()))
+        throw StoreUnreachableError(QStringLiteral("与数据库服务器 %1 的连接已断开：%2").arg(*server, message.trimmed()));
+    throw StoreError(message.trimmed());
+}
+
+}  // namespace
+
+std::unique_ptr<DatabaseConnection> OpenStoreFile(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFileInfo(path).isFile())
+        throw StoreError(QStringLiteral("文件 %1 不存在").arg(shown));
+    std::unique_ptr<DatabaseConnection> connection;
+    QStringList columns;
+    try {
+        connection = std::make_unique<DatabaseConnection>(path, DatabaseConnection::FileAccess::ReadOnly);
+        QSqlQuery info = connection->run(QStringLiteral("SELECT name FROM pragma_table_info('发票报销')"));
+        while (DatabaseConnection::next(info))
+            columns << info.value(0).toString();
+    } catch (const StoreError& error) {
+        throw StoreError(QStringLiteral("%1 不是可读的 SQLite 数据库：%2").arg(shown, error.message()));
+    }
+    if (columns.isEmpty())
+        throw StoreError(QStringLiteral("%1 中没有表 发票报销").arg(shown));
+    QStringList missing;
+    for (const QString& column : CopyColumns.split(QStringLiteral(", "))) {
+        if (!columns.contains(column))
+            missing << column;
+    }
+    if (!missing.isEmpty())
+        throw StoreError(QStringLiteral("%1 的表 发票报销 缺少列：%2").arg(shown, missing.join(QStringLiteral("、"))));
+    return connection;
+}
+
+QSqlQuery SelectRows(const DatabaseConnection& connection)
+{
+    return connection.run(connection.onServer() ? ServerSelect : SqliteSelect);
+}
+
+bool NextRow(QSqlQuery& rows, CopiedRow& row)
+{
+    if (!DatabaseConnection::next(rows))
+        return false;
+    for (int i = 0; i < int(row.size()); ++i) {
+        const QVariant value = rows.value(i);
+        if (value.isNull()) {
+            row[size_t(i)] = QVariant();
+            continue;
+        }
+        // An empty text stays empty text, never NULL.
+        const QString text = value.toString();
+        row[size_t(i)] = text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+    }
+    return true;
+}
+
+qint64 CountRows(const DatabaseConnection& connection)
+{
+    QSqlQuery query = connection.run(QStringLiteral("SELECT count(*) FROM 发票报销"));
+    return DatabaseConnection::next(query) ? query.value(0).toLongLong() : 0;
+}
+
+SqliteRowWriter::SqliteRowWriter(const DatabaseConnection& connection)
+    : insert_(connection.prepare(QStringLiteral("INSERT INTO 发票报销 (") + CopyColumns
+                                 + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?)")))
+{
+}
+
+void SqliteRowWriter::write(const CopiedRow& row)
+{
+    DatabaseConnection::exec(insert_, QVariantList(row.begin(), row.end()));
+}
+
+ServerRowWriter::ServerRowWriter(const DatabaseConnection& connection, Conflicts conflicts, bool keepKeys)
+    : connection_(connection), conflicts_(conflicts), keepKeys_(keepKeys)
+{
+    // The session's own tables (pg_temp comes before the company's schema).
+    connection_.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + StagingTable
+                        + QStringLiteral(" (LIKE 发票报销) ON COMMIT DELETE ROWS"));
+    if (keepKeys_)
+        connection_.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + KeptKeysTable
+                            + QStringLiteral(" (发票代码 text NOT NULL, 发票号码 text NOT NULL)"));
+}
+
+void ServerRowWriter::write(const CopiedRow& row)
+{
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i > 0)
+            data_ += '\t';
+        appendCopyField(data_, row[i]);
+    }
+    data_ += '\n';
+    ++pending_;
+}
+
+qint64 ServerRowWriter::flush()
+{
+    send();
+    QString insert = QStringLiteral("INSERT INTO 发票报销 (%1) SELECT %1 FROM %2").arg(CopyColumns, StagingTable);
+    if (conflicts_ == Conflicts::SkipStored)
+        insert += QStringLiteral(" ON CONFLICT (发票代码, 发票号码) DO NOTHING");
+    if (!keepKeys_)
+        return connection_.run(insert).numRowsAffected();
+    // One statement: the rows and the keys.
+    QSqlQuery moved = connection_.run(QStringLiteral("WITH added AS (%1 RETURNING 1), kept AS (INSERT INTO %2 "
+                                                     "SELECT 发票代码, 发票号码 FROM %3) SELECT count(*) FROM added")
+                                          .arg(insert, KeptKeysTable, StagingTable));
+    return DatabaseConnection::next(moved) ? moved.value(0).toLongLong() : 0;
+}
+
+void ServerRowWriter::send()
+{
+    if (pending_ == 0)
+        return;
+    pending_ = 0;
+    PGconn* server = serverHandle(connection_);
+    const QByteArray copy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(StagingTable, CopyColumns).toUtf8();
+    PGresult* result = PQexec(server, copy.constData());
+    const bool copying = PQresultStatus(result) == PGRES_COPY_IN;
+    PQclear(result);
+    if (!copying)
+        failCopy(connection_, QString::fromUtf8(PQerrorMessage(server)));
+    bool sent = PQputCopyData(server, data_.constData(), int(data_.size())) == 1;
+    sent = PQputCopyEnd(server, sent ? nullptr : "the rows could not be sent") == 1 && sent;
+    data_.clear();
+    // Every result is read, so that the connection is ready for the next statement.
+    QString error = sent ? QString() : QString::fromUtf8(PQerrorMessage(server));
+    while ((result = PQgetResult(server))) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty())
+            error = QString::fromUtf8(PQresultErrorMessage(result));
+        PQclear(result);
+    }
+    if (!error.isEmpty())
+        failCopy(connection_, error);
+}
+
+qint64 ServerRowWriter::missingKeys() const
+{
+    QSqlQuery query = connection_.run(QStringLiteral("SELECT count(*) FROM %1 AS k WHERE NOT EXISTS (SELECT 1 FROM 发票报销 AS s "
+                                                     "WHERE s.发票代码 = k.发票代码 AND s.发票号码 = k.发票号码)")
+                                          .arg(KeptKeysTable));
+    return DatabaseConnection::next(query) ? query.value(0).toLongLong() : 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The pieces the store's copies are made of: a row of 发票报销 as it travels
+// between stores, reading the rows of either engine, and writing them into
+// either engine.
+#include <QByteArray>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <memory>
+
+class DatabaseConnection;
+
+// The eight columns in CopyColumns' order, each NULL (an invalid QVariant) or
+// text. 开票金额 is decimal text exact to the cent, 报销方式 the integer's digits.
+using CopiedRow = std::array<QVariant, 8>;
+
+// "发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式, 校验码"
+extern const QString CopyColumns;
+
+// A store file opened only for reading (a backup, a store to move to the
+// server), after checking that it is an SQLite database whose table 发票报销
+// has every column. Throws StoreError naming the file and what is wrong.
+std::unique_ptr<DatabaseConnection> OpenStoreFile(const QString& path);
+
+// Every row of 发票报销 on the connection; the caller holds the transaction
+// whose snapshot they come from.
+QSqlQuery SelectRows(const DatabaseConnection& connection);
+// The next row of SelectRows' query; false after the last. Throws on a failed read.
+bool NextRow(QSqlQuery& rows, CopiedRow& row);
+// count(*) of 发票报销: the rows themselves, not the counter.
+qint64 CountRows(const DatabaseConnection& connection);
+
+// Writes rows into 发票报销 of a SQLite store, inside the caller's transaction.
+class SqliteRowWriter {
+public:
+    explicit SqliteRowWriter(const DatabaseConnection& connection);
+    void write(const CopiedRow& row);
+
+private:
+    QSqlQuery insert_;
+};
+
+// Writes rows into 发票报销 of the company's schema on the server: they are
+// sent with COPY into a temporary table of the session, emptied at every
+// commit, and moved by one INSERT … SELECT at the flush.
+class ServerRowWriter {
+public:
+    enum class Conflicts { Fail, SkipStored };
+    // keepKeys: every key flushed is also kept in a temporary table, for MissingKeys.
+    ServerRowWriter(const DatabaseConnection& connection, Conflicts conflicts, bool keepKeys = false);
+    void write(const CopiedRow& row);
+    qint64 pending() const { return pending_; }
+    // Sends the rows written so far to the temporary table.
+    void send();
+    // Sends the rest and moves every row sent in the caller's transaction,
+    // once for each transaction; returns how many were inserted.
+    qint64 flush();
+    // How many of the kept keys 发票报销 does not hold.
+    qint64 missingKeys() const;
+
+private:
+    const DatabaseConnection& connection_;
+    Conflicts conflicts_;
+    bool keepKeys_;
+    QByteArray data_;
+    qint64 pending_ = 0;
+};

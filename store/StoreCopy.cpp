@@ -1,0 +1,278 @@
+#include "store/StoreCopy.h"
+
+#include "base/ProgramContext.h"
+#include "store/CompanyFolder.h"
+#include "store/DatabaseConnection.h"
+#include "store/RowCopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+// 1 MiB a step with SQLite's usual pages.
+constexpr int PagesPerStep = 256;
+constexpr qint64 RowsPerBatch = 5000;
+// On the server the counter's trigger updates its one row once for each row
+// inserted, at a cost that grows with the square of the rows of a
+// transaction: the move's batches stay small.
+constexpr qint64 RowsPerServerBatch = 1000;
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// A new file beside the target that a copy is written into; renamed to the
+// target when complete, removed otherwise.
+class PartialFile {
+public:
+    explicit PartialFile(const QString& target) : target_(QFileInfo(target).absoluteFilePath())
+    {
+        if (QFileInfo::exists(target_) || QFileInfo(target_).isSymLink())
+            throw StoreError(QStringLiteral("备份文件 %1 已存在，不会覆盖").arg(shown(target_)));
+        QTemporaryFile file(target_ + QStringLiteral(".XXXXXX.part"));
+        file.setAutoRemove(false);
+        if (!file.open())
+            throw StoreError(QStringLiteral("无法建立备份文件 %1：%2").arg(shown(target_), file.errorString()));
+        path_ = file.fileName();
+    }
+    ~PartialFile()
+    {
+        if (committed_)
+            return;
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(path_ + QLatin1String(suffix));
+    }
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+
+    const QString& path() const { return path_; }
+    void commit()
+    {
+        // rename never replaces a file that appeared meanwhile.
+        if (QFileInfo::exists(target_) || !QFile::rename(path_, target_))
+            throw StoreError(QStringLiteral("无法建立备份文件 %1：%2")
+                                 .arg(shown(target_), QFileInfo::exists(target_) ? QStringLiteral("文件已存在")
+                                                                                 : QStringLiteral("无法改名")));
+        committed_ = true;
+    }
+
+private:
+    QString target_;
+    QString path_;
+    bool committed_ = false;
+};
+
+sqlite3* sqliteHandle(const DatabaseConnection& connection)
+{
+    const QVariant handle = connection.database().driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw StoreError(QStringLiteral("not a SQLite connection"));
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// A SQLite file as written by the copy: one file, no journal beside it.
+void closeAsOneFile(const DatabaseConnection& connection)
+{
+    QSqlQuery mode = connection.run(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    if (!DatabaseConnection::next(mode) || mode.value(0).toString() != QLatin1String("delete"))
+        throw StoreError(QStringLiteral("cannot leave WAL mode"));
+}
+
+void backupSqlite(const ProgramContext& context, const QString& partial, const CopyProgress& progress)
+{
+    const DatabaseConnection source(context);
+    // One read transaction over every step: the copy is one moment of the
+    // store and never starts over, while desks keep writing (WAL).
+    source.begin();
+    source.run(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    const DatabaseConnection destination(partial, DatabaseConnection::FileAccess::Create);
+    sqlite3* to = sqliteHandle(destination);
+    // Finished however the steps end, a progress report that throws included.
+    std::unique_ptr<sqlite3_backup, int (*)(sqlite3_backup*)> backup(
+        sqlite3_backup_init(to, "main", sqliteHandle(source), "main"), sqlite3_backup_finish);
+    if (!backup)
+        throw StoreError(QString::fromUtf8(sqlite3_errmsg(to)));
+    int status = SQLITE_OK;
+    do {
+        status = sqlite3_backup_step(backup.get(), PagesPerStep);
+        if (progress)
+            progress(sqlite3_backup_pagecount(backup.get()) - sqlite3_backup_remaining(backup.get()),
+                     sqlite3_backup_pagecount(backup.get()));
+        if (status == SQLITE_BUSY || status == SQLITE_LOCKED)
+            sqlite3_sleep(10);
+    } while (status == SQLITE_OK || status == SQLITE_BUSY || status == SQLITE_LOCKED);
+    backup.reset();  // finished: the destination is free again, its error set
+    if (status != SQLITE_DONE)
+        throw StoreError(QString::fromUtf8(sqlite3_errmsg(to)));
+    source.database().rollback();
+    closeAsOneFile(destination);
+}
+
+void backupServer(const ProgramContext& context, const QString& partial, const CopyProgress& progress)
+{
+    const DatabaseConnection source(context);
+    // Every row as one moment of the store saw it.
+    source.execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    const qint64 total = CountRows(source);
+    CreateDatabase(partial);
+    const DatabaseConnection destination(partial);
+    destination.begin();
+    {
+        SqliteRowWriter writer(destination);
+        QSqlQuery rows = SelectRows(source);
+        CopiedRow row;
+        qint64 done = 0;
+        while (NextRow(rows, row)) {
+            writer.write(row);
+            if (++done % RowsPerBatch == 0 && progress)
+                progress(done, total);
+        }
+    }
+    destination.commit();
+    source.execute(QStringLiteral("COMMIT"));
+    closeAsOneFile(destination);
+    if (progress)
+        progress(total, total);
+}
+
+// Inside the restore's transaction: a store holding rows is refused unless
+// they are to be replaced, and then they go.
+void clearForRestore(const DatabaseConnection& target, bool replace)
+{
+    const qint64 stored = CountRows(target);
+    if (stored == 0)
+        return;
+    if (!replace)
+        throw StoreNotEmptyError(QStringLiteral("数据库中已有 %1 条报销记录，未恢复：只有要求替换时才以备份替换现有记录").arg(stored));
+    target.execute(target.onServer() ? QStringLiteral("TRUNCATE 发票报销") : QStringLiteral("DELETE FROM 发票报销"));
+}
+
+// On the server the counter's trigger would update its one row once for each
+// row in one transaction, which grows with the square of the rows; while the
+// table is locked it is switched off and the counter set once at the end.
+void beginRestore(const DatabaseConnection& target)
+{
+    if (!target.onServer()) {
+        target.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        return;
+    }
+    target.begin();
+    target.execute(QStringLiteral("LOCK TABLE 发票报销 IN ACCESS EXCLUSIVE MODE"));
+    target.execute(QStringLiteral("ALTER TABLE 发票报销 DISABLE TRIGGER 发票报销_增减"));
+}
+
+void finishRestore(const DatabaseConnection& target)
+{
+    if (target.onServer()) {
+        target.execute(QStringLiteral("UPDATE 发票报销_数量 SET 数量 = (SELECT count(*) FROM 发票报销) WHERE id = 1"));
+        target.execute(QStringLiteral("ALTER TABLE 发票报销 ENABLE TRIGGER 发票报销_增减"));
+    }
+    target.commit();
+}
+
+qint64 restoreRows(QSqlQuery& rows, const DatabaseConnection& target, qint64 total, const CopyProgress& progress)
+{
+    CopiedRow row;
+    qint64 done = 0;
+    if (!target.onServer()) {
+        SqliteRowWriter writer(target);
+        while (NextRow(rows, row)) {
+            writer.write(row);
+            if (++done % RowsPerBatch == 0 && progress)
+                progress(done, total);
+        }
+        return done;
+    }
+    ServerRowWriter writer(target, ServerRowWriter::Conflicts::Fail);
+    while (NextRow(rows, row)) {
+        writer.write(row);
+        if (++done % RowsPerBatch == 0) {
+            writer.send();
+            if (progress)
+                progress(done, total);
+        }
+    }
+    writer.flush();
+    return done;
+}
+
+}  // namespace
+
+void BackupStore(const ProgramContext& context, const QString& path, const CopyProgress& progress)
+{
+    PartialFile file(path);
+    if (context.store.onServer())
+        backupServer(context, file.path(), progress);
+    else
+        backupSqlite(context, file.path(), progress);
+    file.commit();
+}
+
+qint64 RestoreStore(const ProgramContext& context, const QString& path, bool replace, const CopyProgress& progress)
+{
+    const std::unique_ptr<DatabaseConnection> source = OpenStoreFile(path);
+    source->begin();
+    const qint64 total = CountRows(*source);
+    QSqlQuery rows = SelectRows(*source);
+    const DatabaseConnection target(context);
+    // Desks wait while the store is replaced.
+    qint64 restored = 0;
+    try {
+        beginRestore(target);
+        clearForRestore(target, replace);
+        restored = restoreRows(rows, target, total, progress);
+        finishRestore(target);
+    } catch (...) {
+        target.database().rollback();
+        throw;
+    }
+    if (progress)
+        progress(total, total);
+    return restored;
+}
+
+MigrationResult MigrateToServer(const QString& sqlitePath, const ProgramContext& serverContext, const CopyProgress& progress)
+{
+    if (!serverContext.store.onServer())
+        throw StoreError(QStringLiteral("迁移的目标须是 PostgreSQL 服务器（config.ini [数据库] Type=postgresql）"));
+    const std::unique_ptr<DatabaseConnection> source = OpenStoreFile(sqlitePath);
+    // One snapshot of the source, however long the move takes.
+    source->begin();
+    MigrationResult result;
+    result.sourceRows = CountRows(*source);
+    ProvisionCompanySchema(serverContext);
+    const DatabaseConnection server(serverContext);
+    ServerRowWriter writer(server, ServerRowWriter::Conflicts::SkipStored, true);
+    const auto commitBatch = [&] {
+        server.begin();
+        result.inserted += writer.flush();
+        server.commit();
+    };
+    QSqlQuery rows = SelectRows(*source);
+    CopiedRow row;
+    qint64 done = 0;
+    while (NextRow(rows, row)) {
+        writer.write(row);
+        if (++done % RowsPerServerBatch == 0) {
+            commitBatch();
+            if (progress)
+                progress(done, result.sourceRows);
+        }
+    }
+    commitBatch();
+    result.alreadyPresent = done - result.inserted;
+    result.missing = writer.missingKeys();
+    result.serverRows = CountRows(server);
+    if (progress)
+        progress(result.sourceRows, result.sourceRows);
+    return result;
+}
