@@ -6,6 +6,7 @@
 #include "store/Reimbursements.h"
 #include "tests/store/EngineCompany.h"
 #include "tests/support/BenchTable.h"
+#include "tests/support/StoredRowTexts.h"
 #include "tests/support/TestFiles.h"
 
 #include <QProcess>
@@ -72,32 +73,14 @@ private:
     ProgramContext context_;
 };
 
-// Every row, each cell as text ("<NULL>" for none), the amount with two decimals; sorted.
-QStringList rowsOf(const DatabaseConnection& connection)
-{
-    const QString amount = connection.onServer() ? QStringLiteral("CAST(round(开票金额, 2) AS text)")
-                                                 : QStringLiteral("CASE WHEN 开票金额 IS NULL THEN NULL ELSE printf('%.2f', 开票金额) END");
-    QSqlQuery query = connection.run(
-        QStringLiteral("SELECT 发票代码, 发票号码, %1, 开票日期, 报销时间, 报销人, 报销方式, 校验码 FROM 发票报销").arg(amount));
-    QStringList rows;
-    while (DatabaseConnection::next(query)) {
-        QStringList cells;
-        for (int i = 0; i < 8; ++i)
-            cells << (query.isNull(i) ? QStringLiteral("<NULL>") : query.value(i).toString());
-        rows << cells.join(u'|');
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
 QStringList rowsOf(const ProgramContext& context)
 {
-    return rowsOf(DatabaseConnection(context));
+    return StoredRowTexts(context);
 }
 
 QStringList rowsOfFile(const QString& path)
 {
-    return rowsOf(DatabaseConnection(path, DatabaseConnection::FileAccess::ReadOnly));
+    return StoredRowTextsOfFile(path);
 }
 
 // Some rows with NULL beside empty text and text that needs escaping.

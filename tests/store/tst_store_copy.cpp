@@ -8,6 +8,7 @@
 #include "store/StoreCopy.h"
 #include "tests/store/EngineCompany.h"
 #include "tests/support/BenchTable.h"
+#include "tests/support/StoredRowTexts.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -52,35 +53,14 @@ void insertRows(const ProgramContext& context, const QList<QVariantList>& rows)
     connection.commit();
 }
 
-// Every row, each cell as text ("<NULL>" for none), the amount with two
-// decimals and the entry method with its stored type; sorted by key.
-QStringList rowsOf(const DatabaseConnection& connection)
-{
-    const QString amount = connection.onServer() ? QStringLiteral("CAST(round(开票金额, 2) AS text)")
-                                                 : QStringLiteral("CASE WHEN 开票金额 IS NULL THEN NULL ELSE printf('%.2f', 开票金额) END");
-    const QString methodType = connection.onServer() ? QStringLiteral("'integer'") : QStringLiteral("typeof(报销方式)");
-    QSqlQuery query = connection.run(QStringLiteral("SELECT 发票代码, 发票号码, %1, 开票日期, 报销时间, 报销人, 报销方式, %2, 校验码 "
-                                                    "FROM 发票报销")
-                                         .arg(amount, methodType));
-    QStringList rows;
-    while (DatabaseConnection::next(query)) {
-        QStringList cells;
-        for (int i = 0; i < 9; ++i)
-            cells << (query.isNull(i) ? QStringLiteral("<NULL>") : query.value(i).toString());
-        rows << cells.join(u'|');
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
 QStringList rowsOf(const ProgramContext& context)
 {
-    return rowsOf(DatabaseConnection(context));
+    return StoredRowTexts(context, true);
 }
 
 QStringList rowsOfFile(const QString& path)
 {
-    return rowsOf(DatabaseConnection(path, DatabaseConnection::FileAccess::ReadOnly));
+    return StoredRowTextsOfFile(path, true);
 }
 
 // The counter the triggers keep, beside count(*).
