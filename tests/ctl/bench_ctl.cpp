@@ -4,6 +4,7 @@
 // folder of a test cluster (scripts/test-postgresql).
 #include "tests/ctl/ControlCompany.h"
 #include "tests/support/BenchTable.h"
+#include "tests/support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,11 +77,5 @@ BENCHMARK(Count)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("FPHX_STAGE_DIR"))
-        qputenv("FPHX_STAGE_DIR", FPHX_STAGE_DIR_DEFAULT);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

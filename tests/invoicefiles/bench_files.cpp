@@ -7,6 +7,7 @@
 #include "tests/invoicefiles/InvoiceFileFixtures.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/BenchMain.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -104,12 +105,5 @@ BENCHMARK(FolderOf100Pdfs)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    if (qEnvironmentVariableIsEmpty("FPHX_STAGE_DIR"))
-        qputenv("FPHX_STAGE_DIR", FPHX_STAGE_DIR_DEFAULT);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "tests/legacy/LegacyFixtures.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/BenchMain.h"
 
 #include <QFile>
 
@@ -26,13 +27,5 @@ BENCHMARK(MigrateTenThousandRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    // Run by hand: the fixtures and the template of this build unless told otherwise.
-    if (qEnvironmentVariableIsEmpty("FPHX_SOURCE_DIR"))
-        qputenv("FPHX_SOURCE_DIR", FPHX_SOURCE_DIR_DEFAULT);
-    if (qEnvironmentVariableIsEmpty("FPHX_STAGE_DIR"))
-        qputenv("FPHX_STAGE_DIR", FPHX_STAGE_DIR_DEFAULT);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/xls/XlsxBuilder.h"
+#include "tests/support/BenchMain.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -207,11 +208,7 @@ BENCHMARK(ReadFirstSheet65000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-#ifdef FPHX_STAGE_DIR_DEFAULT
-    if (qEnvironmentVariableIsEmpty("FPHX_STAGE_DIR"))
-        qputenv("FPHX_STAGE_DIR", FPHX_STAGE_DIR_DEFAULT);
-#endif
+    UseThisBuildByDefault();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     auto fixture = std::make_unique<ProgramFolderFixture>();

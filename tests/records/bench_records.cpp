@@ -17,6 +17,7 @@
 #include "store/SearchPages.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/BenchMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -256,10 +257,7 @@ BENCHMARK(XlsxEveryRow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("FPHX_STAGE_DIR"))
-        qputenv("FPHX_STAGE_DIR", FPHX_STAGE_DIR_DEFAULT);
+    UseThisBuildByDefault();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     folder.emplace();

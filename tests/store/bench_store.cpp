@@ -12,6 +12,7 @@
 #include "store/StoreSession.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/BenchMain.h"
 
 #include <QCoreApplication>
 
@@ -158,11 +159,5 @@ BENCHMARK(Import10000OnServer)->Arg(10000)->Arg(1000000)->Iterations(5)->Unit(be
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("FPHX_STAGE_DIR"))
-        qputenv("FPHX_STAGE_DIR", FPHX_STAGE_DIR_DEFAULT);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

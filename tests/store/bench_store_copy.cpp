@@ -7,6 +7,7 @@
 #include "store/StoreCopy.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/BenchMain.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -97,11 +98,5 @@ BENCHMARK_CAPTURE(BackupAndRestore, server, true)->Arg(1000000)->Iterations(1)->
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("FPHX_STAGE_DIR"))
-        qputenv("FPHX_STAGE_DIR", FPHX_STAGE_DIR_DEFAULT);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }
