@@ -25,6 +25,17 @@ Q_DECLARE_METATYPE(ExportType)
 
 namespace {
 
+// Rows of one integer cell each, 1 to count.
+ExportRowSource numberedRows(int count)
+{
+    return [count, produced = 0](QList<ExportCell>& row) mutable {
+        if (produced == count)
+            return false;
+        row = {qint64(++produced)};
+        return true;
+    };
+}
+
 // A 数电票 without a code, a key with leading zeros, large amounts and empty values.
 QList<QList<ExportCell>> keyRows()
 {
@@ -300,13 +311,7 @@ private slots:
     void xlsLongExportContinuesOnFurtherSheets()
     {
         const int rows = 65535 + 65535 + 3;
-        int produced = 0;
-        const ExportRowSource source = [&produced](QList<ExportCell>& row) {
-            if (produced == rows)
-                return false;
-            row = {qint64(++produced)};
-            return true;
-        };
+        const ExportRowSource source = numberedRows(rows);
         const QString path = dir_.filePath(QStringLiteral("long.xls"));
         QVERIFY_THROWS_NO_EXCEPTION(WriteXlsExport(path, {QStringLiteral("n")}, source));
         FreeXlReader book(path);
@@ -453,13 +458,7 @@ private slots:
     void xlsxBeyondASheetGoesOnInTheNext()
     {
         const int rows = 1048575 + 3;
-        int produced = 0;
-        const ExportRowSource source = [&produced](QList<ExportCell>& row) {
-            if (produced == rows)
-                return false;
-            row = {qint64(++produced)};
-            return true;
-        };
+        const ExportRowSource source = numberedRows(rows);
         const QString path = dir_.filePath(QStringLiteral("beyond.xlsx"));
         QVERIFY_THROWS_NO_EXCEPTION(WriteXlsxExport(path, {QStringLiteral("n")}, source));
         const XlsxFile book(path);
