@@ -3,6 +3,7 @@
 #include "base/ProgramContext.h"
 #include "store/ServerLink.h"
 #include "store/StoreError.h"
+#include "store/StoreMessages.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -26,7 +27,7 @@ QString uniqueName()
 QString errorText(const QSqlError& error)
 {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+    return text.isEmpty() ? QStringLiteral("unknown database error") : StoreMessage(text);
 }
 
 // The error of a failed statement; a server that went away is named, and the
