@@ -7,8 +7,11 @@
 
 bool InstallQtTranslations(QCoreApplication& application)
 {
-    auto* translator = new QTranslator(&application);
     const QLocale chinese(QLocale::Chinese, QLocale::China);
+    // Calendars and file dialogs take their month and day names from the
+    // default locale, which would otherwise follow the session's.
+    QLocale::setDefault(chinese);
+    auto* translator = new QTranslator(&application);
     if (!translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
