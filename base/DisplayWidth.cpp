@@ -1,6 +1,6 @@
 #include "base/DisplayWidth.h"
 
-#include <QStringIterator>
+#include <QList>
 
 #include <unicode/uchar.h>
 
@@ -22,8 +22,7 @@ int widthOf(char32_t character)
 int DisplayWidth(QStringView text)
 {
     int width = 0;
-    QStringIterator characters(text);
-    while (characters.hasNext())
-        width += widthOf(characters.next());
+    for (const char32_t character : text.toUcs4())
+        width += widthOf(character);
     return width;
 }
