@@ -1,9 +1,34 @@
 #include "gui/Translations.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+namespace {
+
+// Texts that Qt's own translations of this version lack, since they moved
+// into a context of their own: the type column of the file dialogs.
+class MissingQtTranslations final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return QString();
+        static const QHash<QByteArray, QString> words{
+            {"Drive", QStringLiteral("驱动器")},   {"Folder", QStringLiteral("文件夹")},
+            {"File Folder", QStringLiteral("文件夹")}, {"Shortcut", QStringLiteral("快捷方式")},
+            {"Alias", QStringLiteral("替身")},     {"Unknown", QStringLiteral("未知")},
+        };
+        return words.value(sourceText);
+    }
+};
+
+}  // namespace
 
 bool InstallQtTranslations(QCoreApplication& application)
 {
@@ -17,5 +42,6 @@ bool InstallQtTranslations(QCoreApplication& application)
         delete translator;
         return false;
     }
-    return QCoreApplication::installTranslator(translator);
+    return QCoreApplication::installTranslator(translator) &&
+           QCoreApplication::installTranslator(new MissingQtTranslations(&application));
 }
