@@ -226,7 +226,7 @@ private slots:
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
         dialogs_->clear();
 
-        const QString chosen = folder_->filePath(QStringLiteral("out.xls"));
+        const QString chosen = folder_->filePath(QStringLiteral("out"));
         dialogs_->fileAnswers.enqueue(chosen);
         dialogs_->filterAnswers.enqueue(TextFilter);
         dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
