@@ -1,5 +1,6 @@
 #pragma once
-#include "desk/InvoiceRecording.h"
+#include "invoice/InvoiceFields.h"
+#include "invoice/InvoiceRecording.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,23 +21,14 @@ struct InvoiceFileReading {
     QString payload;
 };
 
-enum class InvoiceFileOutcome {
-    Recorded,
-    AlreadyRecorded,
-    NotAnInvoice,
-    Unreadable,
-    LookupFailed,
-};
-
+// What a file came to: what reading it found and, when it held an invoice's
+// payload, the recording's result.
 struct InvoiceFileResult {
-    InvoiceFileOutcome outcome = InvoiceFileOutcome::Unreadable;
-    QString invoiceNumber;         // when the file held an invoice
-    StoredReimbursement previous;  // when and for whom, if it was recorded already
-    QString lookupError;
+    InvoiceFileReading::Kind reading = InvoiceFileReading::Kind::Unreadable;
+    std::optional<RecordResult> recording;
+    QString invoiceNumber;
+    bool isRecorded() const { return recording && recording->outcome == RecordOutcome::Recorded; }
 };
-
-// The invoice of a payload that passes the scan's shape check; nothing otherwise.
-std::optional<InvoiceFields> InvoiceOfPayload(const QString& payload);
 
 // Records what was read from a file exactly as a scan of the same payload
 // (报销方式 0) for the reimburser, with a log line naming the file. A failing
@@ -44,7 +36,7 @@ std::optional<InvoiceFields> InvoiceOfPayload(const QString& payload);
 InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession& store, const QString& path,
                                     const InvoiceFileReading& reading, const QString& reimburser);
 
-// The list's text for a result: "报销成功", "已报销 <when> <for whom>", "不是发票", "文件无法读取", "查询失败".
+// The list's text for a result: "报销成功", "已报销 <when> <for whom>", "不是发票", "文件无法读取", "查询失败：<why>".
 QString InvoiceFileOutcomeText(const InvoiceFileResult& result);
 
 // The files to read for paths the operator chose or dropped: a file as it

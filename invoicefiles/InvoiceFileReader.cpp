@@ -1,5 +1,7 @@
 #include "invoicefiles/InvoiceFileReader.h"
 
+#include "invoice/InvoicePayload.h"
+
 // Result::text() gives UTF-8.
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>

@@ -2,6 +2,7 @@
 
 #include "xls/CellText.h"
 #include "xls/SheetCells.h"
+#include "xls/XlsxText.h"
 #include "xls/ZipParts.h"
 
 #include <QDateTime>
@@ -53,7 +54,7 @@ public:
                 if (name() == u"rPh")
                     ++phonetic;
                 else if (name() == u"t" && phonetic == 0) {
-                    text += readElementText();
+                    text += XlsxText::decoded(readElementText());
                     --depth;
                 }
             } else if (token == EndElement) {
@@ -301,7 +302,9 @@ private:
                 damaged(xml_.part(), QStringLiteral("共用文本“%1”").arg(value));
             return book_.strings[index];
         }
-        if (type == u"str" || type == u"inlineStr" || type == u"e")
+        if (type == u"str")
+            return XlsxText::decoded(value);
+        if (type == u"inlineStr" || type == u"e")
             return value;
         if (type == u"b")
             return value.trimmed() == u"1" || value.trimmed() == u"true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");

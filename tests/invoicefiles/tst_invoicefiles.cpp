@@ -2,6 +2,7 @@
 #include "store/DatabaseConnection.h"
 #include "store/StoreSession.h"
 #include "tests/invoicefiles/InvoiceFileFixtures.h"
+#include "tests/support/InvoiceKeyCases.h"
 #include "tests/support/ProgramFolderFixture.h"
 
 #include <QElapsedTimer>
@@ -22,6 +23,8 @@ private slots:
     void fileIsRecordedOrReported_data();
     void fileIsRecordedOrReported();
     void secondReadingIsRefusedWithWhenAndForWhom();
+    void keysThroughTheKeyRule_data();
+    void keysThroughTheKeyRule();
 
 private:
     QString path(const QString& name) const { return files_.filePath(name); }
@@ -65,13 +68,13 @@ QString TestInvoiceFiles::encryptedPdf()
 void TestInvoiceFiles::fileIsRecordedOrReported_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("outcome");  // the list's text
     QTest::addColumn<QString>("code");    // the stored row's key, when one is stored
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("amount");
-    const int recorded = int(InvoiceFileOutcome::Recorded);
-    const int notInvoice = int(InvoiceFileOutcome::NotAnInvoice);
-    const int unreadable = int(InvoiceFileOutcome::Unreadable);
+    const QString recorded = QStringLiteral("报销成功");
+    const QString notInvoice = QStringLiteral("不是发票");
+    const QString unreadable = QStringLiteral("文件无法读取");
     const QString digital = QStringLiteral("24442000000012345678");
     const QString older = QStringLiteral("12345678");
     const QString olderCode = QStringLiteral("044031900111");
@@ -124,7 +127,7 @@ void TestInvoiceFiles::fileIsRecordedOrReported_data()
 void TestInvoiceFiles::fileIsRecordedOrReported()
 {
     QFETCH(QString, file);
-    QFETCH(int, outcome);
+    QFETCH(QString, outcome);
     QFETCH(QString, code);
     QFETCH(QString, number);
     QFETCH(QString, amount);
@@ -138,7 +141,7 @@ void TestInvoiceFiles::fileIsRecordedOrReported()
     const InvoiceFileResult result =
         RecordInvoiceFile(folder.context(), store, file, ReadInvoiceFile(file), QStringLiteral("张三"));
     qInfo("%s: %lld ms", qPrintable(QFileInfo(file).fileName()), timer.elapsed());
-    QCOMPARE(int(result.outcome), outcome);
+    QCOMPARE(InvoiceFileOutcomeText(result), outcome);
 
     DatabaseConnection connection(folder.databasePath());
     QSqlQuery rows = connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 报销方式, 报销人 FROM 发票报销"));
@@ -163,13 +166,55 @@ void TestInvoiceFiles::secondReadingIsRefusedWithWhenAndForWhom()
     const QString file = pdf(QStringLiteral("again.pdf"), {DigitalPayload});
     const InvoiceFileReading reading = ReadInvoiceFile(file);
     StoreSession store(folder.context());
-    QCOMPARE(int(RecordInvoiceFile(folder.context(), store, file, reading, QStringLiteral("张三")).outcome),
-             int(InvoiceFileOutcome::Recorded));
+    QVERIFY(RecordInvoiceFile(folder.context(), store, file, reading, QStringLiteral("张三")).isRecorded());
     const InvoiceFileResult again = RecordInvoiceFile(folder.context(), store, file, reading, QStringLiteral("李四"));
-    QCOMPARE(int(again.outcome), int(InvoiceFileOutcome::AlreadyRecorded));
+    QVERIFY(again.recording);
+    QCOMPARE(int(again.recording->outcome), int(RecordOutcome::AlreadyRecorded));
     const QString text = InvoiceFileOutcomeText(again);
     QVERIFY2(text.startsWith(QStringLiteral("已报销 ")) && text.endsWith(QStringLiteral(" 张三")), qPrintable(text));
-    QCOMPARE(again.previous.reimbursedAt.left(10), QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(again.recording->previous.reimbursedAt.left(10), QDate::currentDate().toString(Qt::ISODate));
+}
+
+void TestInvoiceFiles::keysThroughTheKeyRule_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("storedCode");
+    QTest::addColumn<QString>("storedNumber");
+    for (const InvoiceKeyCase& c : InvoiceKeyCases())
+        QTest::newRow(c.name) << c.code << c.number << c.storedCode << c.storedNumber;
+}
+
+// A file's code carrying a key as written (quoted, so that blanks stay in it)
+// is recorded as the key rule writes it, and the same invoice scanned plainly
+// is then refused; a key that is no invoice's makes it no invoice.
+void TestInvoiceFiles::keysThroughTheKeyRule()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, number);
+    QFETCH(QString, storedCode);
+    QFETCH(QString, storedNumber);
+    const auto payload = [](const QString& c, const QString& n) {
+        return QStringLiteral("01,10,\"%1\",\"%2\",88.50,20190401,1,").arg(c, n);
+    };
+    ProgramFolderFixture folder;
+    StoreSession store(folder.context());
+    const QString file = path(QStringLiteral("key.pdf"));
+    const InvoiceFileResult result = RecordInvoiceFile(
+        folder.context(), store, file, {InvoiceFileReading::Kind::Payload, payload(code, number)}, QStringLiteral("张三"));
+    if (storedNumber.isEmpty()) {
+        QCOMPARE(InvoiceFileOutcomeText(result), QStringLiteral("不是发票"));
+        const DatabaseConnection connection(folder.databasePath());
+        QSqlQuery rows = connection.run(QStringLiteral("SELECT 1 FROM 发票报销"));
+        QVERIFY(!rows.next());
+        return;
+    }
+    QVERIFY(result.isRecorded());
+    QCOMPARE(result.invoiceNumber, storedNumber);
+    QVERIFY(store.find(storedCode, storedNumber));
+    const InvoiceFileResult plain = RecordInvoiceFile(
+        folder.context(), store, file, {InvoiceFileReading::Kind::Payload, payload(storedCode, storedNumber)}, QStringLiteral("李四"));
+    QVERIFY(InvoiceFileOutcomeText(plain).startsWith(QStringLiteral("已报销")));
 }
 
 QTEST_MAIN(TestInvoiceFiles)

@@ -3,7 +3,7 @@
 // role of this test's own so that only its connections are cut, and on a
 // second server the test starts and stops itself.
 #include "base/ProgramContext.h"
-#include "desk/InvoiceRecording.h"
+#include "invoice/InvoiceRecording.h"
 #include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "store/StoreError.h"
@@ -207,8 +207,8 @@ private slots:
         const RecordResult second =
             RecordInvoice(company->context(), store, invoice(QStringLiteral("00000002")), ScannedMethod, QStringLiteral("张三"));
         QCOMPARE(int(second.outcome), int(RecordOutcome::LookupFailed));
-        QVERIFY2(second.lookupError.contains(server.serverText()), qPrintable(second.lookupError));
-        QVERIFY(!second.lookupError.contains(server.password));
+        QVERIFY2(second.problem.contains(server.serverText()), qPrintable(second.problem));
+        QVERIFY(!second.problem.contains(server.password));
         // And again: each operation tries the server afresh and says the same.
         QVERIFY_THROWS_EXCEPTION(StoreUnreachableError, store.count());
         qInfo("the stopped server was reported after %lld ms", timer.elapsed());

@@ -1,5 +1,6 @@
 #include "xls/CompoundFile.h"
 #include "xls/WorkbookReader.h"
+#include "xls/XlsxText.h"
 #include "tests/xls/XlsxBuilder.h"
 
 #include <QFile>
@@ -34,6 +35,8 @@ private slots:
     void refused_data();
     void refused();
     void cellBudgetSpansTheSheets();
+    void escapedText_data();
+    void escapedText();
 };
 
 void XlsxReaderTest::cellKinds()
@@ -61,6 +64,32 @@ void XlsxReaderTest::cellKinds()
     // Built-in 14 and 22, a custom 年月日 format, ISO dates; a styled cell without value is no cell.
     QCOMPARE(sheets[0].rows[2],
              texts({"2019-04-09", "2019-05-02 08:00:00", "2019-04-10", "2019-04-09 08:30:00", "2019-04-10", ""}));
+}
+
+void XlsxReaderTest::escapedText_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("carriage return") << QByteArray("张_x000D_\n三") << QStringLiteral("张\r\n三");
+    QTest::newRow("any character") << QByteArray("_x0041__x4E09_") << QStringLiteral("A三");
+    QTest::newRow("a literal escape") << QByteArray("_x005F_x0041_") << QStringLiteral("_x0041_");
+    QTest::newRow("not hexadecimal") << QByteArray("_x00zz_") << QStringLiteral("_x00zz_");
+    QTest::newRow("cut short") << QByteArray("a_x004") << QStringLiteral("a_x004");
+    QTest::newRow("capital X") << QByteArray("_X0041_") << QStringLiteral("_X0041_");
+}
+
+// Shared, inline and formula texts read as the cell holds them; a literal
+// escape written out comes back as it was.
+void XlsxReaderTest::escapedText()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(QString, text);
+    const QByteArray sheet = XlsxBuilder::sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>"
+                                                   + written + "</t></is></c><c t=\"str\"><v>" + written + "</v></c></row>");
+    const QList<Xls::Sheet> sheets = Xls::readWorkbookFromBytes(
+        XlsxBuilder::workbook({{"Sheet1", sheet}}, "<sst><si><t>" + written + "</t></si></sst>").bytes());
+    QCOMPARE(sheets[0].headings, QStringList({text, text, text}));
+    QCOMPARE(Xls::XlsxText::decoded(Xls::XlsxText::withLiteralEscapesKept(text)), text);
 }
 
 void XlsxReaderTest::sheetsInWorkbookOrder()
