@@ -145,16 +145,18 @@ QStringList keysAndReimbursers()
     QStringList rows;
     for (auto it = firstOfKey.cbegin(); it != firstOfKey.cend(); ++it)
         rows << it.key() + u'|' + it.value();
+    rows.sort();
     return rows;
 }
 
 QStringList storedKeysAndReimbursers(const ProgramContext& context)
 {
     const DatabaseConnection connection(context);
-    QSqlQuery rows = connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 报销人 FROM 发票报销 ORDER BY 1, 2"));
+    QSqlQuery rows = connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 报销人 FROM 发票报销"));
     QStringList texts;
     while (DatabaseConnection::next(rows))
         texts << rows.value(0).toString() + u'|' + rows.value(1).toString() + u'|' + rows.value(2).toString();
+    texts.sort();
     return texts;
 }
 
