@@ -42,10 +42,9 @@ public:
     bool importWorkbook(const QString& path);
 
     // Stores one row. True when stored, false when the invoice is already
-    // stored or the duplicate test failed (reported without an owner window;
-    // the next row tries the database afresh). Throws ImportRowError when
-    // 报销时间 is not a date and time, 开票金额 not a number, or the database
-    // refuses the row.
+    // stored. Throws ImportRowError when 报销时间 is not a date and time,
+    // 开票金额 not a number, the database refuses the row, or the store cannot
+    // be reached or written (each row would fail alike).
     bool importRow(const ImportedRow& row);
     bool isStored(const ImportedRow& row);  // throws ImportRowError when the look-up fails
 
