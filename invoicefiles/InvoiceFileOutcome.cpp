@@ -21,8 +21,9 @@ InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession&
     const std::optional<InvoiceFields> invoice =
         reading.kind == InvoiceFileReading::Kind::Payload ? InvoiceOfPayload(reading.payload) : std::nullopt;
     if (!invoice) {
-        result.outcome = reading.kind == InvoiceFileReading::Kind::Unreadable ? InvoiceFileOutcome::Unreadable
-                                                                               : InvoiceFileOutcome::NotAnInvoice;
+        result.outcome = reading.kind == InvoiceFileReading::Kind::Unreadable     ? InvoiceFileOutcome::Unreadable
+                         : reading.kind == InvoiceFileReading::Kind::NoPermission ? InvoiceFileOutcome::NoPermission
+                                                                                   : InvoiceFileOutcome::NotAnInvoice;
         context.log(QStringLiteral("发票文件：") + path + QStringLiteral("，") + InvoiceFileOutcomeText(result));
         return result;
     }
@@ -56,6 +57,8 @@ QString InvoiceFileOutcomeText(const InvoiceFileResult& result)
         return QStringLiteral("不是发票");
     case InvoiceFileOutcome::Unreadable:
         return QStringLiteral("文件无法读取");
+    case InvoiceFileOutcome::NoPermission:
+        return QStringLiteral("文件无法读取（没有读取权限）");
     case InvoiceFileOutcome::LookupFailed:
         return QStringLiteral("查询失败");
     }
@@ -75,7 +78,7 @@ QStringList InvoiceFilesIn(const QStringList& paths)
         }
         const QDir folder(path);
         for (const QString& name :
-             folder.entryList(patterns, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase))
+             folder.entryList(patterns, QDir::Files | QDir::System, QDir::Name | QDir::IgnoreCase))
             files.append(folder.filePath(name));
     }
     return files;

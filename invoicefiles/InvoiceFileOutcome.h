@@ -14,7 +14,8 @@ struct InvoiceFileReading {
     enum class Kind {
         Payload,     // an invoice-shaped QR payload
         NoInvoice,   // readable, but no QR code with an invoice's payload
-        Unreadable,  // damaged, encrypted, too large, or neither a PDF nor a picture
+        Unreadable,  // damaged, encrypted, too large, neither a PDF nor a picture, or no regular file
+        NoPermission,  // a file this user may not read
     };
     Kind kind = Kind::Unreadable;
     QString payload;
@@ -25,6 +26,7 @@ enum class InvoiceFileOutcome {
     AlreadyRecorded,
     NotAnInvoice,
     Unreadable,
+    NoPermission,
     LookupFailed,
 };
 
@@ -44,9 +46,12 @@ std::optional<InvoiceFields> InvoiceOfPayload(const QString& payload);
 InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession& store, const QString& path,
                                     const InvoiceFileReading& reading, const QString& reimburser);
 
-// The list's text for a result: "报销成功", "已报销 <when> <for whom>", "不是发票", "文件无法读取", "查询失败".
+// The list's text for a result: "报销成功", "已报销 <when> <for whom>", "不是发票", "文件无法读取",
+// "文件无法读取（没有读取权限）", "查询失败".
 QString InvoiceFileOutcomeText(const InvoiceFileResult& result);
 
 // The files to read for paths the operator chose or dropped: a file as it
-// is, a folder's PDFs and pictures (not its subfolders) in name order.
+// is, a folder's PDFs and pictures (not its subfolders) in name order, each
+// named so whatever it is (a FIFO, an unreadable file, a link to nowhere),
+// so that every one of them is listed with its outcome.
 QStringList InvoiceFilesIn(const QStringList& paths);
