@@ -78,7 +78,8 @@ void DeskWindow::typeIntoMemo(int virtualKey, const QString& text)
 
 void DeskWindow::takeScanText()
 {
-    if (!IsScanComplete(scanBuffer_))
+    // A scan completed while a message box is open waits for the box to close.
+    if (!IsScanComplete(scanBuffer_) || keyCapture_->isMessageBoxOpen())
         return;
     const QString text = scanMemo_->toPlainText();
     const std::optional<InvoiceFields> fields = InvoiceFieldsOf(SplitCommaText(text));
@@ -102,9 +103,11 @@ void DeskWindow::recordScan(const InvoiceFields& invoice)
         result = RecordInvoice(context_, *store_, invoice, ScannedMethod, currentReimburser_);
     } catch (const StoreError& error) {
         clearScan();
-        ShowErrorBox(error.message());
+        showBox([&] { ShowErrorBox(error.message()); });
         return;
     }
+    // The next scan may be typed while a message box below is open.
+    clearScan();
     previousReimbursementLabel_->clear();
     switch (result.outcome) {
     case RecordOutcome::Recorded:
@@ -123,7 +126,6 @@ void DeskWindow::recordScan(const InvoiceFields& invoice)
         showStatus(QStringLiteral("查询失败!"), DeskLook::Red);
         break;
     }
-    clearScan();
     // A scan while the result is shown starts the count again, not the timer's phase.
     resetTicks_ = 0;
     if (!resetTimer_->isActive())

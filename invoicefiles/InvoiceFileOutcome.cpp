@@ -26,8 +26,14 @@ InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession&
 QString InvoiceFileOutcomeText(const InvoiceFileResult& result)
 {
     if (!result.recording) {
-        return result.reading == InvoiceFileReading::Kind::Unreadable ? QStringLiteral("文件无法读取")
-                                                                       : QStringLiteral("不是发票");
+        switch (result.reading) {
+        case InvoiceFileReading::Kind::Unreadable:
+            return QStringLiteral("文件无法读取");
+        case InvoiceFileReading::Kind::NoPermission:
+            return QStringLiteral("文件无法读取（没有读取权限）");
+        default:
+            return QStringLiteral("不是发票");
+        }
     }
     switch (result.recording->outcome) {
     case RecordOutcome::Recorded:
@@ -55,7 +61,7 @@ QStringList InvoiceFilesIn(const QStringList& paths)
         }
         const QDir folder(path);
         for (const QString& name :
-             folder.entryList(patterns, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase))
+             folder.entryList(patterns, QDir::Files | QDir::System, QDir::Name | QDir::IgnoreCase))
             files.append(folder.filePath(name));
     }
     return files;

@@ -15,7 +15,8 @@ struct InvoiceFileReading {
     enum class Kind {
         Payload,     // an invoice-shaped QR payload
         NoInvoice,   // readable, but no QR code with an invoice's payload
-        Unreadable,  // damaged, encrypted, too large, or neither a PDF nor a picture
+        Unreadable,  // damaged, encrypted, too large, neither a PDF nor a picture, or no regular file
+        NoPermission,  // a file this user may not read
     };
     Kind kind = Kind::Unreadable;
     QString payload;
@@ -36,9 +37,12 @@ struct InvoiceFileResult {
 InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession& store, const QString& path,
                                     const InvoiceFileReading& reading, const QString& reimburser);
 
-// The list's text for a result: "报销成功", "已报销 <when> <for whom>", "不是发票", "文件无法读取", "查询失败：<why>".
+// The list's text for a result: "报销成功", "已报销 <when> <for whom>", "不是发票", "文件无法读取",
+// "文件无法读取（没有读取权限）", "查询失败：<why>".
 QString InvoiceFileOutcomeText(const InvoiceFileResult& result);
 
 // The files to read for paths the operator chose or dropped: a file as it
-// is, a folder's PDFs and pictures (not its subfolders) in name order.
+// is, a folder's PDFs and pictures (not its subfolders) in name order, each
+// named so whatever it is (a FIFO, an unreadable file, a link to nowhere),
+// so that every one of them is listed with its outcome.
 QStringList InvoiceFilesIn(const QStringList& paths);

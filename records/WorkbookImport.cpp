@@ -154,10 +154,10 @@ bool WorkbookImport::importRow(const ImportedRow& written)
             statements_ = std::make_unique<ReimbursementStatements>(*connection_);
         }
     } catch (const StoreError& error) {
+        // A store that cannot be reached fails every row alike: the import stops here.
         statements_.reset();
         connection_.reset();
-        feedback_.showMessage({error.message(), Failure, ImportMessage::Information, true});
-        return false;
+        throw ImportRowError(error.message());
     }
 
     QString time = ReimbursementTimeNow();

@@ -43,11 +43,10 @@ public:
     bool importWorkbook(const QString& path);
 
     // Stores one row as written in the workbook, its key through the key rule.
-    // True when stored, false when the invoice is already stored or the
-    // duplicate test failed (reported without an owner window; the next row
-    // tries the database afresh). Throws ImportRowError when the key is no
-    // invoice's, 报销时间 is not a date and time, 开票金额 not a number, or the
-    // database refuses the row.
+    // True when stored, false when the invoice is already stored. Throws
+    // ImportRowError when the key is no invoice's, 报销时间 is not a date and
+    // time, 开票金额 not a number, the database refuses the row, or the store
+    // cannot be reached or written (each row would fail alike).
     bool importRow(const ImportedRow& row);
     bool isStored(const ImportedRow& row);  // throws ImportRowError when the look-up fails
 

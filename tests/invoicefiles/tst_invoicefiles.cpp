@@ -10,7 +10,10 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QPainter>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace InvoiceFileFixtures;
 
@@ -25,6 +28,8 @@ private slots:
     void secondReadingIsRefusedWithWhenAndForWhom();
     void keysThroughTheKeyRule_data();
     void keysThroughTheKeyRule();
+    void everyFileOfAFolderIsListedWithItsOutcome();
+    void aPhotoOfFortyMillionPixelsIsRead();
 
 private:
     QString path(const QString& name) const { return files_.filePath(name); }
@@ -215,6 +220,49 @@ void TestInvoiceFiles::keysThroughTheKeyRule()
     const InvoiceFileResult plain = RecordInvoiceFile(
         folder.context(), store, file, {InvoiceFileReading::Kind::Payload, payload(storedCode, storedNumber)}, QStringLiteral("李四"));
     QVERIFY(InvoiceFileOutcomeText(plain).startsWith(QStringLiteral("已报销")));
+}
+
+// A picked folder's files are all listed, whatever they are; a FIFO, a link
+// that loops and a file without read permission are never opened.
+void TestInvoiceFiles::everyFileOfAFolderIsListedWithItsOutcome()
+{
+    QTemporaryDir picked;
+    writePdf(picked.filePath(QStringLiteral("a-invoice.pdf")), {OlderPayload});
+    QCOMPARE(::mkfifo(QFile::encodeName(picked.filePath(QStringLiteral("b-fifo.pdf"))).constData(), 0644), 0);
+    QVERIFY(QFile::link(picked.filePath(QStringLiteral("c-loop.pdf")), picked.filePath(QStringLiteral("c-loop.pdf"))));
+    const QString secret = picked.filePath(QStringLiteral("d-secret.pdf"));
+    writePdf(secret, {DigitalPayload});
+    QVERIFY(QFile::setPermissions(secret, QFileDevice::Permissions()));
+    writeBytes(picked.filePath(QStringLiteral("notes.txt")), "not an invoice file");
+
+    const QStringList files = InvoiceFilesIn({picked.path()});
+    QStringList names;
+    for (const QString& file : files)
+        names << QFileInfo(file).fileName();
+    QCOMPARE(names, (QStringList{"a-invoice.pdf", "b-fifo.pdf", "c-loop.pdf", "d-secret.pdf"}));
+
+    ProgramFolderFixture folder;
+    StoreSession store(folder.context());
+    QStringList outcomes;
+    for (const QString& file : files)
+        outcomes << InvoiceFileOutcomeText(RecordInvoiceFile(folder.context(), store, file, ReadInvoiceFile(file), QStringLiteral("张三")));
+    QCOMPARE(outcomes.mid(0, 3), (QStringList{"报销成功", "文件无法读取", "文件无法读取"}));
+    if (QFileInfo(secret).isReadable())
+        QSKIP("this user reads every file (root): no file without read permission here");
+    QCOMPARE(outcomes[3], QStringLiteral("文件无法读取（没有读取权限）"));
+}
+
+// The reader's promise is 40 million pixels: Qt's own allocation limit (128
+// MiB by default) must not refuse a colour photo below it.
+void TestInvoiceFiles::aPhotoOfFortyMillionPixelsIsRead()
+{
+    QImage photo(7000, 5700, QImage::Format_RGB32);  // 39.9 million pixels
+    photo.fill(Qt::white);
+    const QImage code = printedCode(OlderPayload);
+    QPainter(&photo).drawImage(100, 100, code);
+    const QString file = picture(QStringLiteral("forty.jpg"), photo);
+    const InvoiceFileReading reading = ReadInvoiceFile(file);
+    QCOMPARE(int(reading.kind), int(InvoiceFileReading::Kind::Payload));
 }
 
 QTEST_MAIN(TestInvoiceFiles)

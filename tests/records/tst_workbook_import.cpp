@@ -15,7 +15,9 @@
 #include "xls/WorkbookReader.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -99,7 +101,8 @@ private slots:
     void rowThatCannotBeStoredEndsTheImport();
     void digitalInvoiceKeysAreStoredAsTheyAre();
     void fullDiskCountsAndLogsOnlyStoredRows();
-    void failedDuplicateTestIsShownWithoutOwner();
+    void storeThatCannotBeWrittenStopsOnce_data();
+    void storeThatCannotBeWrittenStopsOnce();
     void unreadableFiles_data();
     void unreadableFiles();
 
@@ -671,17 +674,58 @@ void WorkbookImportTest::fullDiskCountsAndLogsOnlyStoredRows()
         QCOMPARE(logged[i], rows[i][0] + u'-' + rows[i][1]);
 }
 
-void WorkbookImportTest::failedDuplicateTestIsShownWithoutOwner()
+void WorkbookImportTest::storeThatCannotBeWrittenStopsOnce_data()
 {
-    QVERIFY(QFile::remove(folder_->databasePath()));
-    QDir(folder_->companyFolder()).mkdir(QStringLiteral("fpbx.db"));  // a folder where the database should be
+    QTest::addColumn<QString>("store");
+    QTest::newRow("a folder where the database should be") << "folder";
+    QTest::newRow("read-only company folder") << "read-only";
+    QTest::newRow("server that does not run") << "no server";
+}
+
+// Every row would fail alike: the import stops at its first row with one
+// message naming the row, the cause and what was stored.
+void WorkbookImportTest::storeThatCannotBeWrittenStopsOnce()
+{
+    QFETCH(QString, store);
+    const QString path = folder_->filePath("rows.xls");
+    Xls::WorkbookWriter writer;
+    writer.appendRow({QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
+                      QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")});
+    for (int i = 1; i <= 5; ++i)
+        writer.appendRow({QStringLiteral("044031900111"), QStringLiteral("0000000%1").arg(i), 12.5,
+                          QStringLiteral("20190409"), QString(), QStringLiteral("张三")});
+    QCOMPARE(writer.save(path), QString());
+
+    ProgramContext context = folder_->context();
+    QString cause;
+    if (store == "folder") {
+        QVERIFY(QFile::remove(folder_->databasePath()));
+        QDir(folder_->companyFolder()).mkdir(QStringLiteral("fpbx.db"));
+        cause = folder_->databasePath();
+    } else if (store == "read-only") {
+        QFile::setPermissions(folder_->companyFolder(), QFile::ReadOwner | QFile::ExeOwner);
+        if (QFileInfo(folder_->companyFolder()).isWritable()) {
+            QFile::setPermissions(folder_->companyFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSKIP("this user writes every folder (root): fphxctl's test runs it as another user");
+        }
+        cause = QStringLiteral("文件夹“%1”不能写入").arg(QDir::toNativeSeparators(QFileInfo(folder_->companyFolder()).absoluteFilePath()));
+    } else {
+        context.store.engine = StoreSettings::Engine::Postgresql;
+        context.store.host = folder_->filePath("no-server");  // a socket folder where no server listens
+        context.store.databaseName = QStringLiteral("fphx");
+        context.store.user = QStringLiteral("fphx");
+        cause = QStringLiteral("无法连接数据库服务器 ") + context.store.serverText();
+    }
     RecordingFeedback feedback;
-    WorkbookImport import(folder_->context(), feedback);
-    QVERIFY(!import.importRow({"0440019001", "00000001", "1", "20190409", "", "a"}));
+    const bool completed = WorkbookImport(context, feedback).importWorkbook(path);
+    QFile::setPermissions(folder_->companyFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!completed);
     QCOMPARE(feedback.messages.size(), 1);
     QCOMPARE(feedback.messages.first().caption, QStringLiteral("出现异常"));
-    QVERIFY(feedback.messages.first().withoutOwner);
-    QVERIFY(!feedback.messages.first().text.isEmpty());
+    const QString text = feedback.messages.first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("导入在工作表“Sheet1”第 2 行停止：")), qPrintable(text));
+    QVERIFY2(text.contains(cause), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("此前已处理 0 条数据，其中 0 条已导入。")), qPrintable(text));
 }
 
 void WorkbookImportTest::unreadableFiles_data()

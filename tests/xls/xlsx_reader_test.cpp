@@ -37,6 +37,7 @@ private slots:
     void cellBudgetSpansTheSheets();
     void escapedText_data();
     void escapedText();
+    void sharedTextBudget();
 };
 
 void XlsxReaderTest::cellKinds()
@@ -154,6 +155,31 @@ void XlsxReaderTest::refused_data()
     QTest::newRow("number that is none")
         << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("<row><c><v>1,5</v></c></row>")}}).bytes() << big
         << "1,5";
+    QByteArray deep = "<row><c><is>";
+    for (int i = 0; i < 100; ++i)
+        deep += "<r>";
+    QTest::newRow("elements nested 100 deep")
+        << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml(deep + "</is></c></row>")}}).bytes() << big << "嵌套超过 64 层";
+    QByteArray unclosed = XlsxBuilder::sheetXml("").replace("<sheetData>", "<sheetData>" + QByteArray("<x>").repeated(100000));
+    QTest::newRow("100,000 unclosed elements")
+        << XlsxBuilder::workbook({{"S", unclosed}}).bytes() << big << "嵌套超过 64 层";
+    QTest::newRow("styles nested 100 deep")
+        << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("")}}, {},
+                                 "<styleSheet>" + QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100) + "</styleSheet>")
+               .bytes()
+        << big << "嵌套超过 64 层";
+    QTest::newRow("number format of 256 characters")
+        << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("<row><c s=\"0\"><v>1</v></c></row>")}}, {},
+                                 "<styleSheet><numFmts><numFmt numFmtId=\"200\" formatCode=\"" + QByteArray(256, '0')
+                                     + "\"/></numFmts><cellXfs><xf numFmtId=\"200\"/></cellXfs></styleSheet>")
+               .bytes()
+        << big << "超过 255 个字符";
+    XlsxBuilder twice = XlsxBuilder::workbook({{"A", XlsxBuilder::sheetXml("<row><c><v>1</v></c></row>")}});
+    for (auto& [name, xml] : twice.parts) {
+        if (name == "xl/workbook.xml")
+            xml.replace("</sheets>", "<sheet name=\"B\" sheetId=\"2\" r:id=\"rId10\"/></sheets>");
+    }
+    QTest::newRow("two sheet entries naming one part") << twice.bytes() << big << "同一部分";
     QTest::newRow("XML cut short")
         << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("<row><c><v>1</v></c>").chopped(10)}}).bytes() << big
         << "已损坏";
@@ -190,6 +216,26 @@ void XlsxReaderTest::cellBudgetSpansTheSheets()
         QFAIL("held more cells than allowed");
     } catch (const Xls::XlsError& error) {
         QVERIFY2(error.message().contains(QStringLiteral("最多可读取39个单元格")), qPrintable(error.message()));
+    }
+}
+
+// Shared texts are counted in characters as they are read.
+void XlsxReaderTest::sharedTextBudget()
+{
+    QByteArray strings = "<sst>";
+    for (int i = 0; i < 10; ++i)
+        strings += "<si><t>" + QByteArray(10, 'x') + "</t></si>";
+    const QByteArray bytes =
+        XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("<row><c t=\"s\"><v>9</v></c></row>")}}, strings + "</sst>").bytes();
+    Xls::ReadLimits limits;
+    limits.sharedStringCharacters = 100;
+    QCOMPARE(Xls::readWorkbookFromBytes(bytes, limits).first().headings, QStringList{QString(10, u'x')});
+    limits.sharedStringCharacters = 99;
+    try {
+        Xls::readWorkbookFromBytes(bytes, limits);
+        QFAIL("held more shared text than allowed");
+    } catch (const Xls::XlsError& error) {
+        QVERIFY2(error.message().contains(QStringLiteral("共用文本超过99个字符")), qPrintable(error.message()));
     }
 }
 
