@@ -139,7 +139,7 @@ private slots:
         const ControlResult result = company.run({"import", path});
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.out, QString());
-        QVERIFY2(result.err.contains(QStringLiteral("导入在第 3 行停止：开票金额 12.345 不是精确到分的金额\n此前已处理 1 条数据，其中 1 条已导入。")),
+        QVERIFY2(result.err.contains(QStringLiteral("导入在工作表“Sheet1”第 3 行停止：开票金额 12.345 不是精确到分的金额\n此前已处理 1 条数据，其中 1 条已导入。")),
                  qPrintable(result.err));
         QCOMPARE(company.run({"count"}).out, QStringLiteral("1\n"));
     }
