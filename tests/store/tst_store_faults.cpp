@@ -334,8 +334,8 @@ private slots:
         server.signalAll(SIGCONT);
         qInfo("the silent server was reported after %lld ms", waited);
         QCOMPARE(int(silent.outcome), int(RecordOutcome::LookupFailed));
-        QVERIFY2(silent.lookupError.contains(server.settings().serverText()), qPrintable(silent.lookupError));
-        QVERIFY2(silent.lookupError.contains(QStringLiteral("没有应答")), qPrintable(silent.lookupError));
+        QVERIFY2(silent.problem.contains(server.settings().serverText()), qPrintable(silent.problem));
+        QVERIFY2(silent.problem.contains(QStringLiteral("没有应答")), qPrintable(silent.problem));
 
         QCOMPARE(int(RecordInvoice(company.context(), store, invoice(QStringLiteral("00000002")), ScannedMethod,
                                    QStringLiteral("张三"))
