@@ -202,7 +202,7 @@ private slots:
         result = readOnly.run({"import", stored});
         QCOMPARE(result.exitCode, 1);
         const QString companyFolder = QFileInfo(company.context().databasePath()).absolutePath();
-        QVERIFY2(result.err.contains(QStringLiteral("导入在第 2 行停止：文件夹“%1”不能写入").arg(companyFolder)), qPrintable(result.err));
+        QVERIFY2(result.err.contains(QStringLiteral("导入在工作表“Sheet1”第 2 行停止：文件夹“%1”不能写入").arg(companyFolder)), qPrintable(result.err));
         QCOMPARE(result.err.count(QStringLiteral("停止")), 1);
         QCOMPARE(readOnly.run({"count"}).out, QStringLiteral("1\n"));
     }
