@@ -14,11 +14,15 @@ std::optional<ProgramContext> StartupCheck(const QString& programFolder)
         return std::nullopt;
     }
     const ProgramContext& context = *company;
-    // An older installation's database comes over into the embedded store only.
+    // An older installation's database becomes the embedded store's file, or
+    // comes over onto the server once the company's schema is there.
     if (!context.store.onServer())
         MigrateLegacyAtStartup(context);
-    if (ProvisionCompanyFolder(context, &failure))
+    if (ProvisionCompanyFolder(context, &failure)) {
+        if (context.store.onServer())
+            MigrateLegacyAtStartup(context);
         return context;
+    }
     // A server that cannot be reached, or refuses the company, is named.
     if (context.store.onServer())
         throw StoreError(failure);

@@ -3,6 +3,7 @@
 #include "base/AppError.h"
 #include "base/platform/SharedFolder.h"
 #include "base/CompanySettings.h"
+#include "legacy/LegacyMigration.h"
 #include "store/CompanyFolder.h"
 #include "store/StoreError.h"
 
@@ -11,10 +12,11 @@
 
 namespace {
 
+// An older installation's history not yet carried over would make every
+// answer short of it.
 void refuseOlderDatabase(const ProgramContext& context)
 {
-    const QString older = context.companyFolder() + QStringLiteral("/fpbx.mdb");
-    if (QFileInfo::exists(older) && !QFileInfo::exists(context.databasePath()))
+    if (LegacyHistoryPending(context))
         throw AppError(QStringLiteral("公司文件夹 %1 中是旧版本的数据库 fpbx.mdb，尚未迁移：请先启动一次 Fphx 迁移旧数据库")
                            .arg(QDir::toNativeSeparators(context.companyFolder())));
 }
@@ -31,11 +33,14 @@ ProgramContext LoadControlContext(const QString& programFolder)
     const std::optional<ProgramContext> company = ReadCompanySettings(programFolder, &failure);
     if (!company)
         throw AppError(failure);
+    // On SQLite before provisioning, which would put an empty fpbx.db beside it.
     if (!company->store.onServer())
         refuseOlderDatabase(*company);
     if (!ProvisionCompanyFolder(*company, &failure))
         throw StoreError(failure.isEmpty() ? QStringLiteral("无法准备公司数据库 %1").arg(QDir::toNativeSeparators(company->databasePath()))
                                            : failure);
+    if (company->store.onServer())
+        refuseOlderDatabase(*company);
     if (!company->store.onServer() && !QFileInfo::exists(company->databasePath()))
         throw StoreError(QStringLiteral("数据库文件 %1 不存在，程序文件夹中也没有模板数据库")
                              .arg(QDir::toNativeSeparators(company->databasePath())));

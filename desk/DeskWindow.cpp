@@ -183,7 +183,7 @@ QString DeskWindow::countRecords()
     try {
         return store_->count();
     } catch (const StoreError& error) {
-        Dialogs::current().message(this, error.message(), QStringLiteral("出现异常"), QMessageBox::Information);
+        showBox([&] { Dialogs::current().message(this, error.message(), QStringLiteral("出现异常"), QMessageBox::Information); });
         context_.log(QStringLiteral("获取扫描总数异常：") + error.message());
         return QStringLiteral("0");
     }
@@ -191,5 +191,15 @@ QString DeskWindow::countRecords()
 
 void DeskWindow::showLookupError(const QString& message)
 {
-    Dialogs::current().message(nullptr, message, QStringLiteral("出现异常"), QMessageBox::Information);
+    showBox([&] { Dialogs::current().message(nullptr, message, QStringLiteral("出现异常"), QMessageBox::Information); });
+}
+
+void DeskWindow::showBox(const std::function<void()>& show)
+{
+    const bool nested = keyCapture_->isMessageBoxOpen();
+    keyCapture_->setMessageBoxOpen(true);
+    show();
+    keyCapture_->setMessageBoxOpen(nested);
+    if (!nested && IsScanComplete(scanBuffer_))
+        QTimer::singleShot(0, this, &DeskWindow::takeScanText);
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class ClickableLabel;
@@ -111,6 +112,10 @@ private:
     // The counter's text: on failure "0" after the database's message and a log line.
     QString countRecords();
     void showLookupError(const QString& message);
+    // Shows a message box of the desk. While it is open the scanner's keys
+    // still go to the scan; a scan completed meanwhile is recorded once the
+    // box has closed.
+    void showBox(const std::function<void()>& show);
 
     ProgramContext context_;
     QString inputDeviceRoot_;

@@ -104,11 +104,8 @@ void DeskWindow::recordInvoiceFile(const QString& path, const InvoiceFileReading
         fileList_->addResult(path, error.message(), false);
         return;
     }
-    QString text = InvoiceFileOutcomeText(result);
-    if (result.outcome == InvoiceFileOutcome::LookupFailed)
-        text += QStringLiteral("：") + result.lookupError;
-    fileList_->addResult(path, text, result.outcome == InvoiceFileOutcome::Recorded);
-    if (result.outcome == InvoiceFileOutcome::Recorded)
+    fileList_->addResult(path, InvoiceFileOutcomeText(result), result.isRecorded());
+    if (result.isRecorded())
         showCount();
 }
 

@@ -3,7 +3,7 @@
 
 #include "base/AppError.h"
 #include "desk/AddReimburserDialog.h"
-#include "desk/InvoiceRecording.h"
+#include "invoice/InvoiceRecording.h"
 #include "desk/ManualEntry.h"
 #include "desk/ReimburserFile.h"
 #include "gui/Dialogs.h"
@@ -61,8 +61,12 @@ void DeskWindow::submitManualEntry()
         manualResultLabel_->setText(QStringLiteral("已报销！"));
         manualPreviousReimbursementLabel_->setText(PreviousReimbursementText(result.previous));
         break;
+    case RecordOutcome::NotAnInvoice:
+        // The submission's own checks refuse such keys first; nothing was recorded.
+        Dialogs::current().message(this, result.problem, QStringLiteral("提示"), QMessageBox::NoIcon, QMessageBox::Ok);
+        return;
     case RecordOutcome::LookupFailed:
-        showLookupError(result.lookupError);
+        showLookupError(result.problem);
         // The operator retries once the database answers again: the fields stay.
         manualResultLabel_->setText(QStringLiteral("查询失败！"));
         return;

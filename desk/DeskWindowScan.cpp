@@ -2,9 +2,10 @@
 // hidden memo that collects a payload and the recording of a complete scan.
 #include "desk/DeskWindow.h"
 
-#include "desk/CommaText.h"
+#include "invoice/CommaText.h"
+#include "invoice/InvoicePayload.h"
 #include "desk/DeskLook.h"
-#include "desk/InvoiceRecording.h"
+#include "invoice/InvoiceRecording.h"
 #include "desk/ScanKeyboardCapture.h"
 #include "desk/ScanKeys.h"
 #include "gui/GuardedApplication.h"
@@ -77,13 +78,15 @@ void DeskWindow::typeIntoMemo(int virtualKey, const QString& text)
 
 void DeskWindow::takeScanText()
 {
-    if (!IsScanComplete(scanBuffer_))
+    // A scan completed while a message box is open waits for the box to close.
+    if (!IsScanComplete(scanBuffer_) || keyCapture_->isMessageBoxOpen())
         return;
     const QString text = scanMemo_->toPlainText();
-    const std::optional<InvoiceFields> invoice = InvoiceFieldsOf(SplitCommaText(text));
-    if (invoice)
+    const std::optional<InvoiceFields> fields = InvoiceFieldsOf(SplitCommaText(text));
+    if (fields)
         context_.log(QStringLiteral("扫描结果：") + payloadForLog(text));
-    if (!invoice || !HasInvoiceShape(*invoice)) {
+    const std::optional<InvoiceFields> invoice = fields ? ShapedInvoice(*fields) : std::nullopt;
+    if (!invoice) {
         previousReimbursementLabel_->clear();
         scannedNumberLabel_->setText(QStringLiteral("您扫的不是发票信息！"));
         clearScan();
@@ -100,9 +103,11 @@ void DeskWindow::recordScan(const InvoiceFields& invoice)
         result = RecordInvoice(context_, *store_, invoice, ScannedMethod, currentReimburser_);
     } catch (const StoreError& error) {
         clearScan();
-        ShowErrorBox(error.message());
+        showBox([&] { ShowErrorBox(error.message()); });
         return;
     }
+    // The next scan may be typed while a message box below is open.
+    clearScan();
     previousReimbursementLabel_->clear();
     switch (result.outcome) {
     case RecordOutcome::Recorded:
@@ -113,12 +118,14 @@ void DeskWindow::recordScan(const InvoiceFields& invoice)
         showStatus(QStringLiteral("已报销!"), DeskLook::Red);
         previousReimbursementLabel_->setText(PreviousReimbursementText(result.previous));
         break;
+    case RecordOutcome::NotAnInvoice:
+        scannedNumberLabel_->setText(QStringLiteral("您扫的不是发票信息！"));
+        break;
     case RecordOutcome::LookupFailed:
-        showLookupError(result.lookupError);
+        showLookupError(result.problem);
         showStatus(QStringLiteral("查询失败!"), DeskLook::Red);
         break;
     }
-    clearScan();
     // A scan while the result is shown starts the count again, not the timer's phase.
     resetTicks_ = 0;
     if (!resetTimer_->isActive())

@@ -1,7 +1,6 @@
 #include "desk/ManualEntry.h"
 
-#include "base/Codec.h"
-#include "desk/InvoiceRecording.h"
+#include "invoice/InvoiceKey.h"
 
 namespace ManualEntry {
 
@@ -12,18 +11,23 @@ bool AcceptsTypedCharacter(QChar c)
 
 QString CheckSubmission(const QString& code, const QString& number, const QString& reimburser)
 {
+    // Blanks around a pasted key and full-width digits are the key rule's to forgive.
+    const QString codeDigits = NormalizedKeyText(code);
+    const QString numberDigits = NormalizedKeyText(number);
     // A fully digital invoice has no code.
-    const bool fullyDigital = code.isEmpty() && IsFullyDigitalNumber(number);
-    if (code.isEmpty() && !fullyDigital)
+    const bool fullyDigital = codeDigits.isEmpty() && IsFullyDigitalNumber(numberDigits);
+    if (codeDigits.isEmpty() && !fullyDigital)
         return QStringLiteral("请输入发票代码！");
-    const qsizetype codeLength = Codec::byteLength(code);
-    if (!fullyDigital && (codeLength > 12 || codeLength < 10))
+    if (!fullyDigital && (codeDigits.size() > 12 || codeDigits.size() < 10))
         return QStringLiteral("请输入正确的发票代码！");
-    if (number.isEmpty())
+    if (numberDigits.isEmpty())
         return QStringLiteral("请输入发票号码！");
-    const qsizetype numberLength = Codec::byteLength(number);
-    if (numberLength != 8 && numberLength != 20)
+    if (numberDigits.size() != 8 && numberDigits.size() != 20)
         return QStringLiteral("请输入正确的发票号码！");
+    const KeyCheck key = CheckInvoiceKey(code, number);
+    if (!key.key)
+        return key.problem.startsWith(QStringLiteral("发票代码")) ? QStringLiteral("请输入正确的发票代码！")
+                                                                : QStringLiteral("请输入正确的发票号码！");
     if (reimburser.isEmpty())
         return QStringLiteral("请选择报销人！");
     return QString();

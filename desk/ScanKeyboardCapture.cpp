@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QWidget>
 #include <QWindow>
 
@@ -70,19 +71,58 @@ bool ScanKeyboardCapture::belongsToDeskWindow(QObject* receiver) const
     return false;
 }
 
+void ScanKeyboardCapture::setMessageBoxOpen(bool open)
+{
+    messageBoxOpen_ = open;
+}
+
+bool ScanKeyboardCapture::belongsToMessageBox(QObject* receiver) const
+{
+    if (!messageBoxOpen_)
+        return false;
+    const auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+        return false;
+    if (const QWindow* window = qobject_cast<QWindow*>(receiver))
+        return box->windowHandle() == window;
+    const QWidget* widget = qobject_cast<QWidget*>(receiver);
+    return widget && widget->window() == box;
+}
+
+bool ScanKeyboardCapture::answersMessageBox(const QKeyEvent& key) const
+{
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Space:
+    case Qt::Key_Tab:
+        return !scanKeyTaken_ || key.timestamp() - lastScanKeyTime_ > ScanKeyGapMs;
+    default:
+        return false;
+    }
+}
+
 bool ScanKeyboardCapture::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
-    if (!belongsToDeskWindow(watched))
-        return false;
     const auto& key = *static_cast<QKeyEvent*>(event);
+    if (!belongsToDeskWindow(watched)) {
+        if (!belongsToMessageBox(watched) || (type == QEvent::KeyPress && answersMessageBox(key)))
+            return false;
+    }
     if (type == QEvent::KeyPress) {
-        if (const std::optional<int> virtualKey = VirtualKeyOf(key.key(), key.modifiers().testFlag(Qt::KeypadModifier)))
+        if (const std::optional<int> virtualKey = VirtualKeyOf(key.key(), key.modifiers().testFlag(Qt::KeypadModifier))) {
             pressed_.press(keyIdOf(key), *virtualKey, key.text());
+            lastScanKeyTime_ = key.timestamp();
+            scanKeyTaken_ = true;
+        }
     } else if (const std::optional<ScanKey> taken = pressed_.release(keyIdOf(key))) {
         handler_(taken->virtualKey, taken->text);
+    } else if (!belongsToDeskWindow(watched)) {
+        return false;  // the release of a key the box took
     }
     return true;
 }

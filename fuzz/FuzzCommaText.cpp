@@ -1,4 +1,4 @@
-#include "desk/CommaText.h"
+#include "invoice/CommaText.h"
 #include "fuzz/FuzzEntryPoints.h"
 
 int FuzzCommaText(const uint8_t* data, size_t size)

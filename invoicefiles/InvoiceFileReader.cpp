@@ -1,11 +1,14 @@
 #include "invoicefiles/InvoiceFileReader.h"
 
+#include "invoice/InvoicePayload.h"
+
 // Result::text() gives UTF-8.
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
 #include <poppler/qt6/poppler-qt6.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <cmath>
@@ -76,6 +79,8 @@ InvoiceFileReading readPdf(const QString& path)
 InvoiceFileReading readPicture(const QString& path)
 {
     QImageReader reader(path);
+    // Qt refuses images above 128 MiB by default; a picture of the promised pixels, 4 bytes each, fits.
+    QImageReader::setAllocationLimit(int(InvoiceFileLimits::MaxPixels * 4 / (1 << 20)) + 1);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
@@ -103,5 +108,12 @@ QString InvoicePayloadInImage(const QImage& image)
 
 InvoiceFileReading ReadInvoiceFile(const QString& path)
 {
+    // Only a regular file is opened: a FIFO or a device would block the
+    // reader or never end, and a link that loops leads nowhere.
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return {Kind::Unreadable, {}};
+    if (!file.isReadable())
+        return {Kind::NoPermission, {}};
     return isPdf(path) ? readPdf(path) : readPicture(path);
 }

@@ -5,7 +5,12 @@
 #include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
+#include "store/RowCopy.h"
+#include "store/ServerHistory.h"
 #include "store/StoreError.h"
+#include "invoice/InvoiceKey.h"
+
+#include <QCryptographicHash>
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +40,14 @@ ReimbursementValues valuesOf(const LegacyRow& row)
     values.entryMethod = row.entryMethod.value_or(QString());
     values.checkCode = textOf(row.checkCode);
     return values;
+}
+
+CopiedRow copiedRowOf(const LegacyRow& row)
+{
+    const ReimbursementValues values = valuesOf(row);
+    const auto textOrNull = [](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); };
+    return {values.invoiceCode, values.invoiceNumber, textOrNull(values.amount.trimmed()), values.invoiceDate,
+            values.reimbursedAt, values.reimburser, textOrNull(values.entryMethod.trimmed()), values.checkCode};
 }
 
 // Whether a was reimbursed before b; a known time comes before none.
@@ -74,22 +87,12 @@ void store(const QString& path, const std::vector<LegacyRow>& rows, const Migrat
     connection.commit();
 }
 
-}  // namespace
-
-std::optional<QString> PendingLegacyDatabase(const ProgramContext& context)
+// Every row of the older file, its keys through the key rule, later rows of
+// the same key dropped. A key that is no invoice's stops the migration: the
+// file is reported and nothing of it is stored.
+std::vector<LegacyRow> readRows(const QString& legacyPath, LegacyMigration& migration, const MigrationProgress& progress)
 {
-    const QString legacyPath = context.companyFolder() + u'/' + LegacyDatabaseName;
-    if (!QFileInfo::exists(legacyPath) || QFileInfo::exists(context.databasePath()))
-        return std::nullopt;
-    return legacyPath;
-}
-
-std::optional<LegacyMigration> MigrateLegacyDatabase(const ProgramContext& context, const MigrationProgress& progress)
-{
-    const std::optional<QString> legacyPath = PendingLegacyDatabase(context);
-    if (!legacyPath)
-        return std::nullopt;
-    LegacyTable table(*legacyPath);
+    LegacyTable table(legacyPath);
     const qint64 total = table.rowCount() * 2;
     if (progress)
         progress(0, total);
@@ -100,9 +103,106 @@ std::optional<LegacyMigration> MigrateLegacyDatabase(const ProgramContext& conte
         if (progress && qint64(rows.size()) % ProgressStep == 0)
             progress(qint64(rows.size()), total);
     });
-    LegacyMigration migration;
+    NormalizeLegacyKeys(rows, legacyPath);
     migration.duplicates = DropLaterDuplicates(rows);
     migration.migrated = qint64(rows.size());
+    return rows;
+}
+
+QString fileDigest(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        throw LegacyError(QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString legacyPathOf(const ProgramContext& context)
+{
+    return context.companyFolder() + u'/' + LegacyDatabaseName;
+}
+
+// The older file's rows onto the company's schema, once for each file.
+std::optional<LegacyMigration> migrateOntoServer(const ProgramContext& context, const MigrationProgress& progress)
+{
+    const QString legacyPath = legacyPathOf(context);
+    if (!QFileInfo::exists(legacyPath))
+        return std::nullopt;
+    const QString digest = fileDigest(legacyPath);
+    if (ServerHoldsHistory(context, digest))
+        return std::nullopt;
+    LegacyMigration migration;
+    try {
+        ServerHistoryWriter writer(context, digest);
+        if (writer.carriedBefore())
+            return std::nullopt;
+        const std::vector<LegacyRow> rows = readRows(legacyPath, migration, progress);
+        const qint64 total = qint64(rows.size()) * 2;
+        qint64 done = qint64(rows.size());
+        for (const LegacyRow& row : rows) {
+            writer.write(copiedRowOf(row));
+            if (++done % ProgressStep == 0 && progress)
+                progress(done, total);
+        }
+        // Keys the server holds already (recorded by a desk since) keep their rows.
+        const qint64 added = writer.finish(QDir::toNativeSeparators(legacyPath));
+        migration.duplicates += migration.migrated - added;
+        migration.migrated = added;
+        if (progress)
+            progress(total, total);
+    } catch (const LegacyError&) {
+        throw;
+    } catch (const AppError& error) {
+        throw LegacyError(QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(legacyPath), error.message()));
+    }
+    return migration;
+}
+
+}  // namespace
+
+void NormalizeLegacyKeys(std::vector<LegacyRow>& rows, const QString& legacyPath)
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const KeyCheck check = CheckInvoiceKey(textOf(rows[i].invoiceCode), textOf(rows[i].invoiceNumber));
+        if (!check.key)
+            throw LegacyError(QStringLiteral("%1：第 %2 行%3，旧数据库未迁移")
+                                  .arg(QDir::toNativeSeparators(legacyPath))
+                                  .arg(i + 1)
+                                  .arg(check.problem));
+        rows[i].invoiceCode = check.key->code;
+        rows[i].invoiceNumber = check.key->number;
+    }
+}
+
+bool LegacyHistoryPending(const ProgramContext& context)
+{
+    const QString legacyPath = legacyPathOf(context);
+    if (!QFileInfo::exists(legacyPath))
+        return false;
+    if (!context.store.onServer())
+        return !QFileInfo::exists(context.databasePath());
+    return !ServerHoldsHistory(context, fileDigest(legacyPath));
+}
+
+std::optional<QString> PendingLegacyDatabase(const ProgramContext& context)
+{
+    const QString legacyPath = legacyPathOf(context);
+    if (!QFileInfo::exists(legacyPath) || QFileInfo::exists(context.databasePath()))
+        return std::nullopt;
+    return legacyPath;
+}
+
+std::optional<LegacyMigration> MigrateLegacyDatabase(const ProgramContext& context, const MigrationProgress& progress)
+{
+    if (context.store.onServer())
+        return migrateOntoServer(context, progress);
+    const std::optional<QString> legacyPath = PendingLegacyDatabase(context);
+    if (!legacyPath)
+        return std::nullopt;
+    LegacyMigration migration;
+    std::vector<LegacyRow> rows = readRows(*legacyPath, migration, progress);
+    const qint64 total = qint64(rows.size()) * 2;
     // Written under another name and renamed when complete: a failure leaves no fpbx.db.
     const QString partialPath = context.databasePath() + QStringLiteral(".migrating");
     try {

@@ -1,7 +1,9 @@
 #include "records/WorkbookImport.h"
 
 #include "records/ImportRules.h"
-#include "base/Codec.h"
+#include "invoice/InvoiceDate.h"
+#include "invoice/InvoiceKey.h"
+#include "invoice/InvoiceRecording.h"
 #include "base/Log.h"
 #include "base/ProgramContext.h"
 #include "store/ReimbursementColumns.h"
@@ -14,11 +16,12 @@
 #include <QSqlDatabase>
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 const QString Prompt = QStringLiteral("提示");
 const QString Failure = QStringLiteral("出现异常");
-const QString ImportedEntryMethod = QStringLiteral("2");
 
 // The column of each heading; empty when the headings break the rule: at least
 // six columns, each named once with one of the seven names.
@@ -46,13 +49,18 @@ QString cell(const QStringList& row, const QHash<QString, int>& columns, const Q
     return text.isNull() ? QStringLiteral("") : text;
 }
 
+bool hasValue(const QStringList& row)
+{
+    return std::any_of(row.cbegin(), row.cend(), [](const QString& cell) { return !cell.isEmpty(); });
+}
+
 ImportedRow rowValues(const QStringList& row, const QHash<QString, int>& columns)
 {
     ImportedRow values;
     values.invoiceCode = cell(row, columns, ReimbursementColumns::InvoiceCode);
-    values.invoiceNumber = WorkbookImport::padLeftZero(cell(row, columns, ReimbursementColumns::InvoiceNumber), 8);
+    values.invoiceNumber = cell(row, columns, ReimbursementColumns::InvoiceNumber);
     values.amount = cell(row, columns, ReimbursementColumns::Amount);
-    values.invoiceDate = cell(row, columns, ReimbursementColumns::InvoiceDate).remove(u'-');
+    values.invoiceDate = StoredInvoiceDate(cell(row, columns, ReimbursementColumns::InvoiceDate));
     values.reimbursedAt = cell(row, columns, ReimbursementColumns::ReimbursedAt);
     values.reimburser = cell(row, columns, ReimbursementColumns::Reimburser);
     return values;
@@ -108,15 +116,6 @@ void WorkbookImport::checkValues(const ImportedRow& row)
         throw ImportRowError(problem);
 }
 
-QString WorkbookImport::padLeftZero(const QString& text, int length)
-{
-    QString padded = text;
-    const qsizetype missing = length - Codec::byteLength(text);
-    if (missing > 0)
-        padded.prepend(QString(missing, QChar('0')));
-    return padded;
-}
-
 QString WorkbookImport::reimbursementTimeFromText(const QString& text)
 {
     static const QStringList formats = {
@@ -140,25 +139,25 @@ QString WorkbookImport::reimbursementTimeFromText(const QString& text)
     return {};
 }
 
-bool WorkbookImport::importRow(const ImportedRow& row)
+bool WorkbookImport::importRow(const ImportedRow& written)
 {
-    // A key that lost digits in the workbook must not even be looked up: it
-    // could match another invoice.
-    for (const auto& [heading, text] : {std::pair{ReimbursementColumns::InvoiceCode, row.invoiceCode},
-                                        std::pair{ReimbursementColumns::InvoiceNumber, row.invoiceNumber}}) {
-        if (QString problem = ImportRules::keyProblem(heading, text); !problem.isEmpty())
-            throw ImportRowError(problem);
-    }
+    // A key that is no invoice's must not even be looked up: it could match another invoice.
+    const KeyCheck key = CheckInvoiceKey(written.invoiceCode, written.invoiceNumber, KeySource::Workbook);
+    if (!key.key)
+        throw ImportRowError(key.problem);
+    ImportedRow row = written;
+    row.invoiceCode = key.key->code;
+    row.invoiceNumber = key.key->number;
     try {
         if (!connection_) {
             connection_ = std::make_unique<DatabaseConnection>(context_);
             statements_ = std::make_unique<ReimbursementStatements>(*connection_);
         }
     } catch (const StoreError& error) {
+        // A store that cannot be reached fails every row alike: the import stops here.
         statements_.reset();
         connection_.reset();
-        feedback_.showMessage({error.message(), Failure, ImportMessage::Information, true});
-        return false;
+        throw ImportRowError(error.message());
     }
 
     QString time = ReimbursementTimeNow();
@@ -180,7 +179,7 @@ bool WorkbookImport::importRow(const ImportedRow& row)
         batchFirstRow_ = currentRow_;
     }
     try {
-        if (!statements_->record({row.invoiceNumber, row.invoiceCode, time, ImportedEntryMethod, QStringLiteral(""),
+        if (!statements_->record({row.invoiceNumber, row.invoiceCode, time, ImportedMethod, QStringLiteral(""),
                                   row.invoiceDate, row.amount.trimmed(), row.reimburser}))
             return false;  // stored before
     } catch (const StoreError& error) {
@@ -200,6 +199,19 @@ bool WorkbookImport::isStored(const ImportedRow& row)
     } catch (const StoreError& error) {
         throw ImportRowError(error.message());
     }
+}
+
+// The rows of a sheet that hold a value, with the row numbers the spreadsheet
+// shows them under: a row of empty cells is no reimbursement and is not counted.
+WorkbookImport::ImportedSheet WorkbookImport::withValues(ImportedSheet imported, const Xls::Sheet& sheet)
+{
+    for (int i = 0; i < int(sheet.rows.size()); ++i) {
+        if (!hasValue(sheet.rows[i]))
+            continue;
+        imported.rows.append(sheet.rows[i]);
+        imported.workbookRows.append(sheet.headingRow + i + 2);
+    }
+    return imported;
 }
 
 // The sheet that holds the row imported at a count of rows from the start.
@@ -224,8 +236,8 @@ void WorkbookImport::showStop(const QString& rowReason)
     // A batch whose commit failed is lost as a whole: the import stops at its first row.
     const int stopRow = lostFromRow_ >= 0 ? lostFromRow_ : currentRow_;
     const ImportedSheet& sheet = sheetOfRow(stopRow);
-    const int workbookRow = sheet.headingRow + (stopRow - sheet.firstRow) + 2;  // as the spreadsheet numbers it
-    const QString where = namesSheets_ ? QStringLiteral("工作表“%1”").arg(sheet.name) : QString();
+    const int workbookRow = sheet.workbookRows[stopRow - sheet.firstRow];
+    const QString where = QStringLiteral("工作表“%1”").arg(sheet.name);
     feedback_.showMessage({QStringLiteral("导入在%1第 %2 行停止：%3\r\n此前已处理 %4 条数据，其中 %5 条已导入。")
                                .arg(where)
                                .arg(workbookRow)
@@ -257,14 +269,13 @@ bool WorkbookImport::importWorkbook(const QString& path)
             skipped << QStringLiteral("“%1”").arg(sheet.name);
             continue;
         }
-        sheets_.append({sheet.name, sheet.headingRow, total, columns, sheet.rows});
-        total += int(sheet.rows.size());
+        sheets_.append(withValues({sheet.name, total, columns, {}, {}}, sheet));
+        total += int(sheets_.last().rows.size());
     }
     if (sheets_.isEmpty()) {
         feedback_.showMessage({QStringLiteral("请选择有效的Excel表！"), Prompt});
         return false;
     }
-    namesSheets_ = workbook.size() > 1;
 
     int failures = 0;
     try {

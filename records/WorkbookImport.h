@@ -2,6 +2,7 @@
 #include "base/ProgramContext.h"
 #include "records/ImportFeedback.h"
 #include "records/RecordsError.h"
+#include "xls/WorkbookReader.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -16,8 +17,8 @@ class ReimbursementStatements;
 
 // The values of one workbook row, as texts.
 struct ImportedRow {
-    QString invoiceCode;   // 发票代码
-    QString invoiceNumber; // 发票号码
+    QString invoiceCode;   // 发票代码, as written
+    QString invoiceNumber; // 发票号码, as written
     QString amount;        // 开票金额
     QString invoiceDate;   // 开票日期
     QString reimbursedAt;  // 报销时间; empty for the time of the import
@@ -41,17 +42,13 @@ public:
     // stopped it and why).
     bool importWorkbook(const QString& path);
 
-    // Stores one row. True when stored, false when the invoice is already
-    // stored or the duplicate test failed (reported without an owner window;
-    // the next row tries the database afresh). Throws ImportRowError when
-    // 报销时间 is not a date and time, 开票金额 not a number, or the database
-    // refuses the row.
+    // Stores one row as written in the workbook, its key through the key rule.
+    // True when stored, false when the invoice is already stored. Throws
+    // ImportRowError when the key is no invoice's, 报销时间 is not a date and
+    // time, 开票金额 not a number, the database refuses the row, or the store
+    // cannot be reached or written (each row would fail alike).
     bool importRow(const ImportedRow& row);
     bool isStored(const ImportedRow& row);  // throws ImportRowError when the look-up fails
-
-    // The text with "0" put in front until it is at least length bytes long
-    // (GB18030 bytes); a longer text is returned unchanged.
-    static QString padLeftZero(const QString& text, int length);
 
     // 报销时间 as written in a workbook, in the stored form "yyyy-MM-dd HH:mm:ss";
     // an empty text when it is no date and time.
@@ -67,11 +64,12 @@ private:
     // A sheet that passed the heading rule.
     struct ImportedSheet {
         QString name;
-        int headingRow = 0;          // the workbook row of its headings
         int firstRow = 0;            // its first row counted over the whole import
         QHash<QString, int> columns; // by heading
-        QList<QStringList> rows;     // shared with the sheet read, not copied
+        QList<QStringList> rows;     // the rows holding a value
+        QList<int> workbookRows;     // each row's number as the spreadsheet shows it
     };
+    static ImportedSheet withValues(ImportedSheet imported, const Xls::Sheet& sheet);
     const ImportedSheet& sheetOfRow(int row) const;
     // Ends a stopped import: commits what it can and tells which row stopped it and why.
     void showStop(const QString& rowReason);
@@ -88,7 +86,6 @@ private:
     QElapsedTimer transactionStarted_;
     QStringList pendingLog_;
     QList<ImportedSheet> sheets_;
-    bool namesSheets_ = false;  // a stop names its sheet when the workbook holds several
     int currentRow_ = 0;      // the row being imported, counted over every sheet from the first data row
     int batchFirstRow_ = 0;   // the first row of the open transaction
     int batchStored_ = 0;     // rows stored in the open transaction

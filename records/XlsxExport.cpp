@@ -4,6 +4,7 @@
 #include "records/ReplacementFile.h"
 #include "records/XlsColumns.h"
 #include "records/XlsxPackageCheck.h"
+#include "xls/XlsxText.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,7 +152,8 @@ private:
     bool writeCell(lxw_row_t row, lxw_col_t column, const ExportCell& cell, lxw_format* format)
     {
         if (const auto* text = std::get_if<QString>(&cell); text && !text->isEmpty())
-            check(worksheet_write_string(sheet_, row, column, text->toUtf8().constData(), format));
+            check(worksheet_write_string(sheet_, row, column,
+                                        Xls::XlsxText::withLiteralEscapesKept(*text).toUtf8().constData(), format));
         else if (const auto* number = std::get_if<double>(&cell))
             check(worksheet_write_number(sheet_, row, column, *number, format));
         else if (const auto* integer = std::get_if<qint64>(&cell))

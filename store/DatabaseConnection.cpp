@@ -1,10 +1,13 @@
 #include "store/DatabaseConnection.h"
 
 #include "base/ProgramContext.h"
+#include "store/AnswerWatch.h"
 #include "store/ServerLink.h"
 #include "store/StoreError.h"
 #include "store/StoreMessages.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -30,26 +33,75 @@ QString errorText(const QSqlError& error)
     return text.isEmpty() ? QStringLiteral("unknown database error") : StoreMessage(text);
 }
 
+// Kept on the driver of a database file opened only for reading because its
+// folder cannot be written.
+const char* const ReadOnlyFolderMark = "fphxReadOnlyFolder";
+
+QString readOnlyFolderOf(const QSqlDriver* driver)
+{
+    return driver ? driver->property(ReadOnlyFolderMark).toString() : QString();
+}
+
+// SQLITE_READONLY, in any of its extended forms.
+bool isWriteRefused(const QSqlError& error)
+{
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number);
+    return number && (code & 0xff) == 8;
+}
+
 // The error of a failed statement; a server that went away is named, and the
 // error tells that what the statement did is unknown.
-[[noreturn]] void fail(const QSqlError& error, const QSqlDriver* driver)
+[[noreturn]] void fail(const QSqlError& error, const QSqlDriver* driver, const AnswerWatch* watch)
 {
-    if (const std::optional<QString> server = LostServer(driver))
+    if (watch && watch->expired()) {
+        MarkSilent(driver);
+        throw StoreUnreachableError(QStringLiteral("数据库服务器 %1 在 %2 秒内没有应答")
+                                        .arg(LostServer(driver).value_or(QString()))
+                                        .arg(AnswerLimitSeconds(driver)));
+    }
+    if (const std::optional<QString> server = LostServer(driver, error))
         throw StoreUnreachableError(
             QStringLiteral("与数据库服务器 %1 的连接已断开：%2").arg(*server, errorText(error).trimmed()));
+    if (const QString folder = readOnlyFolderOf(driver); !folder.isEmpty() && isWriteRefused(error))
+        throw StoreUnreachableError(QStringLiteral("文件夹“%1”不能写入（没有写入权限或只读），数据库只能查询").arg(QDir::toNativeSeparators(folder)));
     throw StoreError(errorText(error));
+}
+
+// Runs one exchange with the server under a watch on its answer; throws the
+// exchange's error when it fails.
+template <typename Run, typename LastError>
+void exchange(const QSqlDriver* driver, Run run, LastError lastError)
+{
+    const std::unique_ptr<AnswerWatch> watch = WatchAnswer(driver);
+    if (!run())
+        fail(lastError(), driver, watch.get());
+}
+
+// libpq's connection options for every server connection: a connection that
+// cannot be made ends after connect_timeout; the keepalives and the TCP user
+// time-out notice a network path that went dead (on TCP only: a socket folder
+// has no network to lose).
+QString serverOptions(const StoreSettings& server, const ServerTimeLimits& limits)
+{
+    return QStringLiteral("connect_timeout=5;sslmode=%1;application_name=Fphx;keepalives=1;keepalives_idle=5;"
+                          "keepalives_interval=2;keepalives_count=2;tcp_user_timeout=9000;"
+                          "options='-c statement_timeout=%2'")
+        .arg(server.sslMode)
+        .arg(limits.statement.count());
 }
 
 }  // namespace
 
-DatabaseConnection::DatabaseConnection(const ProgramContext& context) : name_(uniqueName())
+DatabaseConnection::DatabaseConnection(const ProgramContext& context, const ServerTimeLimits& limits)
+    : name_(uniqueName())
 {
     if (!context.store.onServer()) {
         open(context.databasePath(), FileAccess::ReadWrite);
         return;
     }
     const QString schema = CompanySchemaName(context.taxNumber);
-    openServer(context.store);
+    openServer(context.store, limits);
     try {
         execute(QStringLiteral("SET search_path TO ") + schema);
     } catch (...) {
@@ -58,12 +110,13 @@ DatabaseConnection::DatabaseConnection(const ProgramContext& context) : name_(un
     }
 }
 
-DatabaseConnection::DatabaseConnection(const StoreSettings& server) : name_(uniqueName())
+DatabaseConnection::DatabaseConnection(const StoreSettings& server, const ServerTimeLimits& limits)
+    : name_(uniqueName())
 {
-    openServer(server);
+    openServer(server, limits);
 }
 
-void DatabaseConnection::openServer(const StoreSettings& server)
+void DatabaseConnection::openServer(const StoreSettings& server, const ServerTimeLimits& limits)
 {
     onServer_ = true;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
@@ -72,11 +125,11 @@ void DatabaseConnection::openServer(const StoreSettings& server)
     db.setDatabaseName(server.databaseName);
     db.setUserName(server.user);
     db.setPassword(server.password);
-    // A server that does not answer is reported within seconds, not waited for.
-    db.setConnectOptions(QStringLiteral("connect_timeout=5;sslmode=") + server.sslMode
-                         + QStringLiteral(";application_name=Fphx"));
-    if (db.open())
+    db.setConnectOptions(serverOptions(server, limits));
+    if (db.open()) {
+        SetAnswerLimit(db.driver(), limits.answer);
         return;
+    }
     // The message names the server but never the password.
     const QString message = errorText(db.lastError());
     db = QSqlDatabase();
@@ -108,11 +161,24 @@ DatabaseConnection::DatabaseConnection(const QString& databasePath, FileAccess a
 
 void DatabaseConnection::open(const QString& databasePath, FileAccess access)
 {
+    const QFileInfo file(databasePath);
+    const QString folder = file.absolutePath();
+    const bool folderWritable = QFileInfo(folder).isWritable();
+    QString readOnlyFolder;
+    // In a folder this process cannot write, SQLite could create neither a
+    // journal nor the write-ahead log: the database is only read, and a write
+    // names the folder.
+    if (access == FileAccess::ReadWrite && (!folderWritable || (file.exists() && !file.isWritable())))
+        access = FileAccess::ReadOnly, readOnlyFolder = folder;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     // A URI with mode=rw never creates a missing file: a missing database is an error.
     QString uri = QUrl::fromLocalFile(databasePath).toString(QUrl::FullyEncoded);
     static const char* const modes[] = {"?mode=rw", "?mode=rwc", "?mode=ro"};
     uri += QLatin1String(modes[int(access)]);
+    // Without a write-ahead log beside it, nobody writes the file; its
+    // readers could not create the log's index in that folder either.
+    if (access == FileAccess::ReadOnly && !folderWritable && !QFileInfo::exists(databasePath + QStringLiteral("-wal")))
+        uri += QStringLiteral("&immutable=1");
     db.setDatabaseName(uri);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db.open()) {
@@ -121,6 +187,8 @@ void DatabaseConnection::open(const QString& databasePath, FileAccess access)
         QSqlDatabase::removeDatabase(name_);
         throw StoreUnreachableError(message + QStringLiteral(" (") + databasePath + u')');
     }
+    if (!readOnlyFolder.isEmpty())
+        db.driver()->setProperty(ReadOnlyFolderMark, readOnlyFolder);
     // A file only read keeps its journal mode: nothing is written to it.
     if (access == FileAccess::ReadOnly)
         return;
@@ -158,8 +226,7 @@ QSqlQuery DatabaseConnection::prepare(const QString& statement) const
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    if (!query.prepare(statement))
-        fail(query.lastError(), query.driver());
+    exchange(query.driver(), [&] { return query.prepare(statement); }, [&] { return query.lastError(); });
     return query;
 }
 
@@ -167,35 +234,40 @@ void DatabaseConnection::exec(QSqlQuery& query, const QVariantList& values)
 {
     for (qsizetype i = 0; i < values.size(); ++i)
         query.bindValue(int(i), values[i]);
-    if (!query.exec())
-        fail(query.lastError(), query.driver());
+    exchange(query.driver(), [&] { return query.exec(); }, [&] { return query.lastError(); });
 }
 
 bool DatabaseConnection::next(QSqlQuery& query)
 {
-    if (query.next())
-        return true;
-    if (query.lastError().isValid())
-        fail(query.lastError(), query.driver());
-    return false;
+    bool found = false;
+    exchange(query.driver(), [&] { return (found = query.next()) || !query.lastError().isValid(); },
+             [&] { return query.lastError(); });
+    return found;
 }
 
 void DatabaseConnection::begin() const
 {
     QSqlDatabase db = database();
-    if (!db.transaction())
-        fail(db.lastError(), db.driver());
+    exchange(db.driver(), [&] { return db.transaction(); }, [&] { return db.lastError(); });
 }
 
 void DatabaseConnection::commit() const
 {
     QSqlDatabase db = database();
+    const std::unique_ptr<AnswerWatch> watch = WatchAnswer(db.driver());
     if (db.commit())
         return;
     const QSqlError error = db.lastError();
-    if (!isLost())
+    // A connection that ended has nothing left to roll back.
+    if (!(watch && watch->expired()) && !LostServer(db.driver(), error))
         db.rollback();
-    fail(error, db.driver());
+    fail(error, db.driver(), watch.get());
+}
+
+void DatabaseConnection::rollback() const
+{
+    QSqlDatabase db = database();
+    exchange(db.driver(), [&] { return db.rollback(); }, [&] { return db.lastError(); });
 }
 
 bool DatabaseConnection::isLost() const
@@ -203,9 +275,13 @@ bool DatabaseConnection::isLost() const
     return LostServer(database().driver()).has_value();
 }
 
+bool DatabaseConnection::isSilent() const
+{
+    return IsSilent(database().driver());
+}
+
 void DatabaseConnection::execute(const QString& statement) const
 {
     QSqlQuery query(database());
-    if (!query.exec(statement))
-        fail(query.lastError(), query.driver());
+    exchange(query.driver(), [&] { return query.exec(statement); }, [&] { return query.lastError(); });
 }

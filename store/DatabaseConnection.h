@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
+
 struct ProgramContext;
 struct StoreSettings;
 
@@ -12,18 +14,34 @@ struct StoreSettings;
 // and removed when the object goes. Errors travel as StoreError; a database
 // that does not open, or a server connection that went away, as
 // StoreUnreachableError naming the file or the server.
+// How long a server may take (a file has no such limits): the server ends a
+// statement that runs longer than `statement`, and a wait for an answer that
+// does not come (a server process stopped, a host that acknowledges but never
+// answers) ends after `answer`.
+struct ServerTimeLimits {
+    std::chrono::milliseconds statement;
+    std::chrono::milliseconds answer;
+};
+// The desk's look-up, insert and count: a silent server is reported within seconds.
+inline constexpr ServerTimeLimits ShortStatementLimits{std::chrono::seconds(5), std::chrono::seconds(6)};
+// The records window, the import and fphxctl, whose statements may read a whole table.
+inline constexpr ServerTimeLimits LongStatementLimits{std::chrono::minutes(10), std::chrono::seconds(60)};
+
 class DatabaseConnection {
 public:
     // The company database of the context: its SQLite file, or its schema on
     // the server that the context's store settings name.
-    explicit DatabaseConnection(const ProgramContext& context);
+    explicit DatabaseConnection(const ProgramContext& context, const ServerTimeLimits& limits = LongStatementLimits);
     // The server's database with no company schema chosen (provisioning).
-    explicit DatabaseConnection(const StoreSettings& server);
+    explicit DatabaseConnection(const StoreSettings& server, const ServerTimeLimits& limits = LongStatementLimits);
     // How a database file named by the caller is opened: an existing file for
     // reading and writing, a file created when missing, or an existing file
     // only read (a backup, another store being copied), left as it is.
     enum class FileAccess { ReadWrite, Create, ReadOnly };
     // A database file named by the caller (the template, benchmarks, copies).
+    // A file in a folder that this process cannot write is only read (its
+    // company database too); a write then throws StoreUnreachableError
+    // naming the folder.
     explicit DatabaseConnection(const QString& databasePath, FileAccess access = FileAccess::ReadWrite);
     ~DatabaseConnection();
     DatabaseConnection(const DatabaseConnection&) = delete;
@@ -46,14 +64,19 @@ public:
     void begin() const;
     // Commits the open transaction; on failure rolls it back and throws.
     void commit() const;
+    // Rolls the open transaction back; throws on failure.
+    void rollback() const;
     // Whether the server has dropped this connection (never for a file).
     bool isLost() const;
+    // Whether the server stopped answering on this connection: a new one
+    // would wait as long again.
+    bool isSilent() const;
     // Runs a statement without values and with no result (pragmas, schema).
     void execute(const QString& statement) const;
 
 private:
     void open(const QString& databasePath, FileAccess access);
-    void openServer(const StoreSettings& server);
+    void openServer(const StoreSettings& server, const ServerTimeLimits& limits);
     void close();
     QString name_;
     bool onServer_ = false;

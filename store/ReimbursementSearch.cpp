@@ -1,5 +1,7 @@
 #include "store/ReimbursementSearch.h"
 
+#include "invoice/InvoiceKey.h"
+
 #include "store/StoreError.h"
 
 
@@ -16,11 +18,11 @@ SqlStatement conditions(const ReimbursementFilter& filter, bool lastDayTo = true
     QVariantList values;
     if (filter.invoiceCode) {
         parts << QStringLiteral("发票代码 = ?");
-        values << *filter.invoiceCode;
+        values << NormalizedKeyText(*filter.invoiceCode);
     }
     if (filter.invoiceNumber) {
         parts << QStringLiteral("发票号码 = ?");
-        values << *filter.invoiceNumber;
+        values << NormalizedKeyText(*filter.invoiceNumber);
     }
     if (filter.reimburser) {
         parts << QStringLiteral("coalesce(报销人, '') LIKE '%' || CAST(? AS TEXT) || '%'");

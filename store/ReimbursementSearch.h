@@ -8,8 +8,8 @@
 
 // The conditions of a search of 发票报销; an unset member adds no condition.
 struct ReimbursementFilter {
-    std::optional<QString> invoiceCode;    // 发票代码 equal to the text
-    std::optional<QString> invoiceNumber;  // 发票号码 equal to the text
+    std::optional<QString> invoiceCode;    // 发票代码 equal to the text as the key rule writes it
+    std::optional<QString> invoiceNumber;  // 发票号码 equal to the text as the key rule writes it
     // 报销人 containing the text; "%" and "_" typed by the operator keep their
     // pattern meaning.
     std::optional<QString> reimburser;

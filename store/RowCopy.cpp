@@ -3,6 +3,7 @@
 #include "store/DatabaseConnection.h"
 #include "store/ServerLink.h"
 #include "store/StoreError.h"
+#include "invoice/InvoiceKey.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,9 +91,30 @@ std::unique_ptr<DatabaseConnection> OpenStoreFile(const QString& path)
     return connection;
 }
 
-QSqlQuery SelectRows(const DatabaseConnection& connection)
+QSqlQuery SelectRows(const DatabaseConnection& connection, RowOrder order)
 {
-    return connection.run(connection.onServer() ? ServerSelect : SqliteSelect);
+    const QString select = connection.onServer() ? ServerSelect : SqliteSelect;
+    return connection.run(order == RowOrder::EarliestFirst ? select + QStringLiteral(" ORDER BY 报销时间") : select);
+}
+
+void CheckSourceKeys(const DatabaseConnection& source, const QString& path)
+{
+    QSqlQuery keys = source.run(QStringLiteral("SELECT 发票代码, 发票号码 FROM 发票报销"));
+    while (DatabaseConnection::next(keys)) {
+        const KeyCheck check = CheckInvoiceKey(keys.value(0).toString(), keys.value(1).toString());
+        if (!check.key)
+            throw StoreError(QStringLiteral("%1：%2，文件中的记录均未复制")
+                                 .arg(QDir::toNativeSeparators(path), check.problem));
+    }
+}
+
+void NormalizeKey(CopiedRow& row)
+{
+    const KeyCheck check = CheckInvoiceKey(row[0].toString(), row[1].toString());
+    if (!check.key)
+        throw StoreError(check.problem);
+    row[0] = check.key->code;
+    row[1] = check.key->number;
 }
 
 bool NextRow(QSqlQuery& rows, CopiedRow& row)
@@ -120,17 +142,18 @@ qint64 CountRows(const DatabaseConnection& connection)
 
 SqliteRowWriter::SqliteRowWriter(const DatabaseConnection& connection)
     : insert_(connection.prepare(QStringLiteral("INSERT INTO 发票报销 (") + CopyColumns
-                                 + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?)")))
+                                 + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (发票代码, 发票号码) DO NOTHING")))
 {
 }
 
-void SqliteRowWriter::write(const CopiedRow& row)
+bool SqliteRowWriter::write(const CopiedRow& row)
 {
     DatabaseConnection::exec(insert_, QVariantList(row.begin(), row.end()));
+    return insert_.numRowsAffected() > 0;
 }
 
-ServerRowWriter::ServerRowWriter(const DatabaseConnection& connection, Conflicts conflicts, bool keepKeys)
-    : connection_(connection), conflicts_(conflicts), keepKeys_(keepKeys)
+ServerRowWriter::ServerRowWriter(const DatabaseConnection& connection, bool keepKeys)
+    : connection_(connection), keepKeys_(keepKeys)
 {
     // The session's own tables (pg_temp comes before the company's schema).
     connection_.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + StagingTable
@@ -154,9 +177,10 @@ void ServerRowWriter::write(const CopiedRow& row)
 qint64 ServerRowWriter::flush()
 {
     send();
-    QString insert = QStringLiteral("INSERT INTO 发票报销 (%1) SELECT %1 FROM %2").arg(CopyColumns, StagingTable);
-    if (conflicts_ == Conflicts::SkipStored)
-        insert += QStringLiteral(" ON CONFLICT (发票代码, 发票号码) DO NOTHING");
+    // Of rows that share a key, the one reimbursed first is kept.
+    const QString insert = QStringLiteral("INSERT INTO 发票报销 (%1) SELECT %1 FROM %2 ORDER BY 报销时间 "
+                                          "ON CONFLICT (发票代码, 发票号码) DO NOTHING")
+                               .arg(CopyColumns, StagingTable);
     if (!keepKeys_)
         return connection_.run(insert).numRowsAffected();
     // One statement: the rows and the keys.

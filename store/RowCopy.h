@@ -24,19 +24,28 @@ extern const QString CopyColumns;
 // has every column. Throws StoreError naming the file and what is wrong.
 std::unique_ptr<DatabaseConnection> OpenStoreFile(const QString& path);
 
-// Every row of 发票报销 on the connection; the caller holds the transaction
-// whose snapshot they come from.
-QSqlQuery SelectRows(const DatabaseConnection& connection);
+// Every row of 发票报销 on the connection, as stored or earliest 报销时间
+// first; the caller holds the transaction whose snapshot they come from.
+enum class RowOrder { AsStored, EarliestFirst };
+QSqlQuery SelectRows(const DatabaseConnection& connection, RowOrder order = RowOrder::AsStored);
 // The next row of SelectRows' query; false after the last. Throws on a failed read.
 bool NextRow(QSqlQuery& rows, CopiedRow& row);
+// Before a store file's rows go into a company store: throws StoreError,
+// naming the file and the key, at the first invoice key the key rule refuses.
+void CheckSourceKeys(const DatabaseConnection& source, const QString& path);
+// The row's key as the key rule writes it (blanks dropped, full-width digits
+// made ASCII); throws StoreError when it is no invoice's key.
+void NormalizeKey(CopiedRow& row);
 // count(*) of 发票报销: the rows themselves, not the counter.
 qint64 CountRows(const DatabaseConnection& connection);
 
-// Writes rows into 发票报销 of a SQLite store, inside the caller's transaction.
+// Writes rows into 发票报销 of a SQLite store, inside the caller's
+// transaction; a row whose key is stored already is left out.
 class SqliteRowWriter {
 public:
     explicit SqliteRowWriter(const DatabaseConnection& connection);
-    void write(const CopiedRow& row);
+    // Whether the row was inserted.
+    bool write(const CopiedRow& row);
 
 private:
     QSqlQuery insert_;
@@ -44,12 +53,12 @@ private:
 
 // Writes rows into 发票报销 of the company's schema on the server: they are
 // sent with COPY into a temporary table of the session, emptied at every
-// commit, and moved by one INSERT … SELECT at the flush.
+// commit, and moved by one INSERT … SELECT at the flush, earliest 报销时间
+// first; a row whose key is stored already is left out.
 class ServerRowWriter {
 public:
-    enum class Conflicts { Fail, SkipStored };
     // keepKeys: every key flushed is also kept in a temporary table, for MissingKeys.
-    ServerRowWriter(const DatabaseConnection& connection, Conflicts conflicts, bool keepKeys = false);
+    explicit ServerRowWriter(const DatabaseConnection& connection, bool keepKeys = false);
     void write(const CopiedRow& row);
     qint64 pending() const { return pending_; }
     // Sends the rows written so far to the temporary table.
@@ -62,7 +71,6 @@ public:
 
 private:
     const DatabaseConnection& connection_;
-    Conflicts conflicts_;
     bool keepKeys_;
     QByteArray data_;
     qint64 pending_ = 0;

@@ -1,22 +1,95 @@
 #include "store/ServerLink.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QVariant>
 
 #include <libpq-fe.h>
 
-std::optional<QString> LostServer(const QSqlDriver* driver)
+namespace {
+
+// Marks kept on the driver of a server connection.
+const char* const LostMark = "fphxLost";
+const char* const SilentMark = "fphxSilent";
+const char* const AnswerLimitMark = "fphxAnswerLimitMs";
+
+PGconn* serverConnection(const QSqlDriver* driver)
 {
     if (!driver)
-        return std::nullopt;
-    // The PostgreSQL driver's handle is the libpq connection; libpq marks it
-    // bad once a read or write found the server gone.
+        return nullptr;
+    // The PostgreSQL driver's handle is the libpq connection.
     const QVariant handle = driver->handle();
     // Qt names the type by libpq's struct tag.
     if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return std::nullopt;
-    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
-    if (!connection || PQstatus(connection) != CONNECTION_BAD)
-        return std::nullopt;
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+QString serverText(PGconn* connection)
+{
     return QString::fromUtf8(PQhost(connection)) + u':' + QString::fromUtf8(PQport(connection));
+}
+
+bool endsSession(const QSqlError& error)
+{
+    const QString state = error.nativeErrorCode();
+    return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
+        || state == QLatin1String("57P03");
+}
+
+void mark(const QSqlDriver* driver, const char* name)
+{
+    const_cast<QSqlDriver*>(driver)->setProperty(name, true);
+}
+
+}  // namespace
+
+std::optional<QString> LostServer(const QSqlDriver* driver)
+{
+    PGconn* connection = serverConnection(driver);
+    if (!connection)
+        return std::nullopt;
+    // libpq marks the connection bad once a read or write found the server gone.
+    if (PQstatus(connection) != CONNECTION_BAD && !driver->property(LostMark).toBool())
+        return std::nullopt;
+    return serverText(connection);
+}
+
+std::optional<QString> LostServer(const QSqlDriver* driver, const QSqlError& error)
+{
+    if (serverConnection(driver) && endsSession(error))
+        mark(driver, LostMark);
+    return LostServer(driver);
+}
+
+void SetAnswerLimit(QSqlDriver* driver, std::chrono::milliseconds limit)
+{
+    driver->setProperty(AnswerLimitMark, qint64(limit.count()));
+}
+
+std::unique_ptr<AnswerWatch> WatchAnswer(const QSqlDriver* driver)
+{
+    PGconn* connection = serverConnection(driver);
+    if (!connection)
+        return nullptr;
+    return std::make_unique<AnswerWatch>(PQsocket(connection),
+                                         std::chrono::milliseconds(driver->property(AnswerLimitMark).toLongLong()));
+}
+
+void MarkSilent(const QSqlDriver* driver)
+{
+    if (!serverConnection(driver))
+        return;
+    mark(driver, SilentMark);
+    mark(driver, LostMark);
+}
+
+bool IsSilent(const QSqlDriver* driver)
+{
+    return serverConnection(driver) && driver->property(SilentMark).toBool();
+}
+
+int AnswerLimitSeconds(const QSqlDriver* driver)
+{
+    return int((driver->property(AnswerLimitMark).toLongLong() + 999) / 1000);
 }

@@ -180,21 +180,24 @@ void finishRestore(const DatabaseConnection& target)
     target.commit();
 }
 
+// Rows whose keys the key rule makes one are one invoice: the earliest is kept.
 qint64 restoreRows(QSqlQuery& rows, const DatabaseConnection& target, qint64 total, const CopyProgress& progress)
 {
     CopiedRow row;
-    qint64 done = 0;
+    qint64 done = 0, restored = 0;
     if (!target.onServer()) {
         SqliteRowWriter writer(target);
         while (NextRow(rows, row)) {
-            writer.write(row);
+            NormalizeKey(row);
+            restored += writer.write(row);
             if (++done % RowsPerBatch == 0 && progress)
                 progress(done, total);
         }
-        return done;
+        return restored;
     }
-    ServerRowWriter writer(target, ServerRowWriter::Conflicts::Fail);
+    ServerRowWriter writer(target);
     while (NextRow(rows, row)) {
+        NormalizeKey(row);
         writer.write(row);
         if (++done % RowsPerBatch == 0) {
             writer.send();
@@ -202,8 +205,7 @@ qint64 restoreRows(QSqlQuery& rows, const DatabaseConnection& target, qint64 tot
                 progress(done, total);
         }
     }
-    writer.flush();
-    return done;
+    return writer.flush();
 }
 
 }  // namespace
@@ -222,8 +224,9 @@ qint64 RestoreStore(const ProgramContext& context, const QString& path, bool rep
 {
     const std::unique_ptr<DatabaseConnection> source = OpenStoreFile(path);
     source->begin();
+    CheckSourceKeys(*source, path);
     const qint64 total = CountRows(*source);
-    QSqlQuery rows = SelectRows(*source);
+    QSqlQuery rows = SelectRows(*source, RowOrder::EarliestFirst);
     const DatabaseConnection target(context);
     // Desks wait while the store is replaced.
     qint64 restored = 0;
@@ -248,20 +251,24 @@ MigrationResult MigrateToServer(const QString& sqlitePath, const ProgramContext&
     const std::unique_ptr<DatabaseConnection> source = OpenStoreFile(sqlitePath);
     // One snapshot of the source, however long the move takes.
     source->begin();
+    // Nothing of a file holding a key that is no invoice's goes onto the server.
+    CheckSourceKeys(*source, sqlitePath);
     MigrationResult result;
     result.sourceRows = CountRows(*source);
     ProvisionCompanySchema(serverContext);
     const DatabaseConnection server(serverContext);
-    ServerRowWriter writer(server, ServerRowWriter::Conflicts::SkipStored, true);
+    ServerRowWriter writer(server, true);
     const auto commitBatch = [&] {
         server.begin();
         result.inserted += writer.flush();
         server.commit();
     };
-    QSqlQuery rows = SelectRows(*source);
+    // Earliest first, so that of rows the key rule makes one the first reimbursed is kept.
+    QSqlQuery rows = SelectRows(*source, RowOrder::EarliestFirst);
     CopiedRow row;
     qint64 done = 0;
     while (NextRow(rows, row)) {
+        NormalizeKey(row);
         writer.write(row);
         if (++done % RowsPerServerBatch == 0) {
             commitBatch();

@@ -28,7 +28,9 @@ public:
 void BackupStore(const ProgramContext& context, const QString& path, const CopyProgress& progress = {});
 
 // Puts the rows of a backup file into the company store, on either engine, in
-// one transaction; returns how many. A store that holds rows is refused
+// one transaction; returns how many. Keys go through the key rule: a file
+// holding a key that is no invoice's is refused whole, and of rows the rule
+// makes one invoice the one reimbursed first is kept. A store that holds rows is refused
 // (StoreNotEmptyError) unless replace, when its rows give way to the backup's
 // in the same transaction. A file that is not a SQLite database holding
 // 发票报销 with its columns is refused.
@@ -37,14 +39,16 @@ qint64 RestoreStore(const ProgramContext& context, const QString& path, bool rep
 struct MigrationResult {
     qint64 sourceRows = 0;
     qint64 inserted = 0;        // rows the server did not hold before
-    qint64 alreadyPresent = 0;  // rows whose invoice key the server held already (its row is kept)
+    qint64 alreadyPresent = 0;  // rows whose invoice key the server held already, or an earlier row (its row is kept)
     qint64 serverRows = 0;      // rows on the server afterwards
     qint64 missing = 0;         // invoice keys of the source the server does not hold at the end
 };
 
 // Copies the rows of the SQLite store at sqlitePath into the company's schema
 // on the server of serverContext (provisioned first as a desk provisions it),
-// in batches of one transaction each. Running it again adds nothing. Ends by
-// checking that every invoice key of the source is on the server.
+// in batches of one transaction each, earliest 报销时间 first. Keys go
+// through the key rule: a file holding a key that is no invoice's is refused
+// before anything is sent. Running it again adds nothing. Ends by checking
+// that every invoice key of the source is on the server.
 MigrationResult MigrateToServer(const QString& sqlitePath, const ProgramContext& serverContext,
                                 const CopyProgress& progress = {});

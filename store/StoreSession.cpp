@@ -22,7 +22,7 @@ bool recordInTransaction(const DatabaseConnection& connection, const Reimburseme
         transaction = RecordReimbursementInTransaction(connection, values);
     } catch (const StoreError&) {
         if (!connection.isLost())
-            connection.database().rollback();
+            connection.rollback();
         throw;
     }
     if (!transaction) {
@@ -52,7 +52,7 @@ StoreSession::~StoreSession() = default;
 const DatabaseConnection& StoreSession::serverConnection()
 {
     if (!connection_)
-        connection_ = std::make_unique<DatabaseConnection>(context_);
+        connection_ = std::make_unique<DatabaseConnection>(context_, ShortStatementLimits);
     return *connection_;
 }
 
@@ -64,7 +64,8 @@ auto StoreSession::run(Operation operation)
     try {
         return operation(serverConnection());  // a server that cannot be reached throws here, before the try below
     } catch (const StoreUnreachableError&) {
-        const bool lost = connection_ && connection_->isLost();
+        // A server that stopped answering would keep a new connection waiting as long.
+        const bool lost = connection_ && connection_->isLost() && !connection_->isSilent();
         connection_.reset();
         if (!lost)
             throw;

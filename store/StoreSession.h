@@ -14,7 +14,9 @@ class DatabaseConnection;
 // the server's authentication, tens of milliseconds. An operation that finds
 // the connection gone opens a new one once and runs again; when that fails
 // too it throws StoreUnreachableError naming host and port, and the next
-// operation starts afresh.
+// operation starts afresh. Its statements have the short limits: a server
+// that stops answering is reported after ShortStatementLimits.answer, without
+// a second try (a new connection would wait as long).
 //
 // On SQLite each operation opens the file anew, so a database that went away
 // is noticed at once; one idle connection stays open beside them, so that no

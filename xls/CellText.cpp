@@ -1,5 +1,7 @@
 #include "xls/CellText.h"
 
+#include "xls/XlsError.h"
+
 #include <QDateTime>
 
 #include <cmath>
@@ -105,14 +107,21 @@ bool isDateFormatCode(const QString& code)
     return false;
 }
 
+void DateFormats::addFormat(int formatIndex, const QString& code)
+{
+    if (code.size() > MaxCodeLength)
+        throw XlsError(QStringLiteral("工作簿无法读取：数字格式长 %1 个字符，超过 %2 个字符").arg(code.size()).arg(MaxCodeLength));
+    dateCodes_.insert(formatIndex, isDateFormatCode(code));
+}
+
 bool DateFormats::isDate(int xfIndex) const
 {
     if (xfIndex < 0 || xfIndex >= xfFormats_.size())
         return false;
     const int format = xfFormats_[xfIndex];
-    const auto it = codes_.constFind(format);
-    if (it != codes_.constEnd())
-        return isDateFormatCode(*it);
+    const auto it = dateCodes_.constFind(format);
+    if (it != dateCodes_.constEnd())
+        return *it;
     return isBuiltInDateFormat(format);
 }
 

@@ -25,14 +25,19 @@ bool isBuiltInDateFormat(int formatIndex);
 
 // Which cell formats (XF indexes) show dates, from the XF records' number
 // formats and the workbook's FORMAT records.
+// A format code is read once, when it is added, so a cell costs a look-up.
 class DateFormats {
 public:
-    void addFormat(int formatIndex, const QString& code) { codes_.insert(formatIndex, code); }
+    // Excel's own limit on the length of a number format code.
+    static constexpr int MaxCodeLength = 255;
+
+    // Throws XlsError when the code is longer than MaxCodeLength.
+    void addFormat(int formatIndex, const QString& code);
     void addXf(int formatIndex) { xfFormats_.append(formatIndex); }
     bool isDate(int xfIndex) const;
 
 private:
-    QHash<int, QString> codes_;
+    QHash<int, bool> dateCodes_;  // by format index: whether its code shows a date
     QList<int> xfFormats_;
 };
 

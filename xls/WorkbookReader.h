@@ -19,6 +19,8 @@ struct ReadLimits {
     // Bytes of one part of an .xlsx package once unpacked; all parts together
     // may unpack to four times as much.
     qint64 partBytes = 256LL << 20;
+    // Characters of all shared texts together (.xlsx), 2 bytes each in memory.
+    qint64 sharedStringCharacters = 32'000'000;
 };
 
 // One worksheet, every cell as text.

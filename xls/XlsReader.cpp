@@ -132,8 +132,15 @@ void readGlobals(RecordStream& in, const ReadLimits& limits, Globals* g)
         const QByteArray& d = r.data;
         switch (r.id) {
         case BoundSheet:
-            if (d.size() >= 8 && quint8(d[5]) == 0)
-                g->sheets.append({shortString(d, 6), get32(d.constData())});
+            if (d.size() >= 8 && quint8(d[5]) == 0) {
+                const qint64 position = get32(d.constData());
+                // Two entries of one sheet would read it twice, as often as a file repeats them.
+                for (const SheetEntry& entry : std::as_const(g->sheets)) {
+                    if (entry.position == position)
+                        throw XlsError(QStringLiteral("工作簿文件不完整或已损坏：两个工作表指向同一处"));
+                }
+                g->sheets.append({shortString(d, 6), position});
+            }
             break;
         case Sst:
             sst.append(d);

@@ -2,6 +2,7 @@
 
 #include "xls/CellText.h"
 #include "xls/SheetCells.h"
+#include "xls/XlsxText.h"
 #include "xls/ZipParts.h"
 
 #include <QDateTime>
@@ -22,19 +23,31 @@ const QString Damaged = QStringLiteral("工作簿文件不完整或已损坏");
     throw XlsError(Damaged + QStringLiteral("：") + part + (detail.isEmpty() ? QString() : QStringLiteral("：") + detail));
 }
 
-// Reads a part's XML; a document type declaration has no place in a package.
+// Reads a part's XML; a document type declaration has no place in a package,
+// and elements nest at most MaxNesting deep (the reader keeps every open one).
 class PartReader : public QXmlStreamReader {
 public:
+    static constexpr int MaxNesting = 64;
+
     PartReader(const QByteArray& xml, const QString& part) : QXmlStreamReader(xml), part_(part) {}
+    // The next token; a start element one level deeper, an end element one level up.
+    TokenType next()
+    {
+        const TokenType token = readNext();
+        if (token == StartElement)
+            enter(depth_);
+        else if (token == EndElement)
+            --depth_;
+        else if (token == DTD)
+            damaged(part_, QStringLiteral("含有文档类型声明"));
+        return token;
+    }
     // The next start element, or false at the end of the part.
     bool nextStart()
     {
         while (!atEnd()) {
-            const TokenType token = readNext();
-            if (token == StartElement)
+            if (next() == StartElement)
                 return true;
-            if (token == DTD)
-                damaged(part_, QStringLiteral("含有文档类型声明"));
         }
         if (hasError())
             damaged(part_, errorString());
@@ -49,11 +62,11 @@ public:
         while (depth > 0 && !atEnd()) {
             const TokenType token = readNext();
             if (token == StartElement) {
-                ++depth;
+                enter(depth);
                 if (name() == u"rPh")
                     ++phonetic;
                 else if (name() == u"t" && phonetic == 0) {
-                    text += readElementText();
+                    text += XlsxText::decoded(readElementText());
                     --depth;
                 }
             } else if (token == EndElement) {
@@ -66,10 +79,32 @@ public:
             damaged(part_, errorString());
         return text;
     }
+    // Passes over the current element and everything in it.
+    void skipElement()
+    {
+        int depth = 1;
+        while (depth > 0 && !atEnd()) {
+            const TokenType token = readNext();
+            if (token == StartElement)
+                enter(depth);
+            else if (token == EndElement)
+                --depth;
+        }
+    }
+    // The current element (started by nextStart) ended.
+    void leave() { --depth_; }
     const QString& part() const { return part_; }
 
 private:
+    // One level deeper, counted from the part's root or from a nested walk.
+    void enter(int& depth)
+    {
+        if (++depth + (&depth == &depth_ ? 0 : depth_) > MaxNesting)
+            throw XlsError(QStringLiteral("工作簿无法读取：%1 中的元素嵌套超过 %2 层").arg(part_).arg(MaxNesting));
+    }
+
     QString part_;
+    int depth_ = 0;
 };
 
 struct Relationship {
@@ -164,23 +199,34 @@ void readSheetList(ZipParts& zip, const QString& part, const QHash<QString, Rela
                     id = attribute.value().toString();
             }
             const Relationship r = relationships.value(id);
-            if (r.type.endsWith(u"/worksheet"))  // chart and dialog sheets hold no cells
-                book->sheets.append({a.value(QLatin1StringView("name")).toString(), r.target});
+            if (!r.type.endsWith(u"/worksheet"))  // chart and dialog sheets hold no cells
+                continue;
+            // Two entries of one part would read it twice, as often as a file repeats them.
+            for (const SheetPart& sheet : std::as_const(book->sheets)) {
+                if (sheet.part.compare(r.target, Qt::CaseInsensitive) == 0)
+                    damaged(part, QStringLiteral("两个工作表指向同一部分 %1").arg(r.target));
+            }
+            book->sheets.append({a.value(QLatin1StringView("name")).toString(), r.target});
         }
     }
     if (book->sheets.isEmpty())
         throw XlsError(QStringLiteral("工作簿中没有工作表"));
 }
 
-void readSharedStrings(ZipParts& zip, const QString& part, qint64 limit, QStringList* strings)
+void readSharedStrings(ZipParts& zip, const QString& part, const ReadLimits& limits, QStringList* strings)
 {
     PartReader xml(zip.read(part), part);
+    qint64 characters = 0;
     while (xml.nextStart()) {
         if (xml.name() != u"si")
             continue;
-        if (strings->size() >= limit)
-            throw XlsError(QStringLiteral("工作簿太大：共用文本超过%1条").arg(limit));
+        if (strings->size() >= limits.cells)
+            throw XlsError(QStringLiteral("工作簿太大：共用文本超过%1条").arg(limits.cells));
         strings->append(xml.richText());
+        xml.leave();
+        characters += strings->last().size();
+        if (characters > limits.sharedStringCharacters)
+            throw XlsError(QStringLiteral("工作簿太大：共用文本超过%1个字符").arg(limits.sharedStringCharacters));
     }
 }
 
@@ -189,9 +235,7 @@ void readStyles(ZipParts& zip, const QString& part, CellText::DateFormats* dates
     PartReader xml(zip.read(part), part);
     bool inCellFormats = false;
     while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::DTD)
-            damaged(part, QStringLiteral("含有文档类型声明"));
+        const QXmlStreamReader::TokenType token = xml.next();
         if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs")
             inCellFormats = false;
         if (token != QXmlStreamReader::StartElement)
@@ -283,11 +327,12 @@ private:
                 value = xml_.richText();
                 hasValue = true;
             } else {
-                xml_.skipCurrentElement();
+                xml_.skipElement();
             }
         }
         if (xml_.hasError())
             damaged(xml_.part(), xml_.errorString());
+        xml_.leave();
         if (hasValue)
             cells_.put(row_, column_, text(type, style, value));
     }
@@ -301,7 +346,9 @@ private:
                 damaged(xml_.part(), QStringLiteral("共用文本“%1”").arg(value));
             return book_.strings[index];
         }
-        if (type == u"str" || type == u"inlineStr" || type == u"e")
+        if (type == u"str")
+            return XlsxText::decoded(value);
+        if (type == u"inlineStr" || type == u"e")
             return value;
         if (type == u"b")
             return value.trimmed() == u"1" || value.trimmed() == u"true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -330,7 +377,7 @@ QList<Sheet> readXlsxSheets(const QByteArray& bytes, const ReadLimits& limits)
     const QHash<QString, Relationship> relationships = readRelationships(zip, part);
     readSheetList(zip, part, relationships, &book);
     if (const QString strings = partOfKind(relationships, u"sharedStrings"); !strings.isEmpty())
-        readSharedStrings(zip, strings, limits.cells, &book.strings);
+        readSharedStrings(zip, strings, limits, &book.strings);
     if (const QString styles = partOfKind(relationships, u"styles"); !styles.isEmpty())
         readStyles(zip, styles, &book.dates);
 

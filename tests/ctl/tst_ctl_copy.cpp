@@ -91,7 +91,7 @@ void addEdgeRows(const ProgramContext& context)
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     connection.run(insert, {QStringLiteral(""), QStringLiteral("24442000000012345678"), QStringLiteral("0.01"), QVariant(),
                             QStringLiteral("2026-01-01 00:00:00"), QVariant(), 2, QStringLiteral("")});
-    connection.run(insert, {QStringLiteral("1"), QStringLiteral("1"), QVariant(), QStringLiteral(""), QStringLiteral("2026-01-02 08:00:00"),
+    connection.run(insert, {QStringLiteral("1100192130"), QStringLiteral("00000011"), QVariant(), QStringLiteral(""), QStringLiteral("2026-01-02 08:00:00"),
                             QStringLiteral("a\tb\\N\n"), 1, QVariant()});
 }
 

@@ -7,8 +7,11 @@
 #include "tests/support/TestFiles.h"
 #include "xls/XlsWriter.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +43,49 @@ QStringList searchedNumbers(const ControlCompany& company)
         numbers << row[0] + u'/' + row[1] + u'/' + row[5];
     return numbers;
 }
+
+// Runs fphxctl on the company as a user who cannot write its company
+// folder: this user after the folder is made read-only, or, for root (who
+// writes every folder), the user nobody, who then owns the rest of the
+// program folder.
+class ReadOnlyCompany {
+public:
+    explicit ReadOnlyCompany(const ControlCompany& company) : company_(company)
+    {
+        const QString program = company.folder().path();
+        const QString folder = QFileInfo(company.context().databasePath()).absolutePath();
+        if (asRoot_) {
+            QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("nobody:nogroup"), program});
+            QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("a+rX"), program});
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    }
+    ~ReadOnlyCompany()
+    {
+        QFile::setPermissions(QFileInfo(company_.context().databasePath()).absolutePath(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (asRoot_)
+            QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("root:root"), company_.folder().path()});
+    }
+    ControlResult run(const QStringList& arguments) const
+    {
+        const QStringList command = QStringList{QStringLiteral("--program-folder"), company_.folder().path()} + arguments;
+        if (!asRoot_)
+            return RunFphxctl(command);
+        QProcess process;
+        process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                                             QStringLiteral("--clear-groups"), QStringLiteral("--"), ControlProgramPath()}
+                                                     + command);
+        if (!process.waitForFinished(60000))
+            return {-1, {}, QStringLiteral("fphxctl did not end")};
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+private:
+    const ControlCompany& company_;
+    const bool asRoot_ = ::geteuid() == 0;
+};
 
 }  // namespace
 
@@ -93,7 +139,7 @@ private slots:
         const ControlResult result = company.run({"import", path});
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.out, QString());
-        QVERIFY2(result.err.contains(QStringLiteral("导入在第 3 行停止：开票金额 12.345 不是精确到分的金额\n此前已处理 1 条数据，其中 1 条已导入。")),
+        QVERIFY2(result.err.contains(QStringLiteral("导入在工作表“Sheet1”第 3 行停止：开票金额 12.345 不是精确到分的金额\n此前已处理 1 条数据，其中 1 条已导入。")),
                  qPrintable(result.err));
         QCOMPARE(company.run({"count"}).out, QStringLiteral("1\n"));
     }
@@ -128,6 +174,37 @@ private slots:
         const ControlResult result = company.run({"import", path});
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.err, QStringLiteral("请选择有效的Excel表！\n"));
+    }
+
+    // A company folder that cannot be written: every reading command works,
+    // and an import stops once, naming the folder.
+    void readOnlyCompanyFolder()
+    {
+        const ControlCompany company(QStringLiteral("sqlite"));
+        QTemporaryDir folder;
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        const QString stored = writeWorkbook(folder, {{"044001900111", "00000001", "10.00", "20260110", "", "张三"}});
+        QCOMPARE(company.run({"import", stored}).exitCode, 0);
+        writeWorkbook(folder, {{"044001900111", "00000002", "10.00", "20260110", "", "李四"},
+                               {"044001900111", "00000003", "10.00", "20260110", "", "王五"}});
+        QFile::setPermissions(stored, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+
+        const ReadOnlyCompany readOnly(company);
+        ControlResult result = readOnly.run({"count"});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("1\n"));
+        result = readOnly.run({"search", "--format", "csv"});
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.contains(QStringLiteral("00000001")), qPrintable(result.err));
+        result = readOnly.run({"check"});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+
+        result = readOnly.run({"import", stored});
+        QCOMPARE(result.exitCode, 1);
+        const QString companyFolder = QFileInfo(company.context().databasePath()).absolutePath();
+        QVERIFY2(result.err.contains(QStringLiteral("导入在工作表“Sheet1”第 2 行停止：文件夹“%1”不能写入").arg(companyFolder)), qPrintable(result.err));
+        QCOMPARE(result.err.count(QStringLiteral("停止")), 1);
+        QCOMPARE(readOnly.run({"count"}).out, QStringLiteral("1\n"));
     }
 
     void missingWorkbook()

@@ -22,6 +22,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void fastScansAreStoredExactly();
+    void aScanTypedWhileAnErrorBoxIsOpenIsRecorded();
     void aPickedFolderOfInvoiceFilesIsRecorded();
 
 private:
@@ -237,6 +238,45 @@ void TestDeskUnderX::fastScansAreStoredExactly()
     QTRY_COMPARE_WITH_TIMEOUT(logCount(program, QStringLiteral("扫描结果：")), Scans.size() + 1, 60000);
     QCOMPARE(logCount(program, QStringLiteral("您扫的不是发票信息")), 0);
     QCOMPARE(storedRows(databasePath), expected);
+    QCOMPARE(desk.state(), QProcess::Running);
+}
+
+// A scanner goes on while the desk's "出现异常" box is open: the box keeps
+// its keys only for a person's answer, and the scan typed meanwhile is
+// recorded once the box has closed.
+void TestDeskUnderX::aScanTypedWhileAnErrorBoxIsOpenIsRecorded()
+{
+    QTemporaryDir program;
+    QProcess desk;
+    auto stop = qScopeGuard([&desk] { stopDesk(desk); });
+    const QString window = startDesk(program, desk);
+    QVERIFY2(!window.isEmpty(), "the desk's window did not appear");
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), window, 60000);
+
+    // A folder where the database should be: the look-up fails and the box opens.
+    const QString databasePath = program.filePath(TaxNumber + QStringLiteral("/fpbx.db"));
+    const QString savedPath = databasePath + QStringLiteral(".saved");
+    QVERIFY(QFile::rename(databasePath, savedPath));
+    QVERIFY(QDir().mkdir(databasePath));
+    typeScan(Scans[0].payload, Scans[0].endKey);
+    const QString box = waitForWindow(QStringLiteral("出现异常"));
+    QVERIFY2(!box.isEmpty(), "the error box did not appear");
+    QVERIFY(QDir().rmdir(databasePath));
+    QVERIFY(QFile::rename(savedPath, databasePath));
+
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
+    typeScan(Scans[1].payload, Scans[1].endKey);
+    QTest::qWait(500);
+    QVERIFY2(!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                       QStringLiteral("^出现异常$")})
+                  .isEmpty(),
+             "the scan's Enter closed the box");
+    QCOMPARE(storedRows(databasePath).size(), 0);
+
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});  // the operator's answer
+    QTRY_COMPARE_WITH_TIMEOUT(storedRows(databasePath).size(), 1, 60000);
+    QCOMPARE(storedRows(databasePath).first(), Scans[1].row + QStringList{QStringLiteral("0")});
+    QCOMPARE(logCount(program, QStringLiteral("您扫的不是发票信息")), 0);
     QCOMPARE(desk.state(), QProcess::Running);
 }
 

@@ -1,5 +1,6 @@
 #include "desk/ManualEntry.h"
 #include "desk/ReimburserFile.h"
+#include "tests/support/InvoiceKeyCases.h"
 
 #include <QTest>
 
@@ -9,6 +10,8 @@ class TestManualEntry : public QObject {
 private slots:
     void submissionChecksInOrder_data();
     void submissionChecksInOrder();
+    void keysThroughTheKeyRule_data();
+    void keysThroughTheKeyRule();
     void typedCharacters_data();
     void typedCharacters();
     void dateIsEightDigits();
@@ -48,6 +51,25 @@ void TestManualEntry::submissionChecksInOrder()
     QFETCH(QString, number);
     QFETCH(QString, reimburser);
     QTEST(ManualEntry::CheckSubmission(code, number, reimburser), "message");
+}
+
+void TestManualEntry::keysThroughTheKeyRule_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("accepted");
+    for (const InvoiceKeyCase& c : InvoiceKeyCases())
+        QTest::newRow(c.name) << c.code << c.number << !c.storedNumber.isEmpty();
+}
+
+// A key pasted in passes as the key rule takes it, and never otherwise.
+void TestManualEntry::keysThroughTheKeyRule()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, number);
+    QFETCH(bool, accepted);
+    const QString refusal = ManualEntry::CheckSubmission(code, number, QStringLiteral("张三"));
+    QVERIFY2(refusal.isEmpty() == accepted, qPrintable(refusal));
 }
 
 void TestManualEntry::typedCharacters_data()

@@ -50,7 +50,7 @@ void recordFiles(benchmark::State& state, const QStringList& files)
         const auto start = std::chrono::steady_clock::now();
         const InvoiceFileResult result = RecordInvoiceFile(folder.context(), store, path, ReadInvoiceFile(path), QStringLiteral("张三"));
         samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        if (result.outcome != InvoiceFileOutcome::Recorded)
+        if (!result.isRecorded())
             state.SkipWithError("a file was not recorded");
     }
     state.counters["median_ms"] = BenchTable::Quantile(samples, 0.5);
@@ -95,8 +95,7 @@ static void FolderOf100Pdfs(benchmark::State& state)
         StoreSession store(folder.context());
         int recorded = 0;
         for (const QString& path : InvoiceFilesIn({dir.path()}))
-            recorded += RecordInvoiceFile(folder.context(), store, path, ReadInvoiceFile(path), QStringLiteral("张三")).outcome
-                        == InvoiceFileOutcome::Recorded;
+            recorded += RecordInvoiceFile(folder.context(), store, path, ReadInvoiceFile(path), QStringLiteral("张三")).isRecorded();
         if (recorded != FileCount)
             state.SkipWithError("not every file was recorded");
     }

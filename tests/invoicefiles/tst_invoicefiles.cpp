@@ -2,6 +2,7 @@
 #include "store/DatabaseConnection.h"
 #include "store/StoreSession.h"
 #include "tests/invoicefiles/InvoiceFileFixtures.h"
+#include "tests/support/InvoiceKeyCases.h"
 #include "tests/support/ProgramFolderFixture.h"
 
 #include <QElapsedTimer>
@@ -9,7 +10,10 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QPainter>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace InvoiceFileFixtures;
 
@@ -22,6 +26,10 @@ private slots:
     void fileIsRecordedOrReported_data();
     void fileIsRecordedOrReported();
     void secondReadingIsRefusedWithWhenAndForWhom();
+    void keysThroughTheKeyRule_data();
+    void keysThroughTheKeyRule();
+    void everyFileOfAFolderIsListedWithItsOutcome();
+    void aPhotoOfFortyMillionPixelsIsRead();
 
 private:
     QString path(const QString& name) const { return files_.filePath(name); }
@@ -65,13 +73,13 @@ QString TestInvoiceFiles::encryptedPdf()
 void TestInvoiceFiles::fileIsRecordedOrReported_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("outcome");  // the list's text
     QTest::addColumn<QString>("code");    // the stored row's key, when one is stored
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("amount");
-    const int recorded = int(InvoiceFileOutcome::Recorded);
-    const int notInvoice = int(InvoiceFileOutcome::NotAnInvoice);
-    const int unreadable = int(InvoiceFileOutcome::Unreadable);
+    const QString recorded = QStringLiteral("报销成功");
+    const QString notInvoice = QStringLiteral("不是发票");
+    const QString unreadable = QStringLiteral("文件无法读取");
     const QString digital = QStringLiteral("24442000000012345678");
     const QString older = QStringLiteral("12345678");
     const QString olderCode = QStringLiteral("044031900111");
@@ -124,7 +132,7 @@ void TestInvoiceFiles::fileIsRecordedOrReported_data()
 void TestInvoiceFiles::fileIsRecordedOrReported()
 {
     QFETCH(QString, file);
-    QFETCH(int, outcome);
+    QFETCH(QString, outcome);
     QFETCH(QString, code);
     QFETCH(QString, number);
     QFETCH(QString, amount);
@@ -138,7 +146,7 @@ void TestInvoiceFiles::fileIsRecordedOrReported()
     const InvoiceFileResult result =
         RecordInvoiceFile(folder.context(), store, file, ReadInvoiceFile(file), QStringLiteral("张三"));
     qInfo("%s: %lld ms", qPrintable(QFileInfo(file).fileName()), timer.elapsed());
-    QCOMPARE(int(result.outcome), outcome);
+    QCOMPARE(InvoiceFileOutcomeText(result), outcome);
 
     DatabaseConnection connection(folder.databasePath());
     QSqlQuery rows = connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 报销方式, 报销人 FROM 发票报销"));
@@ -163,13 +171,98 @@ void TestInvoiceFiles::secondReadingIsRefusedWithWhenAndForWhom()
     const QString file = pdf(QStringLiteral("again.pdf"), {DigitalPayload});
     const InvoiceFileReading reading = ReadInvoiceFile(file);
     StoreSession store(folder.context());
-    QCOMPARE(int(RecordInvoiceFile(folder.context(), store, file, reading, QStringLiteral("张三")).outcome),
-             int(InvoiceFileOutcome::Recorded));
+    QVERIFY(RecordInvoiceFile(folder.context(), store, file, reading, QStringLiteral("张三")).isRecorded());
     const InvoiceFileResult again = RecordInvoiceFile(folder.context(), store, file, reading, QStringLiteral("李四"));
-    QCOMPARE(int(again.outcome), int(InvoiceFileOutcome::AlreadyRecorded));
+    QVERIFY(again.recording);
+    QCOMPARE(int(again.recording->outcome), int(RecordOutcome::AlreadyRecorded));
     const QString text = InvoiceFileOutcomeText(again);
     QVERIFY2(text.startsWith(QStringLiteral("已报销 ")) && text.endsWith(QStringLiteral(" 张三")), qPrintable(text));
-    QCOMPARE(again.previous.reimbursedAt.left(10), QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(again.recording->previous.reimbursedAt.left(10), QDate::currentDate().toString(Qt::ISODate));
+}
+
+void TestInvoiceFiles::keysThroughTheKeyRule_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("storedCode");
+    QTest::addColumn<QString>("storedNumber");
+    for (const InvoiceKeyCase& c : InvoiceKeyCases())
+        QTest::newRow(c.name) << c.code << c.number << c.storedCode << c.storedNumber;
+}
+
+// A file's code carrying a key as written (quoted, so that blanks stay in it)
+// is recorded as the key rule writes it, and the same invoice scanned plainly
+// is then refused; a key that is no invoice's makes it no invoice.
+void TestInvoiceFiles::keysThroughTheKeyRule()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, number);
+    QFETCH(QString, storedCode);
+    QFETCH(QString, storedNumber);
+    const auto payload = [](const QString& c, const QString& n) {
+        return QStringLiteral("01,10,\"%1\",\"%2\",88.50,20190401,1,").arg(c, n);
+    };
+    ProgramFolderFixture folder;
+    StoreSession store(folder.context());
+    const QString file = path(QStringLiteral("key.pdf"));
+    const InvoiceFileResult result = RecordInvoiceFile(
+        folder.context(), store, file, {InvoiceFileReading::Kind::Payload, payload(code, number)}, QStringLiteral("张三"));
+    if (storedNumber.isEmpty()) {
+        QCOMPARE(InvoiceFileOutcomeText(result), QStringLiteral("不是发票"));
+        const DatabaseConnection connection(folder.databasePath());
+        QSqlQuery rows = connection.run(QStringLiteral("SELECT 1 FROM 发票报销"));
+        QVERIFY(!rows.next());
+        return;
+    }
+    QVERIFY(result.isRecorded());
+    QCOMPARE(result.invoiceNumber, storedNumber);
+    QVERIFY(store.find(storedCode, storedNumber));
+    const InvoiceFileResult plain = RecordInvoiceFile(
+        folder.context(), store, file, {InvoiceFileReading::Kind::Payload, payload(storedCode, storedNumber)}, QStringLiteral("李四"));
+    QVERIFY(InvoiceFileOutcomeText(plain).startsWith(QStringLiteral("已报销")));
+}
+
+// A picked folder's files are all listed, whatever they are; a FIFO, a link
+// that loops and a file without read permission are never opened.
+void TestInvoiceFiles::everyFileOfAFolderIsListedWithItsOutcome()
+{
+    QTemporaryDir picked;
+    writePdf(picked.filePath(QStringLiteral("a-invoice.pdf")), {OlderPayload});
+    QCOMPARE(::mkfifo(QFile::encodeName(picked.filePath(QStringLiteral("b-fifo.pdf"))).constData(), 0644), 0);
+    QVERIFY(QFile::link(picked.filePath(QStringLiteral("c-loop.pdf")), picked.filePath(QStringLiteral("c-loop.pdf"))));
+    const QString secret = picked.filePath(QStringLiteral("d-secret.pdf"));
+    writePdf(secret, {DigitalPayload});
+    QVERIFY(QFile::setPermissions(secret, QFileDevice::Permissions()));
+    writeBytes(picked.filePath(QStringLiteral("notes.txt")), "not an invoice file");
+
+    const QStringList files = InvoiceFilesIn({picked.path()});
+    QStringList names;
+    for (const QString& file : files)
+        names << QFileInfo(file).fileName();
+    QCOMPARE(names, (QStringList{"a-invoice.pdf", "b-fifo.pdf", "c-loop.pdf", "d-secret.pdf"}));
+
+    ProgramFolderFixture folder;
+    StoreSession store(folder.context());
+    QStringList outcomes;
+    for (const QString& file : files)
+        outcomes << InvoiceFileOutcomeText(RecordInvoiceFile(folder.context(), store, file, ReadInvoiceFile(file), QStringLiteral("张三")));
+    QCOMPARE(outcomes.mid(0, 3), (QStringList{"报销成功", "文件无法读取", "文件无法读取"}));
+    if (QFileInfo(secret).isReadable())
+        QSKIP("this user reads every file (root): no file without read permission here");
+    QCOMPARE(outcomes[3], QStringLiteral("文件无法读取（没有读取权限）"));
+}
+
+// The reader's promise is 40 million pixels: Qt's own allocation limit (128
+// MiB by default) must not refuse a colour photo below it.
+void TestInvoiceFiles::aPhotoOfFortyMillionPixelsIsRead()
+{
+    QImage photo(7000, 5700, QImage::Format_RGB32);  // 39.9 million pixels
+    photo.fill(Qt::white);
+    const QImage code = printedCode(OlderPayload);
+    QPainter(&photo).drawImage(100, 100, code);
+    const QString file = picture(QStringLiteral("forty.jpg"), photo);
+    const InvoiceFileReading reading = ReadInvoiceFile(file);
+    QCOMPARE(int(reading.kind), int(InvoiceFileReading::Kind::Payload));
 }
 
 QTEST_MAIN(TestInvoiceFiles)

@@ -47,10 +47,15 @@ QList<QStringList> LegacyFixtureRows(const QString& csvName)
 
 QByteArray RenamedInFixture(const QString& name, const QString& from, const QString& to)
 {
+    return ChangedInFixture(name, utf16(from), utf16(to));
+}
+
+QByteArray ChangedInFixture(const QString& name, const QByteArray& from, const QByteArray& to)
+{
     QByteArray content = ReadTestFile(LegacyFixture(name));
-    const qsizetype at = content.indexOf(utf16(from));
+    const qsizetype at = content.indexOf(from);
     if (at < 0 || from.size() != to.size())
         return {};
-    content.replace(at, from.size() * 2, utf16(to));
+    content.replace(at, from.size(), to);
     return content;
 }

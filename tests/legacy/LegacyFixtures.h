@@ -14,3 +14,7 @@ QList<QStringList> LegacyFixtureRows(const QString& csvName);
 // A copy of a fixture with one UTF-16 name in it replaced by another of the
 // same length (a table or column the program does not know).
 QByteArray RenamedInFixture(const QString& name, const QString& from, const QString& to);
+
+// A copy of a fixture with the first run of bytes `from` replaced by `to`, of
+// the same length: a value of a text column the Jet writer stored compressed.
+QByteArray ChangedInFixture(const QString& name, const QByteArray& from, const QByteArray& to);

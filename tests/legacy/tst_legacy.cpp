@@ -3,13 +3,18 @@
 #include "legacy/LegacyMigration.h"
 #include "legacy/LegacyTable.h"
 #include "store/DatabaseConnection.h"
+#include "store/Reimbursements.h"
 #include "tests/legacy/LegacyFixtures.h"
+#include "tests/store/EngineCompany.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -167,6 +172,52 @@ private slots:
         QCOMPARE(kept, keptReimbursers);
     }
 
+    // Keys written with blanks or full-width digits are the invoice's key, and
+    // rows the rule makes one invoice keep the one reimbursed first.
+    void keysAreTheKeyRulesBeforeDuplicatesAreDropped()
+    {
+        std::vector<LegacyRow> rows{rowOf(QStringLiteral(" 0440318001"), QStringLiteral("00000001 "),
+                                          QStringLiteral("2020-01-02 00:00:00"), QStringLiteral("later")),
+                                    rowOf(QStringLiteral("0440318001"), QStringLiteral("０００００００１"),
+                                          QStringLiteral("2020-01-01 00:00:00"), QStringLiteral("earlier")),
+                                    rowOf(QString(), QStringLiteral("\u300024442000000012345678"), std::nullopt, QStringLiteral("数电票"))};
+        NormalizeLegacyKeys(rows, QStringLiteral("fpbx.mdb"));
+        QCOMPARE(DropLaterDuplicates(rows), qint64(1));
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(csvCellsOf(rows[0]).mid(0, 2), QStringList({"0440318001", "00000001"}));
+        QCOMPARE(*rows[0].reimburser, QStringLiteral("earlier"));
+        QCOMPARE(csvCellsOf(rows[1]).mid(0, 2), QStringList({"", "24442000000012345678"}));
+    }
+
+    // On the server an older file's rows arrive once, however many desks
+    // start at once; a file that fails leaves the table as it was.
+    void historyReachesTheServerOnce()
+    {
+        Company company(QStringLiteral("postgresql"));
+        const ProgramContext& context = company.context();
+        const QString legacyPath = context.companyFolder() + QStringLiteral("/fpbx.mdb");
+        WriteTestFile(legacyPath, ChangedInFixture(QStringLiteral("legacy-small.mdb"), "99999999", "9999999X"));
+        QVERIFY(LegacyHistoryPending(context));
+        QVERIFY_THROWS_EXCEPTION(LegacyError, MigrateLegacyDatabase(context));
+        QCOMPARE(CountRecords(DatabaseConnection(context)), QStringLiteral("0"));
+        QVERIFY(LegacyHistoryPending(context));
+
+        WriteTestFile(legacyPath, ReadTestFile(LegacyFixture(QStringLiteral("legacy-small.mdb"))));
+        std::atomic<int> migrations{0};
+        std::vector<std::thread> desks;
+        for (int i = 0; i < 3; ++i)
+            desks.emplace_back([&] {
+                if (const std::optional<LegacyMigration> migration = MigrateLegacyDatabase(context))
+                    migrations += int(migration->migrated);
+            });
+        for (std::thread& desk : desks)
+            desk.join();
+        QCOMPARE(migrations.load(), 12);
+        QVERIFY(!LegacyHistoryPending(context));
+        QVERIFY(!MigrateLegacyDatabase(context));
+        QCOMPARE(CountRecords(DatabaseConnection(context)), QStringLiteral("12"));
+    }
+
     void duplicatesInTheFileAreCountedNotStored()
     {
         // The old program could store one invoice twice; a second copy of the
@@ -198,6 +249,9 @@ private slots:
         QTest::newRow("another column") << RenamedInFixture(QStringLiteral("legacy-small.mdb"), QStringLiteral("校验码"),
                                                             QStringLiteral("验证码"))
                                         << QStringLiteral("缺少列 校验码");
+        QTest::newRow("a key that is no invoice's")
+            << ChangedInFixture(QStringLiteral("legacy-small.mdb"), "99999999", "9999999X")
+            << QStringLiteral("第 8 行发票号码“9999999X”无效");
     }
     void refusesWhatCannotBeCarriedOver()
     {

@@ -185,13 +185,13 @@ void ImportDialogTest::stoppedImportShowsWhyAndStaysOpen()
     Xls::WorkbookWriter writer;
     writer.appendRow({QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
                       QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")});
-    writer.appendRow({QStringLiteral("0440"), QStringLiteral("00000001"), QStringLiteral("12.345"),
+    writer.appendRow({QStringLiteral("0440019001"), QStringLiteral("00000001"), QStringLiteral("12.345"),
                       QStringLiteral("20190409"), QString(), QStringLiteral("张三")});
     QCOMPARE(writer.save(path), QString());
     startImport(path);
     waitForWorker();
     QCOMPARE(dialogs_->messageTexts().size(), 1);
-    QVERIFY(dialogs_->lastMessage()->text.startsWith(QStringLiteral("导入在第 2 行停止：开票金额 12.345 不是精确到分的金额")));
+    QVERIFY(dialogs_->lastMessage()->text.startsWith(QStringLiteral("导入在工作表“Sheet1”第 2 行停止：开票金额 12.345 不是精确到分的金额")));
     QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("出现异常"));
     QCOMPARE(dialogs_->lastMessage()->icon, QMessageBox::Warning);
     QCOMPARE(dialogs_->lastMessage()->owner.data(), form_.get());

@@ -7,12 +7,17 @@
 #include "tests/records/ImportFixtures.h"
 #include "tests/records/RecordsFixture.h"
 #include "tests/support/BenchTable.h"
+#include "tests/support/InvoiceKeyCases.h"
+#include "invoice/InvoiceRecording.h"
+#include "store/StoreSession.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/xls/XlsxBuilder.h"
 #include "xls/WorkbookReader.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -68,8 +73,10 @@ private slots:
     void init() { folder_ = std::make_unique<ProgramFolderFixture>(); }
     void cleanup() { folder_.reset(); }
 
-    void padLeftZero_data();
-    void padLeftZero();
+    void keysThroughTheKeyRule_data();
+    void keysThroughTheKeyRule();
+    void textComesBackAsExported_data();
+    void textComesBackAsExported();
     void reimbursementTime_data();
     void reimbursementTime();
 
@@ -94,7 +101,8 @@ private slots:
     void rowThatCannotBeStoredEndsTheImport();
     void digitalInvoiceKeysAreStoredAsTheyAre();
     void fullDiskCountsAndLogsOnlyStoredRows();
-    void failedDuplicateTestIsShownWithoutOwner();
+    void storeThatCannotBeWrittenStopsOnce_data();
+    void storeThatCannotBeWrittenStopsOnce();
     void unreadableFiles_data();
     void unreadableFiles();
 
@@ -108,25 +116,113 @@ private:
     std::unique_ptr<ProgramFolderFixture> folder_;
 };
 
-void WorkbookImportTest::padLeftZero_data()
+namespace {
+
+// A workbook of the six headings and the rows given as text cells, written by the export's own writers.
+QString writtenWorkbook(const QString& path, const QList<QStringList>& rows)
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("length");
-    QTest::addColumn<QString>("padded");
-    QTest::newRow("short number") << "1234" << 8 << "00001234";
-    QTest::newRow("exact") << "12345678" << 8 << "12345678";
-    QTest::newRow("longer unchanged") << "123456789" << 8 << "123456789";
-    QTest::newRow("empty") << "" << 8 << "00000000";
-    QTest::newRow("counts bytes") << "发票" << 8 << "0000发票";
-    QTest::newRow("20 digits of a 数电票 unchanged") << "24442000000012345678" << 8 << "24442000000012345678";
+    qsizetype next = 0;
+    const ExportRowSource source = [&](QList<ExportCell>& row) {
+        if (next == rows.size())
+            return false;
+        row.clear();
+        for (const QString& text : rows[next])
+            row.append(text.isEmpty() ? ExportCell{} : ExportCell{text});
+        ++next;
+        return true;
+    };
+    const QStringList titles = ReimbursementColumns::titles().mid(0, 6);
+    if (path.endsWith(QLatin1String(".xlsx")))
+        WriteXlsxExport(path, titles, source);
+    else
+        WriteXlsExport(path, titles, source);
+    return path;
 }
 
-void WorkbookImportTest::padLeftZero()
+QStringList importedRow(const QString& code, const QString& number, const QString& reimbursedAt)
 {
-    QFETCH(QString, text);
-    QFETCH(int, length);
-    QFETCH(QString, padded);
-    QCOMPARE(WorkbookImport::padLeftZero(text, length), padded);
+    return {code, number, QStringLiteral("88.50"), QStringLiteral("20190401"), reimbursedAt, QStringLiteral("张三")};
+}
+
+}  // namespace
+
+void WorkbookImportTest::keysThroughTheKeyRule_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("storedCode");
+    QTest::addColumn<QString>("storedNumber");
+    QTest::addColumn<QString>("refusalNames");
+    for (const QString& file : {QStringLiteral("keys.xls"), QStringLiteral("keys.xlsx")}) {
+        for (const InvoiceKeyCase& c : InvoiceKeyCases())
+            QTest::addRow("%s, %s", qPrintable(file), c.name)
+                << file << c.code << c.number << c.storedCode << c.storedNumber << c.refusalNames;
+    }
+}
+
+// A key as customers write it is stored as the rule writes it, and is the
+// same invoice as the key written plainly, at the import and at a scan; a key
+// that is no invoice's stops the import at its row, named.
+void WorkbookImportTest::keysThroughTheKeyRule()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, code);
+    QFETCH(QString, number);
+    QFETCH(QString, storedCode);
+    QFETCH(QString, storedNumber);
+    QFETCH(QString, refusalNames);
+    const QString time = QStringLiteral("2019-05-01 10:20:30");
+    QList<QStringList> rows{importedRow(code, number, time)};
+    if (!storedNumber.isEmpty())
+        rows.append(importedRow(storedCode, storedNumber, time));
+    RecordingFeedback feedback;
+    WorkbookImport import(folder_->context(), feedback);
+    const bool imported = import.importWorkbook(writtenWorkbook(folder_->filePath(file), rows));
+    const QList<QStringList> stored = storedRows(folder_->context());
+    if (storedNumber.isEmpty()) {
+        QVERIFY(!imported);
+        QCOMPARE(feedback.messages.size(), 1);
+        const QString text = feedback.messages[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("导入在工作表“Sheet1”第 2 行停止：")) && text.contains(refusalNames),
+                 qPrintable(text));
+        QVERIFY(stored.isEmpty());
+        return;
+    }
+    QVERIFY(imported);
+    QCOMPARE(feedback.texts(), QStringList{summary(2, 1)});
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored[0].mid(0, 2), QStringList({storedCode, storedNumber}));
+    StoreSession store(folder_->context());
+    const InvoiceFields scanned{storedCode, storedNumber, QStringLiteral("88.50"), QStringLiteral("20190401"), QString()};
+    QCOMPARE(int(RecordInvoice(folder_->context(), store, scanned, ScannedMethod, QStringLiteral("李四")).outcome),
+             int(RecordOutcome::AlreadyRecorded));
+}
+
+void WorkbookImportTest::textComesBackAsExported_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xls") << QStringLiteral("text.xls");
+    QTest::newRow("xlsx") << QStringLiteral("text.xlsx");
+}
+
+// Line breaks, tabs and literal escapes in a text come back as they went out;
+// 开票日期 of a date and time, or with slashes, is stored as eight digits.
+void WorkbookImportTest::textComesBackAsExported()
+{
+    QFETCH(QString, file);
+    QList<QStringList> rows{importedRow(QStringLiteral("044031800111"), QStringLiteral("00000001"), QString()),
+                            importedRow(QStringLiteral("044031800111"), QStringLiteral("00000002"), QString())};
+    rows[0][5] = QStringLiteral("张\r\n三\t_x0041_");
+    rows[0][3] = QStringLiteral("2019-04-01 10:00:00");
+    rows[1][3] = QStringLiteral("2019/4/9");
+    RecordingFeedback feedback;
+    QVERIFY(WorkbookImport(folder_->context(), feedback).importWorkbook(writtenWorkbook(folder_->filePath(file), rows)));
+    const QList<QStringList> stored = storedRows(folder_->context());
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored[0][5], rows[0][5]);
+    QCOMPARE(stored[0][3], QStringLiteral("20190401"));
+    QCOMPARE(stored[1][3], QStringLiteral("20190409"));
 }
 
 void WorkbookImportTest::reimbursementTime_data()
@@ -160,8 +256,8 @@ void WorkbookImportTest::reorderedColumnsAndCellKinds()
     // 1234 as a number cell is padded; 144001900111 as a number cell keeps every digit.
     QCOMPARE(rows[0], QStringList({"144001900111", "00001234", "123.45", "20190409", "2019-05-01 10:20:30", "张三",
                                    "2", ""}));
-    // 2019/04/09 keeps its slashes; a date-time cell gives 报销时间.
-    QCOMPARE(rows[1], QStringList({"044001900222", "12345678", "50", "2019/04/09", "2019-05-02 08:00:00", "李四",
+    // 2019/04/09 is stored as eight digits; a date-time cell gives 报销时间.
+    QCOMPARE(rows[1], QStringList({"044001900222", "12345678", "50", "20190409", "2019-05-02 08:00:00", "李四",
                                    "2", ""}));
     // A date cell in 开票日期; an empty 报销时间 is the time of the import; no amount.
     QCOMPARE(rows[2].mid(0, 4), QStringList({"044001900333", "00000003", "NULL", "20190410"}));
@@ -202,15 +298,13 @@ void WorkbookImportTest::duplicatesEmptyRowAndEmptyText()
 {
     RecordingFeedback feedback;
     const QList<QStringList> rows = importFixture("duplicates", feedback);
-    QCOMPARE(feedback.texts(), QStringList{summary(4, 1)});
-    QCOMPARE(rows.size(), 3);
+    // The row of empty cells is no reimbursement: skipped and not counted.
+    QCOMPARE(feedback.texts(), QStringList{summary(3, 1)});
+    QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].mid(0, 6),
              QStringList({"044001900111", "00000001", "10.5", "20190409", "2019-05-01 10:20:30", "张三"}));
-    // The row of empty cells is stored as it is, with the number padded.
-    QCOMPARE(rows[1].mid(0, 4), QStringList({"", "00000000", "NULL", ""}));
-    QVERIFY(isAboutNow(rows[1][4]));
-    QCOMPARE(rows[2].mid(0, 2), QStringList({"044001900111", "00000002"}));
-    QCOMPARE(rows[2][5], QString());
+    QCOMPARE(rows[1].mid(0, 2), QStringList({"044001900111", "00000002"}));
+    QCOMPARE(rows[1][5], QString());
 }
 
 void WorkbookImportTest::firstSheetByItsOwnName()
@@ -240,12 +334,16 @@ void WorkbookImportTest::longSharedStringTable()
 void WorkbookImportTest::integersAndFormulaResults()
 {
     RecordingFeedback feedback;
-    const QList<QStringList> rows = importFixture("formulas", feedback);
-    QCOMPARE(feedback.texts(), QStringList{summary(2, 0)});
-    QCOMPARE(rows.size(), 2);
+    const QList<QStringList> rows = importFixture("formulas", feedback, false);
+    QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].mid(0, 6),
              QStringList({"144001900444", "00001234", "123.45", "20190409", "2019-05-01 10:20:30", "张三"}));
-    QCOMPARE(rows[1].mid(0, 6), QStringList({"7", "00000042", "1000", "20190409", "2019-05-01 10:20:30", "李四"}));
+    // Integers read as Excel stores them; the code 7 is no invoice's.
+    const QList<Xls::Sheet> sheets = Xls::readWorkbook(fixtureWorkbook(QStringLiteral("formulas")));
+    QCOMPARE(sheets[0].rows[1].mid(0, 4), QStringList({"7", "42", "1000", "20190409"}));
+    QCOMPARE(feedback.messages.size(), 1);
+    QVERIFY2(feedback.messages[0].text.startsWith(QStringLiteral("导入在工作表“Sheet1”第 3 行停止：发票代码“7”无效")),
+             qPrintable(feedback.messages[0].text));
 }
 
 void WorkbookImportTest::exportedWorkbookComesBackWhole_data()
@@ -341,7 +439,7 @@ void WorkbookImportTest::xlsxCellKinds()
     // A date shown as 2019年4月10日 is a date.
     QCOMPARE(rows[1].mid(0, 6),
              QStringList({"044001900222", "12345678", "50", "20190410", "2019-05-01 10:20:30", "李四"}));
-    QCOMPARE(rows[2].mid(0, 4), QStringList({"144001900333", "00000003", "NULL", "2019/04/09"}));
+    QCOMPARE(rows[2].mid(0, 4), QStringList({"144001900333", "00000003", "NULL", "20190409"}));
     QVERIFY2(isAboutNow(rows[2][4]), qPrintable(rows[2][4]));
 }
 
@@ -384,11 +482,11 @@ void WorkbookImportTest::stopInALaterSheetNamesIt()
                                   QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")};
     writer.beginSheet(QStringLiteral("第一批"));
     writer.appendRow(headings);
-    writer.appendRow({QStringLiteral("0440"), qint64(1), 2.5, QStringLiteral("20190409"), QString(), QStringLiteral("a")});
+    writer.appendRow({QStringLiteral("0440019001"), qint64(1), 2.5, QStringLiteral("20190409"), QString(), QStringLiteral("a")});
     writer.beginSheet(QStringLiteral("第二批"));
     writer.appendRow(headings);
-    writer.appendRow({QStringLiteral("0440"), qint64(2), 2.5, QStringLiteral("20190409"), QString(), QStringLiteral("b")});
-    writer.appendRow({QStringLiteral("0440"), qint64(3), QStringLiteral("十元"), QStringLiteral("20190409"), QString(),
+    writer.appendRow({QStringLiteral("0440019001"), qint64(2), 2.5, QStringLiteral("20190409"), QString(), QStringLiteral("b")});
+    writer.appendRow({QStringLiteral("0440019001"), qint64(3), QStringLiteral("十元"), QStringLiteral("20190409"), QString(),
                       QStringLiteral("c")});
     QCOMPARE(writer.save(path), QString());
 
@@ -448,7 +546,7 @@ void WorkbookImportTest::rowThatCannotBeStoredEndsTheImport_data()
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("reimburser");
     QTest::addColumn<QString>("reason");
-    const Cell code = QStringLiteral("0440");
+    const Cell code = QStringLiteral("0440019001");
     const Cell number = qint64(2);
     QTest::newRow("报销时间 not a date") << code << number << "昨天" << "1" << "张三" << "报销时间“昨天”";
     QTest::newRow("开票金额 not a number") << code << number << "" << "十元" << "张三" << "开票金额“十元”";
@@ -461,13 +559,13 @@ void WorkbookImportTest::rowThatCannotBeStoredEndsTheImport_data()
     // Number cells keep 15 significant digits and no leading zero.
     QTest::newRow("发票号码 of 20 digits in a number cell")
         << Cell(QString()) << Cell(24442000000012345678.0) << "" << "1" << "张三"
-        << "发票号码 24442000000012300000 只剩前 15 位数字";
+        << "发票号码“24442000000012300000”无效：只剩前 15 位数字";
     QTest::newRow("发票代码 of 19 digits in a number cell")
-        << Cell(1234567890123456789.0) << number << "" << "1" << "张三" << "发票代码 1234567890123460000 只剩前 15 位数字";
+        << Cell(1234567890123456789.0) << number << "" << "1" << "张三" << "发票代码“1234567890123460000”无效：只剩前 15 位数字";
     QTest::newRow("发票代码 of 12 digits lost its zero in a number cell")
-        << Cell(qint64(44031800111)) << number << "" << "1" << "张三" << "发票代码 44031800111 只有 11 位，开头的 0 已丢失";
+        << Cell(qint64(44031800111)) << number << "" << "1" << "张三" << "发票代码“44031800111”无效：只有 11 位，开头的 0 已丢失";
     QTest::newRow("发票代码 of 10 digits lost its zero in a number cell")
-        << Cell(qint64(440318001)) << number << "" << "1" << "张三" << "发票代码 440318001 只有 9 位，开头的 0 已丢失";
+        << Cell(qint64(440318001)) << number << "" << "1" << "张三" << "发票代码“440318001”无效：只有 9 位，开头的 0 已丢失";
 }
 
 void WorkbookImportTest::rowThatCannotBeStoredEndsTheImport()
@@ -482,9 +580,9 @@ void WorkbookImportTest::rowThatCannotBeStoredEndsTheImport()
     Xls::WorkbookWriter writer;
     writer.appendRow({QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
                       QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")});
-    writer.appendRow({QStringLiteral("0440"), qint64(1), 2.5, QStringLiteral("20190409"), QString(), QStringLiteral("a")});
+    writer.appendRow({QStringLiteral("0440019001"), qint64(1), 2.5, QStringLiteral("20190409"), QString(), QStringLiteral("a")});
     writer.appendRow({code, number, amount, QStringLiteral("20190409"), time, reimburser});
-    writer.appendRow({QStringLiteral("0440"), qint64(3), 2.5, QStringLiteral("20190409"), QString(), QStringLiteral("c")});
+    writer.appendRow({QStringLiteral("0440019001"), qint64(3), 2.5, QStringLiteral("20190409"), QString(), QStringLiteral("c")});
     QCOMPARE(writer.save(path), QString());
 
     RecordingFeedback feedback;
@@ -555,7 +653,7 @@ void WorkbookImportTest::fullDiskCountsAndLogsOnlyStoredRows()
     QCOMPARE(feedback.messages.size(), 1);
     const QString text = feedback.messages.first().text;
     static const QRegularExpression stopped(
-        QStringLiteral("^导入在第 (\\d+) 行停止：(.+)\r\n此前已处理 (\\d+) 条数据，其中 (\\d+) 条已导入。$"));
+        QStringLiteral("^导入在工作表“Sheet1”第 (\\d+) 行停止：(.+)\r\n此前已处理 (\\d+) 条数据，其中 (\\d+) 条已导入。$"));
     const QRegularExpressionMatch match = stopped.match(text);
     QVERIFY2(match.hasMatch(), qPrintable(text));
     QVERIFY2(match.captured(2).contains(QStringLiteral("full")), qPrintable(text));
@@ -576,17 +674,58 @@ void WorkbookImportTest::fullDiskCountsAndLogsOnlyStoredRows()
         QCOMPARE(logged[i], rows[i][0] + u'-' + rows[i][1]);
 }
 
-void WorkbookImportTest::failedDuplicateTestIsShownWithoutOwner()
+void WorkbookImportTest::storeThatCannotBeWrittenStopsOnce_data()
 {
-    QVERIFY(QFile::remove(folder_->databasePath()));
-    QDir(folder_->companyFolder()).mkdir(QStringLiteral("fpbx.db"));  // a folder where the database should be
+    QTest::addColumn<QString>("store");
+    QTest::newRow("a folder where the database should be") << "folder";
+    QTest::newRow("read-only company folder") << "read-only";
+    QTest::newRow("server that does not run") << "no server";
+}
+
+// Every row would fail alike: the import stops at its first row with one
+// message naming the row, the cause and what was stored.
+void WorkbookImportTest::storeThatCannotBeWrittenStopsOnce()
+{
+    QFETCH(QString, store);
+    const QString path = folder_->filePath("rows.xls");
+    Xls::WorkbookWriter writer;
+    writer.appendRow({QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
+                      QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")});
+    for (int i = 1; i <= 5; ++i)
+        writer.appendRow({QStringLiteral("044031900111"), QStringLiteral("0000000%1").arg(i), 12.5,
+                          QStringLiteral("20190409"), QString(), QStringLiteral("张三")});
+    QCOMPARE(writer.save(path), QString());
+
+    ProgramContext context = folder_->context();
+    QString cause;
+    if (store == "folder") {
+        QVERIFY(QFile::remove(folder_->databasePath()));
+        QDir(folder_->companyFolder()).mkdir(QStringLiteral("fpbx.db"));
+        cause = folder_->databasePath();
+    } else if (store == "read-only") {
+        QFile::setPermissions(folder_->companyFolder(), QFile::ReadOwner | QFile::ExeOwner);
+        if (QFileInfo(folder_->companyFolder()).isWritable()) {
+            QFile::setPermissions(folder_->companyFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSKIP("this user writes every folder (root): fphxctl's test runs it as another user");
+        }
+        cause = QStringLiteral("文件夹“%1”不能写入").arg(QDir::toNativeSeparators(QFileInfo(folder_->companyFolder()).absoluteFilePath()));
+    } else {
+        context.store.engine = StoreSettings::Engine::Postgresql;
+        context.store.host = folder_->filePath("no-server");  // a socket folder where no server listens
+        context.store.databaseName = QStringLiteral("fphx");
+        context.store.user = QStringLiteral("fphx");
+        cause = QStringLiteral("无法连接数据库服务器 ") + context.store.serverText();
+    }
     RecordingFeedback feedback;
-    WorkbookImport import(folder_->context(), feedback);
-    QVERIFY(!import.importRow({"0440", "00000001", "1", "20190409", "", "a"}));
+    const bool completed = WorkbookImport(context, feedback).importWorkbook(path);
+    QFile::setPermissions(folder_->companyFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!completed);
     QCOMPARE(feedback.messages.size(), 1);
     QCOMPARE(feedback.messages.first().caption, QStringLiteral("出现异常"));
-    QVERIFY(feedback.messages.first().withoutOwner);
-    QVERIFY(!feedback.messages.first().text.isEmpty());
+    const QString text = feedback.messages.first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("导入在工作表“Sheet1”第 2 行停止：")), qPrintable(text));
+    QVERIFY2(text.contains(cause), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("此前已处理 0 条数据，其中 0 条已导入。")), qPrintable(text));
 }
 
 void WorkbookImportTest::unreadableFiles_data()

@@ -5,7 +5,7 @@
 // race_desk <program folder> <tax number> <server socket folder, or "-" for
 // the embedded store> <order seed> <invoices>
 #include "base/ProgramContext.h"
-#include "desk/InvoiceRecording.h"
+#include "invoice/InvoiceRecording.h"
 #include "store/StoreError.h"
 #include "store/StoreSession.h"
 
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
                                        QStringLiteral("88.50"), QStringLiteral("20190409"), QStringLiteral("12345678901234567890")};
             const RecordResult result = RecordInvoice(context, store, fields, ScannedMethod, QStringLiteral("张三"));
             if (result.outcome == RecordOutcome::LookupFailed) {
-                QTextStream(stderr) << result.lookupError << '\n';
+                QTextStream(stderr) << result.problem << '\n';
                 return 1;
             }
             if (result.outcome == RecordOutcome::Recorded) {

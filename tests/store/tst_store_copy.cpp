@@ -8,10 +8,12 @@
 #include "store/StoreCopy.h"
 #include "tests/store/EngineCompany.h"
 #include "tests/support/BenchTable.h"
+#include "tests/support/InvoiceKeyCases.h"
 #include "tests/support/StoredRowTexts.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,7 +39,7 @@ QList<QVariantList> edgeRows()
          QStringLiteral("1899-12-30 00:00:00"), QStringLiteral(""), 2, QStringLiteral("")},
         {QStringLiteral("044001900112"), QStringLiteral("00000001"), QStringLiteral("1234567890123.45"), QStringLiteral("20260101"),
          QStringLiteral("2026-01-01 00:00:00"), QStringLiteral("a\tb\nc\\d\\N"), 7, QStringLiteral("\\N")},
-        {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("20260102"), QStringLiteral("2026-01-02 08:00:00"),
+        {QStringLiteral("1100192130"), QStringLiteral("00000010"), QStringLiteral("100"), QStringLiteral("20260102"), QStringLiteral("2026-01-02 08:00:00"),
          QStringLiteral("\r李四 "), 0, QStringLiteral("x")},
     };
 }
@@ -72,6 +74,10 @@ QString counterAndCount(const ProgramContext& context)
     return CountRecords(connection) + u'/' + count.value(0).toString();
 }
 
+// The codes of invoices recorded while a backup is taken.
+const QString DeskCode = QStringLiteral("1111111111");
+const QString DuringCode = QStringLiteral("2222222222");
+
 ReimbursementValues deskRow(const QString& code, int number)
 {
     return {QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0')), code, ReimbursementTimeNow(), QStringLiteral("0"),
@@ -85,7 +91,7 @@ public:
         : thread_([this, context] {
               while (!stop_) {
                   try {
-                      RecordReimbursement(context, deskRow(QStringLiteral("DESK"), recorded_));
+                      RecordReimbursement(context, deskRow(DeskCode, recorded_));
                       ++recorded_;
                   } catch (const StoreError& error) {
                       failure_ = error.message();
@@ -109,6 +115,50 @@ private:
     QString failure_;
     std::thread thread_;
 };
+
+// A store file holding every key of the key table as written, the earlier
+// ones reimbursed later; the refused keys only when asked for.
+QString keyTableFile(const QString& path, bool withRefusedKeys)
+{
+    CreateDatabase(path);
+    const DatabaseConnection file(path);
+    const QList<InvoiceKeyCase> cases = InvoiceKeyCases();
+    const auto text = [](const QString& value) { return value.isEmpty() ? QStringLiteral("") : value; };
+    for (int i = 0; i < cases.size(); ++i) {
+        if (cases[i].storedNumber.isEmpty() && !withRefusedKeys)
+            continue;
+        file.run(QStringLiteral("INSERT INTO 发票报销 (发票代码, 发票号码, 报销时间, 报销人, 报销方式) VALUES (?, ?, ?, ?, 0)"),
+                 {text(cases[i].code), text(cases[i].number), QStringLiteral("2026-01-01 10:00:%1").arg(59 - i, 2, 10, QLatin1Char('0')),
+                  QString::fromLatin1(cases[i].name)});
+    }
+    return path;
+}
+
+// What the key rule makes of the table: each key once, for whom it was reimbursed first.
+QStringList keysAndReimbursers()
+{
+    QMap<QString, QString> firstOfKey;
+    for (const InvoiceKeyCase& c : InvoiceKeyCases()) {
+        if (!c.storedNumber.isEmpty())
+            firstOfKey.insert(c.storedCode + u'|' + c.storedNumber, QString::fromLatin1(c.name));
+    }
+    QStringList rows;
+    for (auto it = firstOfKey.cbegin(); it != firstOfKey.cend(); ++it)
+        rows << it.key() + u'|' + it.value();
+    rows.sort();
+    return rows;
+}
+
+QStringList storedKeysAndReimbursers(const ProgramContext& context)
+{
+    const DatabaseConnection connection(context);
+    QSqlQuery rows = connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 报销人 FROM 发票报销"));
+    QStringList texts;
+    while (DatabaseConnection::next(rows))
+        texts << rows.value(0).toString() + u'|' + rows.value(1).toString() + u'|' + rows.value(2).toString();
+    texts.sort();
+    return texts;
+}
 
 void engineColumns()
 {
@@ -150,7 +200,7 @@ private slots:
         BackupStore(source.context(), backup, [&](qint64 done, qint64 total) {
             QVERIFY(done <= total);
             if (steps < 3)
-                RecordReimbursement(source.context(), deskRow(QStringLiteral("DURING"), steps));
+                RecordReimbursement(source.context(), deskRow(DuringCode, steps));
             ++steps;
         });
         const QString recorded = desk.stop();
@@ -163,13 +213,13 @@ private slots:
         // its first invoices up to some number and none after.
         QStringList deskNumbers;
         for (const QString& row : saved) {
-            if (row.startsWith(QStringLiteral("DESK|")))
+            if (row.startsWith(DeskCode + u'|'))
                 deskNumbers << row.section(u'|', 1, 1);
         }
         for (int i = 0; i < deskNumbers.size(); ++i)
             QCOMPARE(deskNumbers[i], deskRow(QString(), i).invoiceNumber);
         const qsizetype deskRows = deskNumbers.size();
-        saved.removeIf([](const QString& row) { return row.startsWith(QStringLiteral("DESK|")); });
+        saved.removeIf([](const QString& row) { return row.startsWith(DeskCode + u'|'); });
         QCOMPARE(saved, before);
 
         Company target(targetEngine);
@@ -305,6 +355,42 @@ private slots:
         QCOMPARE(second.serverRows, sourceCount + 1);
         QCOMPARE(rowsOf(server.context()), expected);
         QCOMPARE(rowsOf(source.context()), sourceRows);
+    }
+
+    // Restore and the move to the server store keys as the key rule writes
+    // them, the first reimbursed of keys it makes one; a file holding a key
+    // that is no invoice's is refused whole.
+    void copiesPassTheKeyRule_data()
+    {
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("restore into sqlite") << QStringLiteral("sqlite");
+        QTest::newRow("restore onto the server") << QStringLiteral("postgresql");
+        QTest::newRow("move to the server") << QStringLiteral("migrate");
+    }
+    void copiesPassTheKeyRule()
+    {
+        QFETCH(QString, copy);
+        QTemporaryDir dir;
+        Company target(copy == QLatin1String("sqlite") ? copy : QStringLiteral("postgresql"));
+        const auto copyFile = [&](const QString& path) {
+            if (copy == QLatin1String("migrate"))
+                MigrateToServer(path, target.context());
+            else
+                RestoreStore(target.context(), path, false);
+        };
+        const QString refused = keyTableFile(dir.filePath(QStringLiteral("refused.db")), true);
+        try {
+            copyFile(refused);
+            QFAIL("a key that is no invoice's was copied");
+        } catch (const StoreError& error) {
+            QVERIFY2(error.message().contains(QDir::toNativeSeparators(refused)) && error.message().contains(QStringLiteral("文件中的记录均未复制")),
+                     qPrintable(error.message()));
+        }
+        QCOMPARE(counterAndCount(target.context()), QStringLiteral("0/0"));
+
+        copyFile(keyTableFile(dir.filePath(QStringLiteral("keys.db")), false));
+        QCOMPARE(storedKeysAndReimbursers(target.context()), keysAndReimbursers());
+        QCOMPARE(counterAndCount(target.context()), QStringLiteral("%1/%1").arg(keysAndReimbursers().size()));
     }
 
     // A new company's schema is made as a desk makes it; a server that is

@@ -3,7 +3,7 @@
 // role of this test's own so that only its connections are cut, and on a
 // second server the test starts and stops itself.
 #include "base/ProgramContext.h"
-#include "desk/InvoiceRecording.h"
+#include "invoice/InvoiceRecording.h"
 #include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "store/StoreError.h"
@@ -11,12 +11,16 @@
 #include "tests/store/CutProxy.h"
 #include "tests/support/ProgramFolderFixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
 #include <atomic>
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -108,6 +112,65 @@ bool testServerScript(const QString& action, const QString& folder)
     return script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
 }
 
+// The processes of the cluster in the folder: its postmaster and every child of it.
+QList<pid_t> clusterProcesses(const QString& folder)
+{
+    QFile pidFile(folder + QStringLiteral("/data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return {};
+    const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toInt());
+    QList<pid_t> processes{postmaster};
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (entry.toInt() <= 0 || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // pid (name) state ppid ...: the name may hold spaces, so fields count from the last ')'.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == postmaster)
+            processes.append(pid_t(entry.toInt()));
+    }
+    return processes;
+}
+
+// A throw-away server in a folder of its own, started for one test.
+class OwnServer {
+public:
+    OwnServer() : folder_(QStringLiteral("/tmp/fphx-pg-faults-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count_))
+    {
+        // Directly under /tmp, as the script's server runs as an unprivileged user when the test is root.
+        started_ = testServerScript(QStringLiteral("start"), folder_);
+    }
+    ~OwnServer() { stop(); }
+    bool started() const { return started_; }
+    StoreSettings settings() const
+    {
+        StoreSettings server = testServer();
+        server.host = folder_;
+        return server;
+    }
+    bool stop()
+    {
+        signalAll(SIGCONT);
+        const bool stopped = !started_ || testServerScript(QStringLiteral("stop"), folder_);
+        started_ = false;
+        return stopped;
+    }
+    // Stops or resumes every process of the server, as a host that went silent.
+    void signalAll(int signal) const
+    {
+        if (!started_)
+            return;
+        for (const pid_t process : clusterProcesses(folder_))
+            ::kill(process, signal);
+    }
+
+private:
+    static inline int count_ = 0;
+    QString folder_;
+    bool started_ = false;
+};
+
 }  // namespace
 
 class TestStoreFaults : public QObject {
@@ -139,6 +202,39 @@ private slots:
         QCOMPARE(store.count(), QStringLiteral("2"));
         QCOMPARE(connectionsOf(role), 1);
         QCOMPARE(company.rows(), 2);
+    }
+
+    // An error whose SQLSTATE ends the session (the server sends it just
+    // before it closes the connection, which libpq may not have seen yet)
+    // counts as a lost connection wherever it arrives; other errors do not.
+    void anErrorThatEndsTheSessionLosesTheConnection_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("terminated by an administrator") << QStringLiteral("57P01") << true;
+        QTest::newRow("server shutting down") << QStringLiteral("57P02") << true;
+        QTest::newRow("cannot connect now") << QStringLiteral("57P03") << true;
+        QTest::newRow("connection failure") << QStringLiteral("08006") << true;
+        QTest::newRow("connection does not exist") << QStringLiteral("08003") << true;
+        QTest::newRow("unique violation") << QStringLiteral("23505") << false;
+        QTest::newRow("statement timed out") << QStringLiteral("57014") << false;
+    }
+    void anErrorThatEndsTheSessionLosesTheConnection()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, lost);
+        DatabaseConnection connection(testServer());
+        const QString raise = QStringLiteral("DO $$ BEGIN RAISE EXCEPTION 'raised' USING ERRCODE = '%1'; END $$").arg(state);
+        try {
+            connection.execute(raise);
+            QFAIL("the statement raised no error");
+        } catch (const StoreUnreachableError& error) {
+            QVERIFY2(lost, qPrintable(error.message()));
+            QVERIFY2(error.message().contains(testServer().serverText()), qPrintable(error.message()));
+        } catch (const StoreError& error) {
+            QVERIFY2(!lost, qPrintable(error.message()));
+        }
+        QCOMPARE(connection.isLost(), lost);
     }
 
     // The connection drops while the insert is on its way: the session
@@ -207,11 +303,46 @@ private slots:
         const RecordResult second =
             RecordInvoice(company->context(), store, invoice(QStringLiteral("00000002")), ScannedMethod, QStringLiteral("张三"));
         QCOMPARE(int(second.outcome), int(RecordOutcome::LookupFailed));
-        QVERIFY2(second.lookupError.contains(server.serverText()), qPrintable(second.lookupError));
-        QVERIFY(!second.lookupError.contains(server.password));
+        QVERIFY2(second.problem.contains(server.serverText()), qPrintable(second.problem));
+        QVERIFY(!second.problem.contains(server.password));
         // And again: each operation tries the server afresh and says the same.
         QVERIFY_THROWS_EXCEPTION(StoreUnreachableError, store.count());
         qInfo("the stopped server was reported after %lld ms", timer.elapsed());
+    }
+
+    // The server's processes stop during a scan (as a network path that went
+    // silent looks from here): the desk's wait ends by its own limit, the
+    // invoice is not reported stored, and once the server goes on the same
+    // invoice is recorded, once.
+    void aSilentServerEndsTheWaitAndTheDeskRecovers()
+    {
+        OwnServer server;
+        QVERIFY(server.started());
+        const ServerCompany company(server.settings());
+        StoreSession store(company.context());
+        QCOMPARE(int(RecordInvoice(company.context(), store, invoice(QStringLiteral("00000001")), ScannedMethod,
+                                   QStringLiteral("张三"))
+                         .outcome),
+                 int(RecordOutcome::Recorded));
+
+        server.signalAll(SIGSTOP);
+        QElapsedTimer timer;
+        timer.start();
+        const RecordResult silent =
+            RecordInvoice(company.context(), store, invoice(QStringLiteral("00000002")), ScannedMethod, QStringLiteral("张三"));
+        const qint64 waited = timer.elapsed();
+        server.signalAll(SIGCONT);
+        qInfo("the silent server was reported after %lld ms", waited);
+        QCOMPARE(int(silent.outcome), int(RecordOutcome::LookupFailed));
+        QVERIFY2(silent.problem.contains(server.settings().serverText()), qPrintable(silent.problem));
+        QVERIFY2(silent.problem.contains(QStringLiteral("没有应答")), qPrintable(silent.problem));
+
+        QCOMPARE(int(RecordInvoice(company.context(), store, invoice(QStringLiteral("00000002")), ScannedMethod,
+                                   QStringLiteral("张三"))
+                         .outcome),
+                 int(RecordOutcome::Recorded));
+        QCOMPARE(store.count(), QStringLiteral("2"));
+        QCOMPARE(company.rows(), 2);
     }
 };
 

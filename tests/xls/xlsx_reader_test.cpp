@@ -1,5 +1,6 @@
 #include "xls/CompoundFile.h"
 #include "xls/WorkbookReader.h"
+#include "xls/XlsxText.h"
 #include "tests/xls/XlsxBuilder.h"
 
 #include <QFile>
@@ -34,6 +35,9 @@ private slots:
     void refused_data();
     void refused();
     void cellBudgetSpansTheSheets();
+    void escapedText_data();
+    void escapedText();
+    void sharedTextBudget();
 };
 
 void XlsxReaderTest::cellKinds()
@@ -61,6 +65,32 @@ void XlsxReaderTest::cellKinds()
     // Built-in 14 and 22, a custom 年月日 format, ISO dates; a styled cell without value is no cell.
     QCOMPARE(sheets[0].rows[2],
              texts({"2019-04-09", "2019-05-02 08:00:00", "2019-04-10", "2019-04-09 08:30:00", "2019-04-10", ""}));
+}
+
+void XlsxReaderTest::escapedText_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("carriage return") << QByteArray("张_x000D_\n三") << QStringLiteral("张\r\n三");
+    QTest::newRow("any character") << QByteArray("_x0041__x4E09_") << QStringLiteral("A三");
+    QTest::newRow("a literal escape") << QByteArray("_x005F_x0041_") << QStringLiteral("_x0041_");
+    QTest::newRow("not hexadecimal") << QByteArray("_x00zz_") << QStringLiteral("_x00zz_");
+    QTest::newRow("cut short") << QByteArray("a_x004") << QStringLiteral("a_x004");
+    QTest::newRow("capital X") << QByteArray("_X0041_") << QStringLiteral("_X0041_");
+}
+
+// Shared, inline and formula texts read as the cell holds them; a literal
+// escape written out comes back as it was.
+void XlsxReaderTest::escapedText()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(QString, text);
+    const QByteArray sheet = XlsxBuilder::sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>"
+                                                   + written + "</t></is></c><c t=\"str\"><v>" + written + "</v></c></row>");
+    const QList<Xls::Sheet> sheets = Xls::readWorkbookFromBytes(
+        XlsxBuilder::workbook({{"Sheet1", sheet}}, "<sst><si><t>" + written + "</t></si></sst>").bytes());
+    QCOMPARE(sheets[0].headings, QStringList({text, text, text}));
+    QCOMPARE(Xls::XlsxText::decoded(Xls::XlsxText::withLiteralEscapesKept(text)), text);
 }
 
 void XlsxReaderTest::sheetsInWorkbookOrder()
@@ -125,6 +155,31 @@ void XlsxReaderTest::refused_data()
     QTest::newRow("number that is none")
         << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("<row><c><v>1,5</v></c></row>")}}).bytes() << big
         << "1,5";
+    QByteArray deep = "<row><c><is>";
+    for (int i = 0; i < 100; ++i)
+        deep += "<r>";
+    QTest::newRow("elements nested 100 deep")
+        << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml(deep + "</is></c></row>")}}).bytes() << big << "嵌套超过 64 层";
+    QByteArray unclosed = XlsxBuilder::sheetXml("").replace("<sheetData>", "<sheetData>" + QByteArray("<x>").repeated(100000));
+    QTest::newRow("100,000 unclosed elements")
+        << XlsxBuilder::workbook({{"S", unclosed}}).bytes() << big << "嵌套超过 64 层";
+    QTest::newRow("styles nested 100 deep")
+        << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("")}}, {},
+                                 "<styleSheet>" + QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100) + "</styleSheet>")
+               .bytes()
+        << big << "嵌套超过 64 层";
+    QTest::newRow("number format of 256 characters")
+        << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("<row><c s=\"0\"><v>1</v></c></row>")}}, {},
+                                 "<styleSheet><numFmts><numFmt numFmtId=\"200\" formatCode=\"" + QByteArray(256, '0')
+                                     + "\"/></numFmts><cellXfs><xf numFmtId=\"200\"/></cellXfs></styleSheet>")
+               .bytes()
+        << big << "超过 255 个字符";
+    XlsxBuilder twice = XlsxBuilder::workbook({{"A", XlsxBuilder::sheetXml("<row><c><v>1</v></c></row>")}});
+    for (auto& [name, xml] : twice.parts) {
+        if (name == "xl/workbook.xml")
+            xml.replace("</sheets>", "<sheet name=\"B\" sheetId=\"2\" r:id=\"rId10\"/></sheets>");
+    }
+    QTest::newRow("two sheet entries naming one part") << twice.bytes() << big << "同一部分";
     QTest::newRow("XML cut short")
         << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("<row><c><v>1</v></c>").chopped(10)}}).bytes() << big
         << "已损坏";
@@ -161,6 +216,26 @@ void XlsxReaderTest::cellBudgetSpansTheSheets()
         QFAIL("held more cells than allowed");
     } catch (const Xls::XlsError& error) {
         QVERIFY2(error.message().contains(QStringLiteral("最多可读取39个单元格")), qPrintable(error.message()));
+    }
+}
+
+// Shared texts are counted in characters as they are read.
+void XlsxReaderTest::sharedTextBudget()
+{
+    QByteArray strings = "<sst>";
+    for (int i = 0; i < 10; ++i)
+        strings += "<si><t>" + QByteArray(10, 'x') + "</t></si>";
+    const QByteArray bytes =
+        XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("<row><c t=\"s\"><v>9</v></c></row>")}}, strings + "</sst>").bytes();
+    Xls::ReadLimits limits;
+    limits.sharedStringCharacters = 100;
+    QCOMPARE(Xls::readWorkbookFromBytes(bytes, limits).first().headings, QStringList{QString(10, u'x')});
+    limits.sharedStringCharacters = 99;
+    try {
+        Xls::readWorkbookFromBytes(bytes, limits);
+        QFAIL("held more shared text than allowed");
+    } catch (const Xls::XlsError& error) {
+        QVERIFY2(error.message().contains(QStringLiteral("共用文本超过99个字符")), qPrintable(error.message()));
     }
 }
 

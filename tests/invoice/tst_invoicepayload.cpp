@@ -1,10 +1,11 @@
-#include "desk/CommaText.h"
-#include "desk/InvoiceRecording.h"
+#include "invoice/CommaText.h"
+#include "invoice/InvoicePayload.h"
+#include "invoice/InvoiceRecording.h"
 
 #include <QTest>
 
 // Whether a scanner payload looks like an invoice before anything is stored.
-class TestInvoiceShape : public QObject {
+class TestInvoicePayload : public QObject {
     Q_OBJECT
 private slots:
     void payloads_data();
@@ -12,7 +13,7 @@ private slots:
     void previousReimbursement();
 };
 
-void TestInvoiceShape::payloads_data()
+void TestInvoicePayload::payloads_data()
 {
     QTest::addColumn<QString>("payload");
     QTest::addColumn<bool>("invoice");
@@ -38,18 +39,19 @@ void TestInvoiceShape::payloads_data()
     QTest::newRow("date with dashes") << "01,10,044031800111,12345678,88.50,2019-04-01,1" << false;
     QTest::newRow("stray comma before the scan") << ",01,10,044031800111,12345678,88.50,20190401,1" << false;
     QTest::newRow("blank inside the code") << "01,10,0440318 00111,12345678,88.50,20190401,check" << false;
-    QTest::newRow("full-width digits") << "01,10,０４４０３１８００１１１,12345678,88.50,20190401,1" << false;
+    QTest::newRow("full-width digits") << "01,10,０４４０３１８００１１１,12345678,88.50,20190401,1" << true;
 }
 
-void TestInvoiceShape::payloads()
+void TestInvoicePayload::payloads()
 {
     QFETCH(QString, payload);
     const std::optional<InvoiceFields> fields = InvoiceFieldsOf(SplitCommaText(payload));
     QVERIFY(fields);
-    QTEST(HasInvoiceShape(*fields), "invoice");
+    const std::optional<InvoiceFields> shaped = ShapedInvoice(*fields);
+    QTEST(shaped.has_value(), "invoice");
 }
 
-void TestInvoiceShape::previousReimbursement()
+void TestInvoicePayload::previousReimbursement()
 {
     QCOMPARE(PreviousReimbursementText({QStringLiteral("2026-03-01 10:20:33"), QStringLiteral("张三")}),
              QStringLiteral("2026-03-01 10:20 张三"));
@@ -57,5 +59,5 @@ void TestInvoiceShape::previousReimbursement()
              QStringLiteral("2026-03-01 10:20"));
 }
 
-QTEST_GUILESS_MAIN(TestInvoiceShape)
-#include "tst_invoiceshape.moc"
+QTEST_GUILESS_MAIN(TestInvoicePayload)
+#include "tst_invoicepayload.moc"

@@ -1,5 +1,5 @@
-#include "desk/CommaText.h"
-#include "desk/InvoiceRecording.h"
+#include "invoice/CommaText.h"
+#include "invoice/InvoicePayload.h"
 
 #include <QTest>
 

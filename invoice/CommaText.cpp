@@ -1,4 +1,4 @@
-#include "desk/CommaText.h"
+#include "invoice/CommaText.h"
 
 namespace {
 

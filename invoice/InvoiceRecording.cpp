@@ -1,0 +1,38 @@
+#include "invoice/InvoiceRecording.h"
+
+#include "base/ProgramContext.h"
+#include "invoice/InvoiceKey.h"
+#include "store/Reimbursements.h"
+#include "store/StoreError.h"
+#include "store/StoreSession.h"
+
+QString PreviousReimbursementText(const StoredReimbursement& previous)
+{
+    return (previous.reimbursedAt.left(16) + u' ' + previous.reimburser).trimmed();
+}
+
+RecordResult RecordInvoice(const ProgramContext& context, StoreSession& store, const InvoiceFields& invoice,
+                           const QString& method, const QString& reimburser)
+{
+    const KeyCheck check = CheckInvoiceKey(invoice.code, invoice.number);
+    if (!check.key)
+        return {RecordOutcome::NotAnInvoice, check.problem, {}};
+    const InvoiceKey& key = *check.key;
+    const ReimbursementValues values{key.number, key.code, ReimbursementTimeNow(), method,
+                                     invoice.checkCode, invoice.date, invoice.amount, reimburser};
+    try {
+        if (store.record(values)) {
+            context.log(QStringLiteral("报销成功发票信息：") + key.code + u'-' + key.number);
+            return {RecordOutcome::Recorded, QString(), {}};
+        }
+    } catch (const StoreUnreachableError& error) {
+        return {RecordOutcome::LookupFailed, error.message(), {}};
+    }
+    try {
+        // Stored before, by this desk or another: show when and for whom.
+        const std::optional<StoredReimbursement> previous = store.find(key.code, key.number);
+        return {RecordOutcome::AlreadyRecorded, QString(), previous.value_or(StoredReimbursement{})};
+    } catch (const StoreError& error) {
+        return {RecordOutcome::LookupFailed, error.message(), {}};
+    }
+}

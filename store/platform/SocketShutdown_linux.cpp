@@ -1,0 +1,8 @@
+#include "store/platform/SocketShutdown.h"
+
+#include <sys/socket.h>
+
+void ShutDownSocket(int socket)
+{
+    ::shutdown(socket, SHUT_RDWR);
+}
