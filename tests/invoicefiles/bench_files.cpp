@@ -94,7 +94,7 @@ static void FolderOf100Pdfs(benchmark::State& state)
         ProgramFolderFixture folder;
         StoreSession store(folder.context());
         int recorded = 0;
-        for (const QString& path : InvoiceFilesIn({dir.path()}))
+        for (const QString& path : InvoiceFilesIn({dir.path()}).toRead)
             recorded += RecordInvoiceFile(folder.context(), store, path, ReadInvoiceFile(path), QStringLiteral("张三")).isRecorded();
         if (recorded != FileCount)
             state.SkipWithError("not every file was recorded");
