@@ -57,12 +57,15 @@ FileBuyer BuyerInText(const QString& text)
     static const QRegularExpression nameLabel(QStringLiteral("名[ \\t\\x{3000}]*称"));
     static const QRegularExpression numberLabel(QStringLiteral("纳税人识别号"));
     static const QRegularExpression taxNumber(QStringLiteral("^[0-9A-Za-z]{15,20}$"));
-    const QRegularExpressionMatch buyer = buyerLabel.match(text);
+    // A PDF's text may carry the Kangxi radical forms (⽅, ⼈) of the characters
+    // its fonts draw, and full-width colons and digits: NFKC makes them plain.
+    const QString plain = text.normalized(QString::NormalizationForm_KC);
+    const QRegularExpressionMatch buyer = buyerLabel.match(plain);
     if (!buyer.hasMatch())
         return {};
     const qsizetype from = buyer.capturedEnd();
-    QString number = valueAfter(text, from, numberLabel);
+    QString number = valueAfter(plain, from, numberLabel);
     if (!taxNumber.match(number).hasMatch())
         number.clear();
-    return {valueAfter(text, from, nameLabel), number};
+    return {valueAfter(plain, from, nameLabel), number};
 }

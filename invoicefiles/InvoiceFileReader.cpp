@@ -17,6 +17,7 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -125,9 +126,12 @@ InvoiceFileReading readPictureFrom(QIODevice* device)
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     bool read = false;
-    for (int page = 0; page < InvoiceFileLimits::MaxPicturePages; ++page) {
-        if (page > 0 && !reader.jumpToNextImage())
-            break;
+    // Qt's TIFF reader may answer a jump with false and still take it: the
+    // page count decides.
+    const int pages = std::clamp(reader.imageCount(), 1, InvoiceFileLimits::MaxPicturePages);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            reader.jumpToImage(page);
         const QSize size = reader.size();
         if (!reader.canRead() || !size.isValid() || qint64(size.width()) * size.height() > InvoiceFileLimits::MaxPixels)
             break;

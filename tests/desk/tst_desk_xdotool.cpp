@@ -316,7 +316,7 @@ void TestDeskUnderX::aPickedFolderOfInvoiceFilesIsRecorded()
     QCOMPARE(logCount(program, folder + QStringLiteral("说明.txt，不是发票文件")), 1);
     QCOMPARE(logCount(program, folder + QStringLiteral("电子发票.ofd，报销成功")), 1);
     QCOMPARE(logCount(program, folder + QStringLiteral("手机照片.webp，报销成功")), 1);
-    QCOMPARE(logCount(program, folder + QStringLiteral("其他公司.ofd，购买方不是本公司：杭州云帆科技有限公司（91330100MA2H3X4Y5Z）")), 1);
+    QCOMPARE(logCount(program, folder + QStringLiteral("其他公司.ofd，购买方不是本公司：杭州云帆科技有限公司（91330100773901234K）")), 1);
     QCOMPARE(logCount(program, QStringLiteral("报销成功发票信息：")), 4);
     const QList<QStringList> expected = {
         {"", "24442000000012345678", "1060", "20240315", "", "0"},

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     turned(printedCode(PhotoPayload, 300), 6).save(folder.filePath(QStringLiteral("手机照片.webp")), "WEBP");
     const bool ofds = OfdFixtures::writeOfd(folder.filePath(QStringLiteral("电子发票.ofd")), OfdFixtures::realParts())
                       && OfdFixtures::writeOfd(folder.filePath(QStringLiteral("其他公司.ofd")),
-                                               OfdFixtures::boughtBy("杭州云帆科技有限公司", "91330100MA2H3X4Y5Z"));
+                                               OfdFixtures::boughtBy("杭州云帆科技有限公司", "91330100773901234K"));
     writeBytes(folder.filePath(QStringLiteral("说明.txt")), "报销说明");
     return ofds ? 0 : 1;
 }

@@ -51,7 +51,7 @@ const QString Recorded = QStringLiteral("报销成功");
 const QStringList RealOfdRow = {"050001700111", "12235358", "10000.00", "20200805", "16630282980991510014"};
 const QStringList OlderRow = {"044031900111", "12345678", "88.50", "20190401", "12345678901234567890"};
 const QStringList DigitalRow = {"", "24442000000012345678", "1060.00", "20240315", ""};
-const QString OtherCompany = QStringLiteral("购买方不是本公司：杭州云帆科技有限公司（91330100MA2H3X4Y5Z）");
+const QString OtherCompany = QStringLiteral("购买方不是本公司：杭州云帆科技有限公司（91330100773901234K）");
 }  // namespace
 
 void TestInvoiceFileRows::initTestCase()
@@ -87,7 +87,7 @@ void TestInvoiceFileRows::addOfdRows()
     QTest::newRow("OFD, code and data disagree on the date")
         << ofd("date.ofd", attachmentSaying("<fp:IssueDate>2020年08月05日", "<fp:IssueDate>2020年08月06日")) << mismatch
         << QStringList();
-    QTest::newRow("OFD of another company") << ofd("other.ofd", boughtBy("杭州云帆科技有限公司", "91330100MA2H3X4Y5Z"))
+    QTest::newRow("OFD of another company") << ofd("other.ofd", boughtBy("杭州云帆科技有限公司", "91330100773901234K"))
                                             << OtherCompany << QStringList();
     QTest::newRow("OFD of this company")
         << ofd("ours.ofd", boughtBy("本公司", ProgramFolderFixture::DefaultTaxNumber.toUtf8())) << Recorded << RealOfdRow;
@@ -129,7 +129,7 @@ void TestInvoiceFileRows::addBuyerRows()
 {
     const QString older = path("older-buyer.pdf");
     writeInvoicePdf(older, OlderPayload,
-                    {"购 买 方|密 码 区", "名    称：杭州云帆科技有限公司", "纳税人识别号：91330100MA2H3X4Y5Z",
+                    {"购 买 方|密 码 区", "名    称：杭州云帆科技有限公司", "纳税人识别号：91330100773901234K",
                      "销 售 方", "名    称：财天下科技有限公司", "纳税人识别号：91500102563638729E"});
     QTest::newRow("PDF of another company") << older << OtherCompany << QStringList();
     const auto digital = [this](const QString& name, const QString& buyer, const QString& number) {
@@ -139,7 +139,7 @@ void TestInvoiceFileRows::addBuyerRows()
         return path(name);
     };
     QTest::newRow("数电票 PDF of another company")
-        << digital("digital-other.pdf", "杭州云帆科技有限公司", "91330100MA2H3X4Y5Z") << OtherCompany << QStringList();
+        << digital("digital-other.pdf", "杭州云帆科技有限公司", "91330100773901234K") << OtherCompany << QStringList();
     QTest::newRow("数电票 PDF of a person, seller's number beside") << digital("digital-person.pdf", "个人", "") << Recorded
                                                               << DigitalRow;
     QTest::newRow("数电票 PDF of this company")
