@@ -27,11 +27,11 @@ inline const QString OlderPayload =
 inline const QString PhotoPayload =
     QStringLiteral("01,10,044031900222,87654321,120.00,20240401,11112222333344445555,E5F6,");
 
-// The code's modules, one pixel each, with a four-module quiet zone.
-inline QImage qrCode(const QString& payload)
+// The code's modules, one pixel each, with a quiet zone of `margin` modules.
+inline QImage qrCode(const QString& payload, int margin = 4)
 {
     const ZXing::BitMatrix bits =
-        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).encode(payload.toStdString(), 0, 0);
+        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(margin).encode(payload.toStdString(), 0, 0);
     QImage image(bits.width(), bits.height(), QImage::Format_Grayscale8);
     for (int y = 0; y < bits.height(); ++y)
         for (int x = 0; x < bits.width(); ++x)
