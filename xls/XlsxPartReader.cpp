@@ -3,6 +3,8 @@
 #include "xls/XlsError.h"
 #include "xls/XlsxText.h"
 
+#include <limits>
+
 namespace Xls {
 
 // Passes the source's bytes on while measuring each tag and each text between
@@ -45,13 +47,24 @@ private:
     qint64 run_ = 0;
 };
 
-XlsxPartReader::XlsxPartReader(QIODevice* source, const QString& part)
-    : bounds_(std::make_unique<Bounds>(source, part)), part_(part)
+XlsxPartReader::XlsxPartReader(QIODevice* source, const QString& part, ElementBudget* elements)
+    : bounds_(std::make_unique<Bounds>(source, part)), part_(part), budget_(elements)
 {
     setDevice(bounds_.get());
+    elementLimit_ = std::numeric_limits<qint64>::max();
+    if (budget_) {
+        budget_->byPart.remove(part_);
+        elementLimit_ = budget_->limit;
+        for (const qint64 counted : std::as_const(budget_->byPart))
+            elementLimit_ -= counted;
+    }
 }
 
-XlsxPartReader::~XlsxPartReader() = default;
+XlsxPartReader::~XlsxPartReader()
+{
+    if (budget_)
+        budget_->byPart.insert(part_, elements_);
+}
 
 void XlsxPartReader::damaged(const QString& detail) const
 {
@@ -76,6 +89,8 @@ void XlsxPartReader::enter(int& depth)
 
 void XlsxPartReader::checkAttributes()
 {
+    if (++elements_ > elementLimit_)
+        throw XlsError(QStringLiteral("工作簿太大：超过 %1 个元素（%2）").arg(budget_->limit).arg(part_));
     if (attributes().size() + namespaceDeclarations().size() > MaxAttributes)
         throw XlsError(QStringLiteral("工作簿无法读取：%1 中的元素有超过 %2 个属性").arg(part_).arg(MaxAttributes));
 }

@@ -3,14 +3,25 @@
 
 #include <QXmlStreamReader>
 
+#include <QHash>
+
 namespace Xls {
+
+// The elements all parts of a package may hold together, so that a package of
+// many parts cannot make reading slow where no single part is large. A part
+// read again counts once.
+struct ElementBudget {
+    qint64 limit = 0;
+    QHash<QString, qint64> byPart;
+};
 
 // Reads the XML of one part of an .xlsx package as it arrives from its
 // stream, within bounds that keep a hostile part cheap: no document type
 // declaration, elements nested at most MaxNesting deep (the reader keeps every
 // open one), at most MaxAttributes attributes on an element (the XML reader
 // compares each with every other), a tag at most MaxTagBytes long and a text
-// between two tags at most MaxTextBytes. Throws XlsError naming the part.
+// between two tags at most MaxTextBytes, and the package's elements within
+// their budget. Throws XlsError naming the part.
 class XlsxPartReader : public QXmlStreamReader {
 public:
     static constexpr int MaxNesting = 64;
@@ -18,8 +29,9 @@ public:
     static constexpr qint64 MaxTagBytes = 64 << 10;
     static constexpr qint64 MaxTextBytes = 1 << 20;
 
-    // source is read as far as the XML goes and must outlive the reader.
-    XlsxPartReader(QIODevice* source, const QString& part);
+    // source is read as far as the XML goes and must outlive the reader, as
+    // must elements, when given.
+    XlsxPartReader(QIODevice* source, const QString& part, ElementBudget* elements = nullptr);
     ~XlsxPartReader();
 
     // The next token; a start element one level deeper, an end element one level up.
@@ -50,6 +62,8 @@ private:
     std::unique_ptr<Bounds> bounds_;
     QString part_;
     int depth_ = 0;
+    ElementBudget* budget_;
+    qint64 elements_ = 0, elementLimit_ = 0;  // this part's, and what the package leaves it
 };
 
 }  // namespace Xls

@@ -158,9 +158,10 @@ QString relationshipsOf(const QString& part)
         + QStringLiteral(".rels");
 }
 
-QHash<QString, Relationship> readRelationships(QIODevice* device, const QString& name, const QString& sourcePart)
+QHash<QString, Relationship> readRelationships(QIODevice* device, const QString& name, const QString& sourcePart,
+                                               ElementBudget* elements)
 {
-    XlsxPartReader xml(device, name);
+    XlsxPartReader xml(device, name, elements);
     QHash<QString, Relationship> relationships;
     while (xml.nextStart()) {
         if (xml.name() != u"Relationship")
@@ -185,9 +186,9 @@ QString partOfKind(const QHash<QString, Relationship>& relationships, QStringVie
 }
 
 void readSheetList(QIODevice* device, const QString& name, const QHash<QString, Relationship>& relationships,
-                   Workbook* book)
+                   Workbook* book, ElementBudget* elements)
 {
-    XlsxPartReader xml(device, name);
+    XlsxPartReader xml(device, name, elements);
     while (xml.nextStart()) {
         const QXmlStreamAttributes a = xml.attributes();
         if (xml.name() == u"workbookPr") {
@@ -214,9 +215,10 @@ void readSheetList(QIODevice* device, const QString& name, const QHash<QString, 
         throw XlsError(QStringLiteral("工作簿中没有工作表"));
 }
 
-void readSharedStrings(QIODevice* device, const QString& name, const ReadLimits& limits, QStringList* strings)
+void readSharedStrings(QIODevice* device, const QString& name, const ReadLimits& limits, QStringList* strings,
+                       ElementBudget* elements)
 {
-    XlsxPartReader xml(device, name);
+    XlsxPartReader xml(device, name, elements);
     qint64 characters = 0;
     while (xml.nextStart()) {
         if (xml.name() != u"si")
@@ -231,9 +233,10 @@ void readSharedStrings(QIODevice* device, const QString& name, const ReadLimits&
     }
 }
 
-void readStyles(QIODevice* device, const QString& name, const ReadLimits& limits, CellText::DateFormats* dates)
+void readStyles(QIODevice* device, const QString& name, const ReadLimits& limits, CellText::DateFormats* dates,
+                ElementBudget* elements)
 {
-    XlsxPartReader xml(device, name);
+    XlsxPartReader xml(device, name, elements);
     *dates = CellText::DateFormats(limits.formats);
     bool inCellFormats = false;
     while (!xml.atEnd()) {
@@ -253,9 +256,10 @@ void readStyles(QIODevice* device, const QString& name, const ReadLimits& limits
     xml.checkEnd();
 }
 
-void readSheet(QIODevice* device, const QString& name, const Workbook& book, const ReadLimits& limits, CellSink& cells)
+void readSheet(QIODevice* device, const QString& name, const Workbook& book, const ReadLimits& limits, CellSink& cells,
+               ElementBudget* elements)
 {
-    XlsxPartReader xml(device, name);
+    XlsxPartReader xml(device, name, elements);
     SheetReader(book, limits, xml, cells).read();
 }
 

@@ -13,14 +13,15 @@ public:
     XlsxSource(const QByteArray& bytes, const ReadLimits& limits)
         : bytes_(bytes), limits_(limits), zip_(bytes_, limits.packageBytes)
     {
+        elements_.limit = limits_.elements;
         book_.dates = CellText::DateFormats(limits_.formats);
         const QString part = workbookPart();
         const QHash<QString, Relationship> relationships = relationshipsOf(part);
-        readSheetList(zip_.open(part, limits_.otherPartBytes).get(), part, relationships, &book_);
+        readSheetList(zip_.open(part, limits_.otherPartBytes).get(), part, relationships, &book_, &elements_);
         if (const QString strings = partOfKind(relationships, u"sharedStrings"); !strings.isEmpty())
-            readSharedStrings(zip_.open(strings, limits_.partBytes).get(), strings, limits_, &book_.strings);
+            readSharedStrings(zip_.open(strings, limits_.partBytes).get(), strings, limits_, &book_.strings, &elements_);
         if (const QString styles = partOfKind(relationships, u"styles"); !styles.isEmpty())
-            readStyles(zip_.open(styles, limits_.otherPartBytes).get(), styles, limits_, &book_.dates);
+            readStyles(zip_.open(styles, limits_.otherPartBytes).get(), styles, limits_, &book_.dates, &elements_);
     }
 
     QStringList sheetNames() const override
@@ -36,14 +37,14 @@ public:
         const QString& part = book_.sheets.at(sheet).part;
         if (!zip_.contains(part))
             throw XlsError(QStringLiteral("工作簿文件不完整或已损坏：%1：缺少这一部分").arg(part));
-        XlsxParts::readSheet(zip_.open(part, limits_.partBytes).get(), part, book_, limits_, cells);
+        XlsxParts::readSheet(zip_.open(part, limits_.partBytes).get(), part, book_, limits_, cells, &elements_);
     }
 
 private:
     QHash<QString, Relationship> relationshipsOf(const QString& part)
     {
         const QString name = XlsxParts::relationshipsOf(part);
-        return readRelationships(zip_.open(name, limits_.otherPartBytes).get(), name, part);
+        return readRelationships(zip_.open(name, limits_.otherPartBytes).get(), name, part, &elements_);
     }
 
     QString workbookPart()
@@ -59,6 +60,7 @@ private:
     const QByteArray bytes_;
     const ReadLimits limits_;
     ZipParts zip_;
+    ElementBudget elements_;
     Workbook book_;
 };
 

@@ -51,6 +51,9 @@ void XlsHostileTest::refusedOrRead_data()
     QTest::newRow("parts unpacking past the package")
         << "many-parts.xlsx" << qint64(5) << with([](Xls::ReadLimits& l) { l.packageBytes = 3 << 20; })
         << "解压后超过 3145728 字节" << 0;
+    QTest::newRow("parts holding more elements than the package may")
+        << "many-parts.xlsx" << qint64(5) << with([](Xls::ReadLimits& l) { l.elements = 300'000; })
+        << "超过 300000 个元素" << 0;
     QTest::newRow("sheet part past its bytes")
         << "rows-300000.xlsx" << qint64(1'000) << with([](Xls::ReadLimits& l) { l.partBytes = 100'000; })
         << "解压后超过 100000 字节" << 0;
