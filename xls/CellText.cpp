@@ -15,6 +15,9 @@ QString plainDecimal(double value)
         return QString::number(value);
     if (value == 0)
         return QStringLiteral("0");
+    // A whole number of at most 15 digits is its own decimal notation.
+    if (std::abs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(qint64(value));
     // Fifteen significant digits in scientific form, then the point moved by the exponent.
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.14e", value);
