@@ -23,13 +23,20 @@ void SheetCells::put(int row, int column, const QString& text)
     maxColumn_ = std::max(maxColumn_, column);
 }
 
-void SheetCells::toSheet(Sheet* sheet)
+void SheetCells::charge(qint64* budget)
 {
     if (maxRow_ < 0)
         return;
     const qint64 rowsWithValues = std::count_if(rows_.begin() + minRow_, rows_.begin() + maxRow_ + 1,
                                                 [](const RowCells& cells) { return !cells.isEmpty(); });
-    SheetRange::charge(limits_, maxRow_ - minRow_ + 1, rowsWithValues * width(), budget_);
+    SheetRange::charge(limits_, maxRow_ - minRow_ + 1, rowsWithValues * width(), budget);
+}
+
+void SheetCells::toSheet(Sheet* sheet)
+{
+    if (maxRow_ < 0)
+        return;
+    charge(budget_);
     const QStringList emptyRow(width());
     sheet->headingRow = minRow_;
     sheet->headings = headings();
@@ -49,6 +56,8 @@ QStringList SheetCells::headings()
 int SheetCells::textRowCount()
 {
     int count = 0;
+    if (maxRow_ < 0)
+        return 0;
     for (int r = minRow_ + 1; r <= maxRow_; ++r)
         count += rows_[size_t(r)].hasText() ? 1 : 0;
     return count;
@@ -56,6 +65,8 @@ int SheetCells::textRowCount()
 
 void SheetCells::forEachTextRow(const std::function<void(int number, const QStringList& cells)>& handle)
 {
+    if (maxRow_ < 0)
+        return;
     for (int r = minRow_ + 1; r <= maxRow_; ++r) {
         RowCells& cells = rows_[size_t(r)];
         if (cells.hasText())

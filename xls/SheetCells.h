@@ -21,6 +21,8 @@ public:
     void put(int row, int column, const QString& text) override;
     // The sheet's used range; throws XlsError when it is larger than the limits.
     void toSheet(Sheet* sheet);
+    // Charges budget for the used range, as toSheet does, without building it.
+    void charge(qint64* budget);
     // The first row of the used range; empty when the sheet holds no cell.
     QStringList headings();
     // The rows after the first of the used range that hold a text, each with

@@ -25,12 +25,13 @@ struct SheetOutline {
 // used range, headings and rows, then hands over a sheet's rows each time they
 // are asked for. Cells become text as readWorkbook describes. A sheet whose
 // rows do not come in order (which no spreadsheet program writes) is held
-// while it is read.
+// while it is read, up to MaxHeldCells cells.
 class SheetRowSource {
 public:
     // number: the row's number as the spreadsheet shows it (from 1); cells:
     // the row's texts, as many as the sheet's headings.
     using RowHandler = std::function<void(int number, const QStringList& cells)>;
+    static constexpr qint64 MaxHeldCells = 1'000'000;
 
     // Throws XlsError as readWorkbook does.
     explicit SheetRowSource(const QString& path, const ReadLimits& limits = {});
@@ -52,6 +53,7 @@ private:
     };
     SheetRowSource(const QByteArray& bytes, const ReadLimits& limits, int);
     void survey();
+    ReadLimits heldLimits() const;
 
     ReadLimits limits_;
     std::unique_ptr<WorkbookSource> source_;

@@ -13,15 +13,15 @@ void SheetSurvey::put(int row, int column, const QString& text)
     if (++count_ > *budget_)
         throw XlsError(SheetRange::tooLarge(limits_));
     if (row != row_) {
+        if (row < row_)
+            throw SheetOutOfOrder();
         endRow();
-        inOrder_ = inOrder_ && row > row_;
         row_ = row;
     }
     if (size_t(row) >= rowsWithCells_.size())
         rowsWithCells_.resize(size_t(row) + 1);
     rowsWithCells_[size_t(row)] = true;
-    if (inOrder_)
-        current_.add(column, text);
+    current_.add(column, text);
     minRow_ = std::min(minRow_, row);
     maxRow_ = std::max(maxRow_, row);
     minColumn_ = std::min(minColumn_, column);
@@ -30,7 +30,7 @@ void SheetSurvey::put(int row, int column, const QString& text)
 
 void SheetSurvey::endRow()
 {
-    if (!inOrder_ || current_.isEmpty())
+    if (current_.isEmpty())
         return;
     if (row_ == minRow_)
         std::swap(headingCells_, current_);
@@ -46,8 +46,7 @@ void SheetSurvey::finish()
         return;
     const qint64 rowsWithCells = std::count(rowsWithCells_.begin(), rowsWithCells_.end(), true);
     SheetRange::charge(limits_, maxRow_ - minRow_ + 1, rowsWithCells * width(), budget_);
-    if (inOrder_)
-        headings_ = headingCells_.texts(minColumn_, width());
+    headings_ = headingCells_.texts(minColumn_, width());
     headingCells_.clear();
 }
 

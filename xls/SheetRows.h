@@ -10,11 +10,14 @@ namespace Xls {
 
 using RowHandler = std::function<void(int number, const QStringList& cells)>;
 
+// Thrown by SheetSurvey at the first row that comes after a later one.
+struct SheetOutOfOrder {};
+
 // Learns a sheet's used range, headings and rows holding a text in one walk,
-// holding one row at a time. The rows are counted while they come in order
-// (as every spreadsheet program writes them); a sheet whose rows do not has to
-// be held to be counted (inOrder() false). Charges the workbook's budget of
-// cells as SheetCells does.
+// holding one row at a time, while its rows come in order (as every
+// spreadsheet program writes them); a sheet whose rows do not has to be held
+// to be read, and the walk stops at once with SheetOutOfOrder. Charges the
+// workbook's budget of cells as SheetCells does.
 class SheetSurvey : public CellSink {
 public:
     SheetSurvey(const ReadLimits& limits, qint64* budget);
@@ -23,7 +26,6 @@ public:
     // The sheet ended. Throws XlsError when it is larger than the limits.
     void finish();
 
-    bool inOrder() const { return inOrder_; }
     bool isEmpty() const { return maxRow_ < 0; }
     int firstColumn() const { return minColumn_; }
     int width() const { return maxColumn_ - minColumn_ + 1; }
@@ -40,7 +42,6 @@ private:
     std::vector<bool> rowsWithCells_;
     RowCells current_, headingCells_;
     int row_ = -1;
-    bool inOrder_ = true;
     int textRows_ = 0;
     QStringList headings_;
     int minRow_ = std::numeric_limits<int>::max(), maxRow_ = -1;

@@ -29,6 +29,16 @@ QByteArray numbers(qint64 n)
     return sheetWith(row.repeated(n / 100));
 }
 
+// Rows of 100 number cells, last row first: a sheet that must be held to be read.
+QByteArray reversedRows(qint64 n)
+{
+    QByteArray rows;
+    rows.reserve(n * 17);
+    for (qint64 r = n / 100; r >= 1; --r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\">" + QByteArray("<c><v>1</v></c>").repeated(100) + "</row>";
+    return sheetWith(rows);
+}
+
 QByteArray sharedText(qint64 n)
 {
     const QByteArray entry = "<si><t>" + QByteArray(1000, 'x') + "</t></si>";
@@ -207,14 +217,15 @@ const QList<Shape>& shapes()
     static const QList<Shape> all = {
         {"nested.xlsx", "10 million nested elements in a sheet", 10'000'000, 100'000, nested},
         {"numbers.xlsx", "a sheet of 250 MB of number cells", 15'600'000, 2'000, numbers},
+        {"reversed-rows.xlsx", "3,900,000 number cells, the last row first", 3'900'000, 2'000, reversedRows},
         {"shared-text.xlsx", "240 million characters of shared texts of 1,000 each", 240'000'000, 20'000, sharedText},
         {"one-long-text.xlsx", "one shared text of 240 million characters", 240'000'000, 2'000'000, oneLongText},
         {"long-format.xlsx", "a number format of 10 million characters used by 600 cells", 10'000'000, 300, longFormat},
         {"many-formats.xlsx", "200,000 number formats of 254 characters and as many cell formats", 200'000, 100, manyFormats},
         {"many-attributes.xlsx", "a cell with 13,000 attributes", 13'000, 100, manyAttributes},
         {"same-part.xlsx", "2,000 sheet entries naming one part", 2'000, 20, samePart},
-        {"many-parts.xlsx", "2,000 sheets of a megabyte of empty rows each", 2'000, 3, manyParts},
-        {"far-cell.xlsx", "three rows and a cell in the last row", 1'048'576, 1'048'576, farCellXlsx},
+        {"many-parts.xlsx", "2,000 sheets of a megabyte of empty rows each", 2'000, 1, manyParts},
+        {"far-cell.xlsx", "three rows and a cell in the last row", 1'048'576, 5'000, farCellXlsx},
         {"same-sheet.xls", "20,000 sheet entries naming one sheet of 200,000 blank records", 20'000, 50, sameSheetXls},
         {"overlapping-sheets.xls", "20,000 nested sheets around 200,000 blank records", 20'000, 50, overlappingSheetsXls},
         {"far-cell.xls", "three rows and a cell in the last row", 65'536, 65'536, farCellXls},

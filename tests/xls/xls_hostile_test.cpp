@@ -33,6 +33,11 @@ void XlsHostileTest::refusedOrRead_data()
     QTest::newRow("number cells past the cell budget")
         << "numbers.xlsx" << qint64(10'000) << with([](Xls::ReadLimits& l) { l.cells = 5'000; })
         << "最多可读取5000个单元格" << 0;
+    QTest::newRow("rows last first, held within the cell budget")
+        << "reversed-rows.xlsx" << qint64(10'000) << with([](Xls::ReadLimits& l) { l.cells = 10'000; }) << "" << 99;
+    QTest::newRow("rows last first, past the cell budget")
+        << "reversed-rows.xlsx" << qint64(10'000) << with([](Xls::ReadLimits& l) { l.cells = 9'999; })
+        << "最多可读取9999个单元格" << 0;
     QTest::newRow("shared texts past their characters")
         << "shared-text.xlsx" << qint64(100'000) << with([](Xls::ReadLimits& l) { l.sharedStringCharacters = 50'000; })
         << "共用文本超过50000个字符" << 0;
