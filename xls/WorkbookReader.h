@@ -17,7 +17,7 @@ struct ReadLimits {
     // Cells that hold a value, over all sheets, and the cells of the rows
     // handed over, each row as wide as its sheet's used range. The shared
     // text table may hold as many texts.
-    qint64 cells = 4'000'000;
+    qint64 cells = 3'000'000;
     // Bytes of a sheet's or the shared texts' part of an .xlsx package once
     // unpacked; the package's other parts (the workbook, relationships,
     // styles) may unpack to otherPartBytes each.
@@ -27,7 +27,7 @@ struct ReadLimits {
     qint64 packageBytes = 256LL << 20;
     // XML elements of all parts of a package together: what an .xlsx costs to
     // read, whether or not they hold a value.
-    qint64 elements = 16'000'000;
+    qint64 elements = 12'000'000;
     // Characters of all shared texts together, 2 bytes each in memory; an
     // inline text may be as long.
     qint64 sharedStringCharacters = 32'000'000;
