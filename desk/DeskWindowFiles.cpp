@@ -140,7 +140,8 @@ void DeskWindow::dropEvent(QDropEvent* event)
 
 void DeskWindow::closeEvent(QCloseEvent* event)
 {
-    // The file being read is still recorded; the rest are not read.
+    // The file being read is still recorded when its reading ends soon (a big
+    // page is abandoned rather than waited for); the rest are not read.
     fileImport_->stop();
     fileList_->close();
     QWidget::closeEvent(event);

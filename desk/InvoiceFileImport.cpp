@@ -2,10 +2,24 @@
 
 #include "invoicefiles/InvoiceFileReader.h"
 
+#include <QDeadlineTimer>
+#include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
 
-InvoiceFileImport::InvoiceFileImport(QObject* parent) : QObject(parent) {}
+// What the reading thread shares with its owner. The thread holds it as long
+// as it runs, so an owner that is gone or has let it go leaves it intact.
+struct InvoiceFileImport::Queue {
+    QMutex mutex;
+    QStringList paths;
+    bool done = false;                     // the thread took its last file
+    InvoiceFileImport* receiver = nullptr;  // where readings go; null once abandoned
+};
+
+InvoiceFileImport::InvoiceFileImport(QObject* parent, Reader read)
+    : QObject(parent), read_(read ? std::move(read) : Reader(ReadInvoiceFile))
+{
+}
 
 InvoiceFileImport::~InvoiceFileImport()
 {
@@ -14,16 +28,28 @@ InvoiceFileImport::~InvoiceFileImport()
 
 void InvoiceFileImport::add(const QStringList& paths)
 {
-    QMutexLocker lock(&mutex_);
-    queue_ += paths;
-    if (thread_ || paths.isEmpty())
+    if (paths.isEmpty())
         return;
-    stopping_ = false;
-    QThread* thread = QThread::create([this] { readQueue(); });
-    thread->setParent(this);
+    if (queue_) {
+        QMutexLocker lock(&queue_->mutex);
+        if (!queue_->done) {
+            queue_->paths += paths;
+            return;
+        }
+    }
+    auto queue = std::make_shared<Queue>();
+    queue->paths = paths;
+    queue->receiver = this;
+    queue_ = queue;
+    QThread* thread = QThread::create([queue, read = read_] { readQueue(queue, read); });
+    thread->setParent(this);  // deleted with its owner once it has ended
     thread_ = thread;
     connect(thread, &QThread::finished, this, [this, thread] {
         thread->deleteLater();
+        if (thread_ == thread) {
+            thread_ = nullptr;
+            queue_.reset();
+        }
         if (!isRunning())
             emit finished();
     });
@@ -32,40 +58,55 @@ void InvoiceFileImport::add(const QStringList& paths)
 
 bool InvoiceFileImport::isRunning() const
 {
-    QMutexLocker lock(&mutex_);
-    return thread_ != nullptr;
+    if (!queue_)
+        return false;
+    QMutexLocker lock(&queue_->mutex);
+    return !queue_->done;
 }
 
 void InvoiceFileImport::stop()
 {
-    stopping_ = true;
+    if (!queue_)
+        return;
     {
-        QMutexLocker lock(&mutex_);
-        queue_.clear();
-        thread_ = nullptr;
+        QMutexLocker lock(&queue_->mutex);
+        queue_->paths.clear();
     }
-    for (QThread* thread : findChildren<QThread*>())
-        thread->wait();
+    QThread* thread = std::exchange(thread_, nullptr);
+    if (thread && !thread->wait(QDeadlineTimer(GraceMs))) {
+        QMutexLocker lock(&queue_->mutex);
+        queue_->receiver = nullptr;
+        // Not deleted while it runs: it deletes itself once it has ended.
+        disconnect(thread, nullptr, this, nullptr);
+        thread->setParent(nullptr);
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    }
+    queue_.reset();
 }
 
-bool InvoiceFileImport::takeNext(QString* path)
+void InvoiceFileImport::readQueue(const std::shared_ptr<Queue>& queue, const Reader& read)
 {
-    QMutexLocker lock(&mutex_);
-    if (stopping_ || queue_.isEmpty()) {
-        // This thread ends: files added from now on start another.
-        thread_ = nullptr;
-        return false;
-    }
-    *path = queue_.takeFirst();
-    return true;
-}
-
-void InvoiceFileImport::readQueue()
-{
-    QString path;
-    while (takeNext(&path)) {
-        const InvoiceFileReading reading = ReadInvoiceFile(path);
+    while (true) {
+        QString path;
+        {
+            QMutexLocker lock(&queue->mutex);
+            if (queue->paths.isEmpty() || !queue->receiver) {
+                queue->done = true;
+                return;
+            }
+            path = queue->paths.takeFirst();
+        }
+        const InvoiceFileReading reading = read(path);
+        // Handed over under the lock, so the owner cannot let go of it (or be
+        // destroyed) in between; an event posted to an owner that is destroyed
+        // later is dropped with it.
+        QMutexLocker lock(&queue->mutex);
+        if (!queue->receiver) {
+            queue->done = true;
+            return;
+        }
+        InvoiceFileImport* receiver = queue->receiver;
         QMetaObject::invokeMethod(
-            this, [this, path, reading] { emit fileRead(path, reading); }, Qt::QueuedConnection);
+            receiver, [receiver, path, reading] { emit receiver->fileRead(path, reading); }, Qt::QueuedConnection);
     }
 }

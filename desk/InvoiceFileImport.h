@@ -1,11 +1,11 @@
 #pragma once
 #include "invoicefiles/InvoiceFileOutcome.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QStringList>
 
-#include <atomic>
+#include <functional>
+#include <memory>
 
 class QThread;
 
@@ -14,14 +14,23 @@ class QThread;
 class InvoiceFileImport : public QObject {
     Q_OBJECT
 public:
-    explicit InvoiceFileImport(QObject* parent = nullptr);
-    // Stops after the current file.
+    using Reader = std::function<InvoiceFileReading(const QString& path)>;
+    // How long stop() waits for the file being read.
+    static constexpr int GraceMs = 1500;
+
+    // read reads one file (ReadInvoiceFile when none is given); it runs on the
+    // reading thread.
+    explicit InvoiceFileImport(QObject* parent = nullptr, Reader read = {});
+    // Stops as stop() does.
     ~InvoiceFileImport() override;
 
     // Queues the files; reading starts unless it is running already.
     void add(const QStringList& paths);
     bool isRunning() const;
-    // Lets the current file finish, drops the rest and waits.
+    // Drops the files not read yet. The file being read is still handed over
+    // when its reading ends within GraceMs; otherwise it is abandoned: its
+    // thread ends by itself once the reading returns, and the reading goes
+    // nowhere. A big page can take longer than a window may take to close.
     void stop();
 
 signals:
@@ -29,11 +38,10 @@ signals:
     void finished();
 
 private:
-    void readQueue();
-    bool takeNext(QString* path);
+    struct Queue;
+    static void readQueue(const std::shared_ptr<Queue>& queue, const Reader& read);
 
-    mutable QMutex mutex_;
-    QStringList queue_;
-    std::atomic_bool stopping_ = false;
+    Reader read_;
+    std::shared_ptr<Queue> queue_;  // shared with the running thread; null when none runs
     QThread* thread_ = nullptr;
 };

@@ -6,10 +6,18 @@
 // returns 0, and lets nothing but the parser's own error type end it quietly.
 // libFuzzer harnesses (FPHX_FUZZ) and the replay test call the same functions.
 
-// The bytes as an .xls file, read by the workbook reader.
+// The bytes as an .xls file, read whole and row by row.
 int FuzzXlsReader(const uint8_t* data, size_t size);
-// The bytes as an .xlsx file (a ZIP of XML parts), read by the workbook reader.
+// The bytes as an .xlsx file (a ZIP of XML parts), read whole and row by row.
 int FuzzXlsxReader(const uint8_t* data, size_t size);
+// The bytes as one XML part of an .xlsx package, fed straight to its reader
+// (no ZIP around it, so no checksum stands in the way): the workbook part,
+// a relationships part, the shared texts, the styles, a worksheet.
+int FuzzXlsxWorkbookPart(const uint8_t* data, size_t size);
+int FuzzXlsxRelationships(const uint8_t* data, size_t size);
+int FuzzXlsxSharedStrings(const uint8_t* data, size_t size);
+int FuzzXlsxStyles(const uint8_t* data, size_t size);
+int FuzzXlsxSheet(const uint8_t* data, size_t size);
 // The bytes as config.ini: read, one key written, and the key read back.
 int FuzzIniFile(const uint8_t* data, size_t size);
 // The bytes, as UTF-8, as a scanner's comma text.

@@ -7,7 +7,7 @@
 #include "base/Log.h"
 #include "base/ProgramContext.h"
 #include "store/ReimbursementColumns.h"
-#include "xls/WorkbookReader.h"
+#include "xls/SheetRowSource.h"
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
@@ -17,6 +17,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -47,11 +48,6 @@ QString cell(const QStringList& row, const QHash<QString, int>& columns, const Q
     // An empty cell is empty text, never a missing value.
     const QString text = row.value(*it);
     return text.isNull() ? QStringLiteral("") : text;
-}
-
-bool hasValue(const QStringList& row)
-{
-    return std::any_of(row.cbegin(), row.cend(), [](const QString& cell) { return !cell.isEmpty(); });
 }
 
 ImportedRow rowValues(const QStringList& row, const QHash<QString, int>& columns)
@@ -201,19 +197,6 @@ bool WorkbookImport::isStored(const ImportedRow& row)
     }
 }
 
-// The rows of a sheet that hold a value, with the row numbers the spreadsheet
-// shows them under: a row of empty cells is no reimbursement and is not counted.
-WorkbookImport::ImportedSheet WorkbookImport::withValues(ImportedSheet imported, const Xls::Sheet& sheet)
-{
-    for (int i = 0; i < int(sheet.rows.size()); ++i) {
-        if (!hasValue(sheet.rows[i]))
-            continue;
-        imported.rows.append(sheet.rows[i]);
-        imported.workbookRows.append(sheet.headingRow + i + 2);
-    }
-    return imported;
-}
-
 // The sheet that holds the row imported at a count of rows from the start.
 const WorkbookImport::ImportedSheet& WorkbookImport::sheetOfRow(int row) const
 {
@@ -236,7 +219,9 @@ void WorkbookImport::showStop(const QString& rowReason)
     // A batch whose commit failed is lost as a whole: the import stops at its first row.
     const int stopRow = lostFromRow_ >= 0 ? lostFromRow_ : currentRow_;
     const ImportedSheet& sheet = sheetOfRow(stopRow);
-    const int workbookRow = sheet.workbookRows[stopRow - sheet.firstRow];
+    // A workbook that stops reading between two rows stops at the row after the last one read.
+    const qsizetype read = stopRow - sheet.firstRow;
+    const int workbookRow = read < sheet.workbookRows.size() ? sheet.workbookRows[read] : sheet.workbookRows.value(read - 1, 1) + 1;
     const QString where = QStringLiteral("工作表“%1”").arg(sheet.name);
     feedback_.showMessage({QStringLiteral("导入在%1第 %2 行停止：%3\r\n此前已处理 %4 条数据，其中 %5 条已导入。")
                                .arg(where)
@@ -247,21 +232,40 @@ void WorkbookImport::showStop(const QString& rowReason)
                            Failure, ImportMessage::Warning});
 }
 
+int WorkbookImport::importRows(Xls::SheetRowSource& workbook, int total)
+{
+    int failures = 0;
+    currentRow_ = 0;
+    for (ImportedSheet& sheet : sheets_) {
+        workbook.readRows(sheet.source, [&](int number, const QStringList& row) {
+            sheet.workbookRows.append(number);
+            if (!importRow(rowValues(row, sheet.columns)))
+                ++failures;
+            feedback_.showProcessed(++currentRow_, total);
+        });
+    }
+    return failures;
+}
+
 bool WorkbookImport::importWorkbook(const QString& path)
 {
-    QList<Xls::Sheet> workbook;
+    // The workbook is read through once here, within the reader's budgets,
+    // and then a sheet at a time as its rows are stored: no sheet is held.
+    std::optional<Xls::SheetRowSource> workbook;
     try {
-        workbook = Xls::readWorkbook(path);
+        workbook.emplace(path);
     } catch (const Xls::XlsError& error) {
         feedback_.showMessage({error.message(), Prompt});
         return false;
     }
     // Each sheet whose first row passes the heading rule is imported; the others
-    // are named in the summary. A sheet without any value is passed over.
+    // are named in the summary. A sheet without any value is passed over. A row
+    // of empty cells is no reimbursement: the reader neither counts nor hands it over.
     QStringList skipped;
     int total = 0;
     sheets_.clear();
-    for (const Xls::Sheet& sheet : std::as_const(workbook)) {
+    for (int i = 0; i < workbook->sheets().size(); ++i) {
+        const Xls::SheetOutline& sheet = workbook->sheets()[i];
         if (sheet.headings.isEmpty())
             continue;
         const QHash<QString, int> columns = columnsByHeading(sheet.headings);
@@ -269,8 +273,8 @@ bool WorkbookImport::importWorkbook(const QString& path)
             skipped << QStringLiteral("“%1”").arg(sheet.name);
             continue;
         }
-        sheets_.append(withValues({sheet.name, total, columns, {}, {}}, sheet));
-        total += int(sheets_.last().rows.size());
+        sheets_.append({sheet.name, total, columns, i, {}});
+        total += sheet.rowCount;
     }
     if (sheets_.isEmpty()) {
         feedback_.showMessage({QStringLiteral("请选择有效的Excel表！"), Prompt});
@@ -279,17 +283,13 @@ bool WorkbookImport::importWorkbook(const QString& path)
 
     int failures = 0;
     try {
-        currentRow_ = 0;
-        for (const ImportedSheet& sheet : std::as_const(sheets_)) {
-            for (const QStringList& row : sheet.rows) {
-                if (!importRow(rowValues(row, sheet.columns)))
-                    ++failures;
-                feedback_.showProcessed(++currentRow_, total);
-            }
-        }
+        failures = importRows(*workbook, total);
         commitStored();
     } catch (const ImportRowError& error) {
         showStop(error.reason());
+        return false;
+    } catch (const Xls::XlsError& error) {
+        showStop(error.message());
         return false;
     }
     QString summary = QStringLiteral("导入完毕, 总共 %1 条数据，成功 %2 条，失败 %3 条！")

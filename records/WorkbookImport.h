@@ -2,7 +2,7 @@
 #include "base/ProgramContext.h"
 #include "records/ImportFeedback.h"
 #include "records/RecordsError.h"
-#include "xls/WorkbookReader.h"
+#include "xls/SheetRowSource.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -66,11 +66,13 @@ private:
         QString name;
         int firstRow = 0;            // its first row counted over the whole import
         QHash<QString, int> columns; // by heading
-        QList<QStringList> rows;     // the rows holding a value
-        QList<int> workbookRows;     // each row's number as the spreadsheet shows it
+        int source = 0;              // its place in the workbook
+        QList<int> workbookRows;     // each row read so far: its number as the spreadsheet shows it
     };
-    static ImportedSheet withValues(ImportedSheet imported, const Xls::Sheet& sheet);
     const ImportedSheet& sheetOfRow(int row) const;
+    // Reads the sheets' rows one at a time and imports each; throws what
+    // importRow throws.
+    int importRows(Xls::SheetRowSource& workbook, int total);
     // Ends a stopped import: commits what it can and tells which row stopped it and why.
     void showStop(const QString& rowReason);
 

@@ -15,6 +15,9 @@ QString plainDecimal(double value)
         return QString::number(value);
     if (value == 0)
         return QStringLiteral("0");
+    // A whole number of at most 15 digits is its own decimal notation.
+    if (std::abs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(qint64(value));
     // Fifteen significant digits in scientific form, then the point moved by the exponent.
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.14e", value);
@@ -107,11 +110,25 @@ bool isDateFormatCode(const QString& code)
     return false;
 }
 
+void DateFormats::tooMany() const
+{
+    throw XlsError(QStringLiteral("工作簿无法读取：数字格式或单元格格式超过 %1 个").arg(maxFormats_));
+}
+
 void DateFormats::addFormat(int formatIndex, const QString& code)
 {
+    if (++formatCount_ > maxFormats_)
+        tooMany();
     if (code.size() > MaxCodeLength)
         throw XlsError(QStringLiteral("工作簿无法读取：数字格式长 %1 个字符，超过 %2 个字符").arg(code.size()).arg(MaxCodeLength));
     dateCodes_.insert(formatIndex, isDateFormatCode(code));
+}
+
+void DateFormats::addXf(int formatIndex)
+{
+    if (xfFormats_.size() >= maxFormats_)
+        tooMany();
+    xfFormats_.append(formatIndex);
 }
 
 bool DateFormats::isDate(int xfIndex) const

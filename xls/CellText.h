@@ -31,12 +31,20 @@ public:
     // Excel's own limit on the length of a number format code.
     static constexpr int MaxCodeLength = 255;
 
-    // Throws XlsError when the code is longer than MaxCodeLength.
+    explicit DateFormats(int maxFormats = 64'000) : maxFormats_(maxFormats) {}
+
+    // Throws XlsError when the code is longer than MaxCodeLength or there are
+    // more than maxFormats number formats.
     void addFormat(int formatIndex, const QString& code);
-    void addXf(int formatIndex) { xfFormats_.append(formatIndex); }
+    // Throws XlsError when there are more than maxFormats cell formats.
+    void addXf(int formatIndex);
     bool isDate(int xfIndex) const;
 
 private:
+    [[noreturn]] void tooMany() const;
+
+    int maxFormats_;
+    int formatCount_ = 0;
     QHash<int, bool> dateCodes_;  // by format index: whether its code shows a date
     QList<int> xfFormats_;
 };

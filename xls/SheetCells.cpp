@@ -1,65 +1,77 @@
 #include "xls/SheetCells.h"
 
+#include "xls/SheetRange.h"
+
 #include <algorithm>
 
 namespace Xls {
 
-SheetCells::SheetCells(const ReadLimits& limits, int maxRows, int maxColumns, qint64* budget)
-    : limits_(limits), maxRows_(maxRows), maxColumns_(maxColumns), budget_(budget)
-{
-}
+SheetCells::SheetCells(const ReadLimits& limits, qint64* budget) : limits_(limits), budget_(budget) {}
 
-QString SheetCells::tooLarge() const
-{
-    return QStringLiteral("工作表太大：最多可读取%1个单元格，请分成几个工作簿导入").arg(limits_.cells);
-}
+QString SheetCells::tooLarge() const { return SheetRange::tooLarge(limits_); }
 
 void SheetCells::put(int row, int column, const QString& text)
 {
-    if (row < 0 || row >= maxRows_ || column < 0 || column >= maxColumns_)
-        throw XlsError(QStringLiteral("工作簿文件不完整或已损坏"));
     if (++count_ > *budget_)
         throw XlsError(tooLarge());
     if (size_t(row) >= rows_.size())
         rows_.resize(size_t(row) + 1);
-    rows_[size_t(row)].push_back({column, text});
+    rows_[size_t(row)].add(column, text);
     minRow_ = std::min(minRow_, row);
     maxRow_ = std::max(maxRow_, row);
     minColumn_ = std::min(minColumn_, column);
     maxColumn_ = std::max(maxColumn_, column);
 }
 
-QStringList SheetCells::rowTexts(Row& cells, int width) const
+void SheetCells::charge(qint64* budget)
 {
-    // Sorted by column, a later value after an earlier one of the same cell.
-    std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.column < b.column; });
-    QStringList texts(width);
-    for (const Cell& c : cells)
-        texts[c.column - minColumn_] = c.text;
-    return texts;
+    if (maxRow_ < 0)
+        return;
+    const qint64 rowsWithValues = std::count_if(rows_.begin() + minRow_, rows_.begin() + maxRow_ + 1,
+                                                [](const RowCells& cells) { return !cells.isEmpty(); });
+    SheetRange::charge(limits_, maxRow_ - minRow_ + 1, rowsWithValues * width(), budget);
 }
 
 void SheetCells::toSheet(Sheet* sheet)
 {
     if (maxRow_ < 0)
         return;
-    const int width = maxColumn_ - minColumn_ + 1;
-    const int rowCount = maxRow_ - minRow_ + 1;
-    if (rowCount > limits_.rows)
-        throw XlsError(QStringLiteral("工作表有%1行，超过可读取的%2行").arg(rowCount).arg(limits_.rows));
-    const qint64 rowsWithValues = std::count_if(rows_.begin() + minRow_, rows_.begin() + maxRow_ + 1,
-                                                [](const Row& cells) { return !cells.empty(); });
-    if (rowsWithValues * width > *budget_)
-        throw XlsError(tooLarge());
-    *budget_ -= rowsWithValues * width;
-    const QStringList emptyRow(width);
+    charge(budget_);
+    const QStringList emptyRow(width());
     sheet->headingRow = minRow_;
-    sheet->headings = rowTexts(rows_[size_t(minRow_)], width);
-    sheet->rows.reserve(rowCount - 1);
+    sheet->headings = headings();
+    sheet->rows.reserve(maxRow_ - minRow_);
     for (int r = minRow_ + 1; r <= maxRow_; ++r) {
-        Row& cells = rows_[size_t(r)];
-        sheet->rows.append(cells.empty() ? emptyRow : rowTexts(cells, width));
-        Row().swap(cells);
+        RowCells& cells = rows_[size_t(r)];
+        sheet->rows.append(cells.isEmpty() ? emptyRow : cells.texts(minColumn_, width()));
+        cells.clear();
+    }
+}
+
+QStringList SheetCells::headings()
+{
+    return maxRow_ < 0 ? QStringList() : rows_[size_t(minRow_)].texts(minColumn_, width());
+}
+
+int SheetCells::textRowCount()
+{
+    int count = 0;
+    if (maxRow_ < 0)
+        return 0;
+    for (int r = minRow_ + 1; r <= maxRow_; ++r)
+        count += rows_[size_t(r)].hasText() ? 1 : 0;
+    return count;
+}
+
+void SheetCells::forEachTextRow(const std::function<void(int number, const QStringList& cells)>& handle)
+{
+    if (maxRow_ < 0)
+        return;
+    for (int r = minRow_ + 1; r <= maxRow_; ++r) {
+        RowCells& cells = rows_[size_t(r)];
+        if (cells.hasText())
+            handle(r + 1, cells.texts(minColumn_, width()));
+        cells.clear();
     }
 }
 

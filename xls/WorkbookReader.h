@@ -8,22 +8,36 @@
 
 namespace Xls {
 
-// How much of a workbook the reader holds before it refuses it.
+// How much of a workbook the reader takes before it refuses it. Each budget
+// is checked while reading, so a workbook is refused before it costs more.
 struct ReadLimits {
     // Rows of a sheet's used range, the heading row included (the formats'
     // own limits apply too: 65,536 rows in .xls, 1,048,576 in .xlsx).
     int rows = 1'048'576;
-    // Cells held over all sheets: the rows that hold a value, each as wide as
-    // its sheet's used range. The shared string table may hold as many texts.
-    qint64 cells = 2'000'000;
-    // Bytes of one part of an .xlsx package once unpacked; all parts together
-    // may unpack to four times as much.
+    // Cells that hold a value, over all sheets, and the cells of the rows
+    // handed over, each row as wide as its sheet's used range. The shared
+    // text table may hold as many texts.
+    qint64 cells = 3'000'000;
+    // Bytes of a sheet's or the shared texts' part of an .xlsx package once
+    // unpacked; the package's other parts (the workbook, relationships,
+    // styles) may unpack to otherPartBytes each.
     qint64 partBytes = 256LL << 20;
-    // Characters of all shared texts together (.xlsx), 2 bytes each in memory.
+    qint64 otherPartBytes = 16LL << 20;
+    // Bytes of the file, and of all parts of a package together once unpacked.
+    qint64 packageBytes = 256LL << 20;
+    // XML elements of all parts of a package together: what an .xlsx costs to
+    // read, whether or not they hold a value.
+    qint64 elements = 12'000'000;
+    // Characters of all shared texts together, 2 bytes each in memory; an
+    // inline text may be as long.
     qint64 sharedStringCharacters = 32'000'000;
+    // Number formats and cell formats (styles) each, Excel's own limit on
+    // cell formats: a format is read once, a cell costs a look-up.
+    int formats = 64'000;
 };
 
-// One worksheet, every cell as text.
+// One worksheet, every cell as text, held whole (SheetRowSource hands the
+// rows over one at a time instead).
 struct Sheet {
     QString name;
     // The workbook row (from 0) that holds the headings.

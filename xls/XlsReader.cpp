@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <numeric>
+
 
 namespace Xls {
 namespace {
@@ -44,6 +46,7 @@ public:
         return true;
     }
     quint16 peekId() const { return atEnd() ? 0 : get16(s_.constData() + pos_); }
+    qsizetype position() const { return pos_; }
 
 private:
     const QByteArray& s_;
@@ -99,16 +102,20 @@ void nextRecord(RecordStream& in, Record* r)
         damaged();
 }
 
-// The shared string table; more strings than the cells a sheet may hold make
-// the workbook too large.
-void readSharedStrings(ContinuedData& sst, qint64 limit, QStringList* strings)
+// The shared string table; more strings than the cells a sheet may hold, or
+// more characters than the limit, make the workbook too large.
+void readSharedStrings(ContinuedData& sst, const ReadLimits& limits, QStringList* strings)
 {
     sst.skip(4);
     const quint32 unique = sst.read32();
+    qint64 characters = 0;
     for (quint32 i = 0; i < unique && sst.ok() && !sst.atEnd(); ++i) {
-        if (strings->size() >= limit)
-            throw XlsError(QStringLiteral("工作簿太大：共用文本超过%1条").arg(limit));
+        if (strings->size() >= limits.cells)
+            throw XlsError(QStringLiteral("工作簿太大：共用文本超过%1条").arg(limits.cells));
         strings->append(sst.readString());
+        characters += strings->last().size();
+        if (characters > limits.sharedStringCharacters)
+            throw XlsError(QStringLiteral("工作簿太大：共用文本超过%1个字符").arg(limits.sharedStringCharacters));
     }
     if (!sst.ok())
         damaged();
@@ -161,7 +168,7 @@ void readGlobals(RecordStream& in, const ReadLimits& limits, Globals* g)
             break;
         case Eof:
             if (!sst.isEmpty())
-                readSharedStrings(sst, limits.cells, &g->strings);
+                readSharedStrings(sst, limits, &g->strings);
             if (g->sheets.isEmpty())
                 throw XlsError(QStringLiteral("工作簿中没有工作表"));
             return;
@@ -171,12 +178,16 @@ void readGlobals(RecordStream& in, const ReadLimits& limits, Globals* g)
     }
 }
 
-// The cells of one worksheet, numbers made text by their cell format.
-class BiffCells : public SheetCells {
+// Hands a worksheet's cells on, numbers made text by their cell format.
+class BiffCells {
 public:
-    BiffCells(const Globals& g, const ReadLimits& limits, qint64* budget)
-        : SheetCells(limits, MaxRowsPerSheet, MaxColumnsPerSheet, budget), g_(g)
+    BiffCells(const Globals& g, CellSink& cells) : g_(g), cells_(cells) {}
+    // Throws XlsError: a cell beyond the format's columns is damage.
+    void put(int row, int col, const QString& text)
     {
+        if (col >= MaxColumnsPerSheet)
+            damaged();
+        cells_.put(row, col, text);
     }
     void number(int row, int col, int xf, double v)
     {
@@ -185,6 +196,7 @@ public:
 
 private:
     const Globals& g_;
+    CellSink& cells_;
 };
 
 QString errorText(quint8 code)
@@ -202,12 +214,12 @@ QString errorText(quint8 code)
 
 QString booleanText(bool v) { return v ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
 
-void readSheet(RecordStream& in, const Globals& g, const ReadLimits& limits, qint64* budget, Sheet* sheet)
+void readSheet(RecordStream& in, const Globals& g, CellSink& sink)
 {
     Record r;
     nextRecord(in, &r);
     checkBof(r, BofWorksheet);
-    BiffCells cells(g, limits, budget);
+    BiffCells cells(g, sink);
     int nested = 0;                  // embedded chart substreams
     int stringRow = -1, stringCol = -1;  // a formula whose text result follows in a STRING record
     while (true) {
@@ -221,7 +233,6 @@ void readSheet(RecordStream& in, const Globals& g, const ReadLimits& limits, qin
         if (r.id == Eof) {
             if (nested-- > 0)
                 continue;
-            cells.toSheet(sheet);
             return;
         }
         if (nested > 0)
@@ -291,30 +302,60 @@ void readSheet(RecordStream& in, const Globals& g, const ReadLimits& limits, qin
     }
 }
 
+class XlsSource : public WorkbookSource {
+public:
+    XlsSource(const QByteArray& bytes, const ReadLimits& limits) : globals_{{}, {}, CellText::DateFormats(limits.formats)}
+    {
+        QString error;
+        stream_ = CompoundFile::unwrapWorkbook(bytes, &error);
+        if (!error.isEmpty())
+            throw XlsError(error);
+        if (stream_.size() > limits.packageBytes)
+            throw XlsError(QStringLiteral("工作簿太大：工作簿数据流超过 %1 字节").arg(limits.packageBytes));
+        RecordStream in(stream_);
+        readGlobals(in, limits, &globals_);
+        walked_.resize(globals_.sheets.size());
+    }
+
+    QStringList sheetNames() const override
+    {
+        QStringList names;
+        for (const SheetEntry& entry : globals_.sheets)
+            names.append(entry.name);
+        return names;
+    }
+
+    // The worksheets of a sound file lie apart in the stream: together they
+    // span it at most once, however their entries point into it.
+    void readSheet(int sheet, CellSink& cells) override
+    {
+        const SheetEntry& entry = globals_.sheets.at(sheet);
+        if (entry.position < 0 || entry.position >= stream_.size())
+            damaged();
+        RecordStream in(stream_);
+        in.seek(entry.position);
+        Xls::readSheet(in, globals_, cells);
+        walked_[sheet] = in.position() - entry.position;
+        if (std::accumulate(walked_.cbegin(), walked_.cend(), qint64(0)) > stream_.size())
+            throw XlsError(QStringLiteral("工作簿文件不完整或已损坏：工作表互相重叠"));
+    }
+
+private:
+    QByteArray stream_;
+    Globals globals_;
+    QList<qint64> walked_;  // bytes of the stream each worksheet spans
+};
+
 }  // namespace
+
+std::unique_ptr<WorkbookSource> openXls(const QByteArray& bytes, const ReadLimits& limits)
+{
+    return std::make_unique<XlsSource>(bytes, limits);
+}
 
 QList<Sheet> readXlsSheets(const QByteArray& bytes, const ReadLimits& limits)
 {
-    QString error;
-    const QByteArray stream = CompoundFile::unwrapWorkbook(bytes, &error);
-    if (!error.isEmpty())
-        throw XlsError(error);
-
-    RecordStream in(stream);
-    Globals globals;
-    readGlobals(in, limits, &globals);
-    qint64 budget = limits.cells;
-    QList<Sheet> sheets;
-    for (const SheetEntry& entry : std::as_const(globals.sheets)) {
-        if (entry.position < 0 || entry.position >= stream.size())
-            damaged();
-        in.seek(entry.position);
-        Sheet sheet;
-        sheet.name = entry.name;
-        readSheet(in, globals, limits, &budget, &sheet);
-        sheets.append(std::move(sheet));
-    }
-    return sheets;
+    return readSheets(*openXls(bytes, limits), limits);
 }
 
 }  // namespace Xls

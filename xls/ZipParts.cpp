@@ -22,8 +22,50 @@ struct ZipParts::Archive {
     }
 };
 
-ZipParts::ZipParts(const QByteArray& bytes, qint64 maxPartBytes, qint64 maxTotalBytes)
-    : archive_(std::make_unique<Archive>()), maxPartBytes_(maxPartBytes), maxTotalBytes_(maxTotalBytes)
+// Unpacks a part chunk by chunk as the parser asks for bytes.
+class ZipParts::Stream : public PartStream {
+public:
+    Stream(zip_file_t* file, const QString& name, qint64 maxBytes, ZipParts& parts)
+        : file_(file), name_(name), maxBytes_(maxBytes), parts_(parts)
+    {
+        parts_.unpacked_[name_] = 0;  // a part read again counts once
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~Stream() override
+    {
+        if (file_)
+            zip_fclose(file_);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (!file_)
+            return 0;  // a missing part is empty
+        const zip_int64_t got = zip_fread(file_, data, zip_uint64_t(maxSize));
+        if (got < 0)
+            return fail(damagedBecause(name_ + QStringLiteral("：") + QString::fromUtf8(zip_file_strerror(file_))));
+        qint64& unpacked = parts_.unpacked_[name_];
+        unpacked += got;
+        qint64 total = 0;
+        for (const qint64 bytes : std::as_const(parts_.unpacked_))
+            total += bytes;
+        if (unpacked > maxBytes_ || total > parts_.maxTotalBytes_) {
+            const qint64 limit = unpacked > maxBytes_ ? maxBytes_ : parts_.maxTotalBytes_;
+            return fail(QStringLiteral("工作簿太大：解压后超过 %1 字节（%2）").arg(limit).arg(name_));
+        }
+        return got;
+    }
+
+private:
+    zip_file_t* file_;
+    const QString name_;
+    const qint64 maxBytes_;
+    ZipParts& parts_;
+};
+
+ZipParts::ZipParts(const QByteArray& bytes, qint64 maxTotalBytes)
+    : archive_(std::make_unique<Archive>()), maxTotalBytes_(maxTotalBytes)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -47,11 +89,11 @@ bool ZipParts::contains(const QString& name) const
     return zip_name_locate(archive_->zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
 }
 
-QByteArray ZipParts::read(const QString& name)
+std::unique_ptr<PartStream> ZipParts::open(const QString& name, qint64 maxBytes)
 {
     const zip_int64_t index = zip_name_locate(archive_->zip, name.toUtf8().constData(), ZIP_FL_NOCASE);
     if (index < 0)
-        return {};
+        return std::make_unique<Stream>(nullptr, name, maxBytes, *this);
     zip_file_t* file = zip_fopen_index(archive_->zip, zip_uint64_t(index), 0);
     if (!file) {
         const zip_error_t* error = zip_get_error(archive_->zip);
@@ -59,22 +101,7 @@ QByteArray ZipParts::read(const QString& name)
             throw XlsError(QStringLiteral("工作簿已用密码加密，无法读取"));
         throw XlsError(damagedBecause(name + QStringLiteral("：") + QString::fromUtf8(zip_strerror(archive_->zip))));
     }
-    QByteArray part;
-    char chunk[1 << 16];
-    zip_int64_t got = 0;
-    while ((got = zip_fread(file, chunk, sizeof chunk)) > 0) {
-        readSoFar_ += got;
-        if (part.size() + got > maxPartBytes_ || readSoFar_ > maxTotalBytes_) {
-            zip_fclose(file);
-            throw XlsError(QStringLiteral("工作簿太大：解压后超过 %1 字节（%2）").arg(readSoFar_ > maxTotalBytes_ ? maxTotalBytes_ : maxPartBytes_).arg(name));
-        }
-        part.append(chunk, qsizetype(got));
-    }
-    const QString detail = QString::fromUtf8(zip_file_strerror(file));
-    zip_fclose(file);
-    if (got < 0)
-        throw XlsError(damagedBecause(name + QStringLiteral("：") + detail));
-    return part;
+    return std::make_unique<Stream>(file, name, maxBytes, *this);
 }
 
 }  // namespace Xls

@@ -19,6 +19,11 @@ class FuzzReplayTest : public QObject {
     static constexpr Parser Parsers[] = {
         {"xls_reader", FuzzXlsReader},
         {"xlsx_reader", FuzzXlsxReader},
+        {"xlsx_workbook", FuzzXlsxWorkbookPart},
+        {"xlsx_relationships", FuzzXlsxRelationships},
+        {"xlsx_shared_strings", FuzzXlsxSharedStrings},
+        {"xlsx_styles", FuzzXlsxStyles},
+        {"xlsx_sheet", FuzzXlsxSheet},
         {"ini_file", FuzzIniFile},
         {"comma_text", FuzzCommaText},
         {"update_reply", FuzzUpdateReply},

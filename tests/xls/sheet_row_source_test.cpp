@@ -1,0 +1,95 @@
+#include "tests/xls/XlsxBuilder.h"
+#include "xls/SheetRowSource.h"
+
+#include <QTest>
+
+// The rows a sheet hands over one at a time are the rows of the whole sheet
+// that hold a text, numbered as the spreadsheet shows them, whatever order
+// the file keeps its cells in.
+class SheetRowSourceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sameRowsAsTheWholeSheet_data();
+    void sameRowsAsTheWholeSheet();
+    void rowsReadAgain();
+};
+
+void SheetRowSourceTest::sameRowsAsTheWholeSheet_data()
+{
+    QTest::addColumn<QByteArray>("sheetData");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("rows in order, one empty between")
+        << QByteArray("<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>h1</t></is></c><c r=\"C2\"><v>7</v></c></row>"
+                      "<row r=\"3\"><c r=\"B3\"><v>1</v></c></row><row r=\"5\"><c r=\"C5\"><v>2</v></c></row>")
+        << 2;
+    QTest::newRow("a row of empty texts is not handed over")
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
+                      "<row r=\"2\"><c r=\"A2\" t=\"str\"><v></v></c></row><row r=\"3\"><c r=\"B3\"><v>3</v></c></row>")
+        << 1;
+    QTest::newRow("a cell given twice: the later value")
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                      "<row r=\"2\"><c r=\"A2\"><v>5</v></c><c r=\"A2\" t=\"str\"><v></v></c></row>"
+                      "<row r=\"3\"><c r=\"A3\" t=\"str\"><v></v></c><c r=\"A3\"><v>6</v></c></row>")
+        << 1;
+    QTest::newRow("rows out of order")
+        << QByteArray("<row r=\"4\"><c r=\"A4\"><v>4</v></c></row><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                      "<row r=\"3\"><c r=\"B3\"><v>3</v></c></row><row r=\"2\"><c r=\"A2\" t=\"str\"><v></v></c></row>")
+        << 2;
+    QTest::newRow("a row met twice")
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+                      "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row><row r=\"2\"><c r=\"B2\"><v>9</v></c></row>")
+        << 2;
+    QTest::newRow("no cell at all") << QByteArray("<row r=\"3\"/>") << 0;
+}
+
+void SheetRowSourceTest::sameRowsAsTheWholeSheet()
+{
+    QFETCH(QByteArray, sheetData);
+    QFETCH(int, rows);
+    const QByteArray bytes = XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml(sheetData)}}).bytes();
+    const Xls::Sheet whole = Xls::readWorkbookFromBytes(bytes).first();
+    QList<QPair<int, QStringList>> expected;
+    for (int i = 0; i < whole.rows.size(); ++i) {
+        const QStringList& row = whole.rows[i];
+        if (std::any_of(row.cbegin(), row.cend(), [](const QString& cell) { return !cell.isEmpty(); }))
+            expected.append({whole.headingRow + i + 2, row});
+    }
+    QCOMPARE(expected.size(), rows);
+
+    Xls::SheetRowSource source = Xls::SheetRowSource::fromBytes(bytes);
+    QCOMPARE(source.sheets().size(), 1);
+    QCOMPARE(source.sheets().first().headings, whole.headings);
+    QCOMPARE(source.sheets().first().rowCount, rows);
+    QList<QPair<int, QStringList>> handed;
+    source.readRows(0, [&](int number, const QStringList& cells) { handed.append({number, cells}); });
+    QCOMPARE(handed, expected);
+}
+
+// Each sheet may be read again, with the same rows and without a budget
+// spent twice.
+void SheetRowSourceTest::rowsReadAgain()
+{
+    QByteArray data;
+    for (int r = 1; r <= 20; ++r)
+        data += "<row r=\"" + QByteArray::number(r) + "\"><c><v>" + QByteArray::number(r) + "</v></c></row>";
+    const QByteArray bytes =
+        XlsxBuilder::workbook({{"A", XlsxBuilder::sheetXml(data)}, {"B", XlsxBuilder::sheetXml(data)}}).bytes();
+    Xls::ReadLimits limits;
+    limits.cells = 40;
+    limits.elements = 200;
+    Xls::SheetRowSource source = Xls::SheetRowSource::fromBytes(bytes, limits);
+    QStringList first;
+    for (int pass = 0; pass < 3; ++pass) {
+        QStringList seen;
+        for (int sheet = 0; sheet < 2; ++sheet)
+            source.readRows(sheet, [&](int number, const QStringList& cells) { seen << QString::number(number) + cells.join(u','); });
+        QCOMPARE(seen.size(), 38);
+        if (pass == 0)
+            first = seen;
+        QCOMPARE(seen, first);
+    }
+}
+
+QTEST_GUILESS_MAIN(SheetRowSourceTest)
+#include "sheet_row_source_test.moc"
