@@ -2,9 +2,11 @@
 // window, read off the GUI thread and recorded here as scans of their codes.
 #include "desk/DeskWindow.h"
 
-#include "desk/ClickableLabel.h"
 #include "desk/InvoiceFileImport.h"
 #include "desk/InvoiceFileList.h"
+#include "desk/PlainButton.h"
+#include "desk/RecordCount.h"
+#include "desk/Reimbursers.h"
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
 #include "store/StoreError.h"
@@ -28,8 +30,8 @@ void DeskWindow::connectFileImport()
     fileImport_->setObjectName(QStringLiteral("fileImport"));
     fileList_ = new InvoiceFileList(this);
     setAcceptDrops(true);
-    connect(importFilesLink_, &ClickableLabel::clicked, this, &DeskWindow::chooseInvoiceFiles);
-    connect(importFolderLink_, &ClickableLabel::clicked, this, &DeskWindow::chooseInvoiceFolder);
+    connect(importFilesLink_, &PlainButton::clicked, this, &DeskWindow::chooseInvoiceFiles);
+    connect(importFolderLink_, &PlainButton::clicked, this, &DeskWindow::chooseInvoiceFolder);
     connect(fileImport_, &InvoiceFileImport::fileRead, this, &DeskWindow::recordInvoiceFile);
 }
 
@@ -38,7 +40,7 @@ void DeskWindow::chooseInvoiceFiles()
     stopKeyCapture();
     const QStringList files =
         Dialogs::current().openFileNames(this, QStringLiteral("导入发票文件"), QString(), InvoiceFileFilter);
-    if (scanMode_)
+    if (isScanMode())
         startKeyCapture();
     importInvoiceFiles(files);
 }
@@ -47,7 +49,7 @@ void DeskWindow::chooseInvoiceFolder()
 {
     stopKeyCapture();
     const QString folder = Dialogs::current().existingFolder(this, QStringLiteral("导入发票文件"), QString());
-    if (scanMode_)
+    if (isScanMode())
         startKeyCapture();
     if (!folder.isEmpty())
         importInvoiceFiles({folder});
@@ -92,7 +94,7 @@ void DeskWindow::recordInvoiceFile(const QString& path, const InvoiceFileReading
 {
     InvoiceFileResult result;
     try {
-        result = RecordInvoiceFile(context_, *store_, path, reading, currentReimburser_);
+        result = RecordInvoiceFile(context_, *store_, path, reading, reimbursers_->current());
     } catch (const StoreError& error) {
         fileList_->addResult(path, error.message(), false);
         return;
@@ -104,9 +106,7 @@ void DeskWindow::recordInvoiceFile(const QString& path, const InvoiceFileReading
 
 void DeskWindow::showCount()
 {
-    const QString count = countRecords();
-    scanCountLabel_->setText(count);
-    manualCountLabel_->setText(count);
+    recordCount_->refresh();
 }
 
 void DeskWindow::dragEnterEvent(QDragEnterEvent* event)

@@ -18,9 +18,10 @@ quint32 keyIdOf(const QKeyEvent& event)
 
 }  // namespace
 
-ScanKeyboardCapture::ScanKeyboardCapture(QWidget* deskWindow, KeyHandler handler)
-    : deskWindow_(deskWindow), handler_(std::move(handler))
+ScanKeyboardCapture::ScanKeyboardCapture(QWidget* deskWindow) : QObject(deskWindow), deskWindow_(deskWindow)
 {
+    setObjectName(QStringLiteral("scanKeyboardCapture"));
+    connect(&assembler_, &ScanAssembler::payloadCompleted, this, &ScanKeyboardCapture::payloadCompleted);
 }
 
 ScanKeyboardCapture::~ScanKeyboardCapture()
@@ -31,7 +32,7 @@ ScanKeyboardCapture::~ScanKeyboardCapture()
 void ScanKeyboardCapture::start()
 {
     if (!active_) {
-        pressed_ = PressedScanKeys();
+        assembler_.clear();
         qApp->installEventFilter(this);
     }
     active_ = true;
@@ -76,6 +77,14 @@ void ScanKeyboardCapture::setMessageBoxOpen(bool open)
     messageBoxOpen_ = open;
 }
 
+void ScanKeyboardCapture::showMessageBox(const std::function<void()>& show)
+{
+    const bool nested = messageBoxOpen_;
+    messageBoxOpen_ = true;
+    show();
+    messageBoxOpen_ = nested;
+}
+
 bool ScanKeyboardCapture::belongsToMessageBox(QObject* receiver) const
 {
     if (!messageBoxOpen_)
@@ -114,15 +123,12 @@ bool ScanKeyboardCapture::eventFilter(QObject* watched, QEvent* event)
             return false;
     }
     if (type == QEvent::KeyPress) {
-        if (const std::optional<int> virtualKey = VirtualKeyOf(key.key(), key.modifiers().testFlag(Qt::KeypadModifier))) {
-            pressed_.press(keyIdOf(key), *virtualKey, key.text());
+        if (assembler_.press(keyIdOf(key), key.key(), key.modifiers().testFlag(Qt::KeypadModifier), key.text())) {
             lastScanKeyTime_ = key.timestamp();
             scanKeyTaken_ = true;
         }
-    } else if (const std::optional<ScanKey> taken = pressed_.release(keyIdOf(key))) {
-        handler_(taken->virtualKey, taken->text);
-    } else if (!belongsToDeskWindow(watched)) {
-        return false;  // the release of a key the box took
+        return true;
     }
-    return true;
+    // The release of a key the box took is the box's.
+    return assembler_.release(keyIdOf(key)) || belongsToDeskWindow(watched);
 }

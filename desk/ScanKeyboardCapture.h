@@ -1,5 +1,5 @@
 #pragma once
-#include "desk/ScanKeys.h"
+#include "desk/ScanAssembler.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,18 +11,15 @@ class QKeyEvent;
 class QWidget;
 
 // Scan mode's hold on the keyboard: while active, an application-wide filter
-// takes every key event meant for the desk window or any control in it. Each
-// release of a key whose press it saw goes to the handler with the key's
-// virtual-key code and the text of its press (see PressedScanKeys). Windows
-// of their own (dialogs, message boxes) keep their keyboard, except a message
-// box that the desk shows while scanning (setMessageBoxOpen): it keeps only
-// the keys a person answers it with.
+// takes every key event meant for the desk window or any control in it and
+// puts the payload together (ScanAssembler). Windows of their own (dialogs,
+// message boxes) keep their keyboard, except a message box that the desk
+// shows while scanning (showMessageBox): it keeps only the keys a person
+// answers it with.
 class ScanKeyboardCapture : public QObject {
     Q_OBJECT
 public:
-    using KeyHandler = std::function<void(int virtualKey, const QString& text)>;
-
-    ScanKeyboardCapture(QWidget* deskWindow, KeyHandler handler);
+    explicit ScanKeyboardCapture(QWidget* deskWindow);
     ~ScanKeyboardCapture() override;
 
     void start();
@@ -36,6 +33,14 @@ public:
     void setMessageBoxOpen(bool open);
     bool isMessageBoxOpen() const { return messageBoxOpen_; }
     static constexpr unsigned long ScanKeyGapMs = 100;
+    // Shows a box of the desk through `show`, the scanner's keys still going to the scan.
+    void showMessageBox(const std::function<void()>& show);
+
+    // The text typed since the last payload.
+    const QString& pendingText() const { return assembler_.pendingText(); }
+
+signals:
+    void payloadCompleted(const QString& payload);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,8 +51,7 @@ private:
     bool answersMessageBox(const QKeyEvent& key) const;
 
     QPointer<QWidget> deskWindow_;
-    KeyHandler handler_;
-    PressedScanKeys pressed_;
+    ScanAssembler assembler_;
     bool active_ = false;
     bool messageBoxOpen_ = false;
     unsigned long lastScanKeyTime_ = 0;  // the event time of the last press taken

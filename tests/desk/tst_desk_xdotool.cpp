@@ -200,7 +200,7 @@ QString TestDeskUnderX::startDesk(const QTemporaryDir& program, QProcess& desk)
         return window;
     // Scan mode has taken the keyboard once this line is written.
     QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired() && logCount(program, QStringLiteral("===================hook===================")) == 0)
+    while (!deadline.hasExpired() && logCount(program, QStringLiteral("===================扫描枪监听开始===================")) == 0)
         QTest::qWait(50);
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     return window;
@@ -221,7 +221,7 @@ void TestDeskUnderX::fastScansAreStoredExactly()
     auto stop = qScopeGuard([&desk] { stopDesk(desk); });
     const QString window = startDesk(program, desk);
     QVERIFY2(!window.isEmpty(), "the desk's window did not appear");
-    QCOMPARE(logCount(program, QStringLiteral("===================hook===================")), 1);
+    QCOMPARE(logCount(program, QStringLiteral("===================扫描枪监听开始===================")), 1);
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), window, 60000);
 
     const QString databasePath = program.filePath(TaxNumber + QStringLiteral("/fpbx.db"));

@@ -75,7 +75,7 @@ void TestDeskWindowFiles::folderOfFiveIsListedAndRecorded()
              QStringLiteral("张三"));
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("2"));
     QCOMPARE(desk.folder.logLines().filter(QStringLiteral("发票文件：")).size(), 5);
-    QVERIFY(form.isCapturingKeys());
+    QVERIFY(desk.capturingKeys());
 }
 
 void TestDeskWindowFiles::droppedFileOfAScannedInvoiceIsRefused()

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <QTest>
 
 // Manual entry, switching modes and the link to the records window.
@@ -26,25 +27,24 @@ private slots:
 void TestDeskWindowManual::switchingModes()
 {
     DeskFixture desk({QStringLiteral("张三"), QStringLiteral("李四")});
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.child<QDateEdit>("invoiceDateEdit")->setDate(QDate(2019, 4, 1));
     desk.click("manualTab");
     QVERIFY(!desk.child<QWidget>("scanPanel")->isVisible() && desk.child<QWidget>("manualPanel")->isVisible());
-    QVERIFY(desk.child<ClickableLabel>("scanTab")->isVisible() && desk.child<ClickableLabel>("activeManualTab")->isVisible());
-    QVERIFY(!desk.child<ClickableLabel>("activeScanTab")->isVisible() && !desk.child<ClickableLabel>("manualTab")->isVisible());
+    QCOMPARE(desk.child<DeskTabBar>("modeTabs")->currentIndex(), DeskTabBar::ManualTab);
     QCOMPARE(desk.child<QDateEdit>("invoiceDateEdit")->date(), QDate::currentDate());
-    QVERIFY(!form.isCapturingKeys() && !form.isScanMode());
+    QVERIFY(!desk.capturingKeys() && !desk.scanMode());
     QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("0"));
     QVERIFY(desk.folder.logLines().last().endsWith(QStringLiteral("  手动录入")));
 
     // A choice in the manual list becomes current and is selected in the scan list on return.
     desk.child<QComboBox>("manualReimburserList")->setCurrentIndex(0);
     emit desk.child<QComboBox>("manualReimburserList")->activated(0);
-    QCOMPARE(form.currentReimburser(), QStringLiteral("张三"));
+    QCOMPARE(desk.currentReimburser(), QStringLiteral("张三"));
     QCOMPARE(desk.child<QComboBox>("reimburserList")->currentText(), QStringLiteral("李四"));
     desk.click("scanTab");
     QCOMPARE(desk.child<QComboBox>("reimburserList")->currentText(), QStringLiteral("张三"));
-    QVERIFY(form.isCapturingKeys() && form.isScanMode());
+    QVERIFY(desk.capturingKeys() && desk.scanMode());
 
     // Entries keep their contents across switches.
     desk.click("manualTab");
@@ -57,13 +57,21 @@ void TestDeskWindowManual::switchingModes()
 void TestDeskWindowManual::brightTabDoesNothing()
 {
     DeskFixture desk;
-    DeskWindow& form = desk.open();
-    QTest::mouseClick(desk.child<ClickableLabel>("activeScanTab"), Qt::LeftButton);
-    QVERIFY(form.isScanMode() && desk.child<QWidget>("scanPanel")->isVisible());
-    QTest::mouseClick(desk.child<ClickableLabel>("manualTab"), Qt::LeftButton);
-    QVERIFY(!form.isScanMode() && desk.child<QWidget>("manualPanel")->isVisible());
-    QTest::mouseClick(desk.child<ClickableLabel>("activeManualTab"), Qt::LeftButton);
-    QVERIFY(!form.isScanMode() && desk.child<QWidget>("manualPanel")->isVisible());
+    desk.open();
+    const int logLines = desk.folder.logLines().size();
+    desk.click("scanTab");
+    QVERIFY(desk.scanMode() && desk.child<QWidget>("scanPanel")->isVisible());
+    QCOMPARE(desk.folder.logLines().size(), logLines);
+    desk.click("manualTab");
+    QVERIFY(!desk.scanMode() && desk.child<QWidget>("manualPanel")->isVisible());
+    desk.click("manualTab");
+    QVERIFY(!desk.scanMode() && desk.child<QWidget>("manualPanel")->isVisible());
+    // The mouse wheel over the tabs does not change the mode.
+    auto* tabs = desk.child<DeskTabBar>("modeTabs");
+    QWheelEvent wheel(tabs->rect().center(), tabs->mapToGlobal(tabs->rect().center()), {}, {0, 120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(tabs, &wheel);
+    QVERIFY(!desk.scanMode());
 }
 
 void TestDeskWindowManual::refusedSubmissions_data()
@@ -91,7 +99,7 @@ void TestDeskWindowManual::refusedSubmissions()
     desk.click("manualTab");
     desk.child<QLineEdit>("invoiceCodeEdit")->setText(code);
     desk.child<QLineEdit>("invoiceNumberEdit")->setText(number);
-    QTest::mouseClick(desk.child<ClickableLabel>("submitButton"), Qt::LeftButton);
+    desk.click("submitButton");
     QCOMPARE(desk.dialogs.calls.size(), 1);
     QTEST(desk.dialogs.calls[0].text, "message");
     QCOMPARE(desk.dialogs.calls[0].caption, QStringLiteral("提示"));
@@ -106,13 +114,13 @@ void TestDeskWindowManual::refusedSubmissions()
 void TestDeskWindowManual::newInvoiceIsRecorded()
 {
     DeskFixture desk({QStringLiteral("张三"), QStringLiteral("李四")});
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.click("manualTab");
     desk.child<QComboBox>("manualReimburserList")->setCurrentIndex(0);
     desk.child<QDateEdit>("invoiceDateEdit")->setDate(QDate(2019, 4, 1));
     QTest::keyClicks(desk.child<QLineEdit>("invoiceCodeEdit"), QStringLiteral("044031800111"));
     QTest::keyClicks(desk.child<QLineEdit>("invoiceNumberEdit"), QStringLiteral("12345678"));
-    QTest::mouseClick(desk.child<ClickableLabel>("submitButton"), Qt::LeftButton);
+    desk.click("submitButton");
 
     const QVariantMap row = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"));
     QVERIFY(!row.isEmpty());
@@ -122,7 +130,7 @@ void TestDeskWindowManual::newInvoiceIsRecorded()
     QCOMPARE(row.value(QStringLiteral("校验码")).toString(), QString());
     QCOMPARE(row.value(QStringLiteral("开票日期")).toString(), QStringLiteral("20190401"));
     QCOMPARE(row.value(QStringLiteral("报销人")).toString(), QStringLiteral("张三"));
-    QCOMPARE(form.currentReimburser(), QStringLiteral("张三"));
+    QCOMPARE(desk.currentReimburser(), QStringLiteral("张三"));
     QCOMPARE(desk.child<QLabel>("manualResultLabel")->text(), QStringLiteral("报销成功！"));
     QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("1"));
     QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QString());
@@ -229,7 +237,7 @@ void TestDeskWindowManual::recordsWindowFromScanMode()
     DeskWindow& form = desk.open();
     bool hookedWhileShown = true;
     desk.dialogs.formHandler = [&](QDialog*) {
-        hookedWhileShown = form.isCapturingKeys();
+        hookedWhileShown = desk.capturingKeys();
         // Rows that come in while the records window is open (an import).
         desk.scan(SamplePayload);
         DatabaseConnection(desk.folder.databasePath())
@@ -242,8 +250,8 @@ void TestDeskWindowManual::recordsWindowFromScanMode()
     QCOMPARE(desk.dialogs.calls[0].kind, QStringLiteral("form"));
     QCOMPARE(desk.dialogs.calls[0].owner.data(), &form);
     QVERIFY(!hookedWhileShown);
-    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());  // the keys went elsewhere
-    QVERIFY(form.isCapturingKeys());
+    QCOMPARE(desk.pendingScanText(), QString());  // the keys went elsewhere
+    QVERIFY(desk.capturingKeys());
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("1"));
     QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("1"));
 }
@@ -251,11 +259,11 @@ void TestDeskWindowManual::recordsWindowFromScanMode()
 void TestDeskWindowManual::recordsWindowFromManualMode()
 {
     DeskFixture desk;
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.click("manualTab");
     desk.click("recordsLink");
-    QVERIFY(!form.isCapturingKeys());
-    QVERIFY(!form.isScanMode());
+    QVERIFY(!desk.capturingKeys());
+    QVERIFY(!desk.scanMode());
 }
 
 QTEST_MAIN(TestDeskWindowManual)

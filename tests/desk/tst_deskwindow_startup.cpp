@@ -53,7 +53,7 @@ void TestDeskWindowStartup::dialogsKeepTheirKeyboardWhileScanning()
 {
     DeskFixture desk;
     DeskWindow& form = desk.open();
-    QVERIFY(form.isCapturingKeys());
+    QVERIFY(desk.capturingKeys());
     // A window of its own owned by the main window, such as a message box.
     AddReimburserDialog dialog(&form);
     dialog.show();
@@ -63,8 +63,8 @@ void TestDeskWindowStartup::dialogsKeepTheirKeyboardWhileScanning()
     QTest::keyClicks(nameEdit, QStringLiteral("ab12"));
     DeskKeys::type(DeskKeys::windowOf(&dialog), QStringLiteral("3"));
     QCOMPARE(nameEdit->text(), QStringLiteral("ab123"));
-    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
-    QCOMPARE(form.scanBuffer(), QString());
+    QCOMPARE(desk.pendingScanText(), QString());
+    QCOMPARE(desk.pendingScanText(), QString());
 }
 
 void TestDeskWindowStartup::recordsWindowThatCannotOpen()
@@ -77,7 +77,7 @@ void TestDeskWindowStartup::recordsWindowThatCannotOpen()
     // The reason is shown; scanning goes on.
     QVERIFY(!desk.dialogs.calls.isEmpty());
     QCOMPARE(desk.dialogs.calls[0].kind, QStringLiteral("message"));
-    QVERIFY(form.isCapturingKeys());
+    QVERIFY(desk.capturingKeys());
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("0"));
 }
 
