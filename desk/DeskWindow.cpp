@@ -51,6 +51,8 @@ DeskWindow::~DeskWindow()
 void DeskWindow::loadReimbursers()
 {
     reimbursers_->load();
+    scanPanel_->selectCurrentReimburser();
+    manualPanel_->selectCurrentReimburser();
 }
 
 void DeskWindow::showEvent(QShowEvent* event)

@@ -51,7 +51,7 @@ void TestDeskWindowFiles::drop(DeskWindow& form, const QStringList& paths)
 void TestDeskWindowFiles::folderOfFiveIsListedAndRecorded()
 {
     DeskFixture desk({QStringLiteral("张三")});
-    DeskWindow& form = desk.open();
+    desk.open();
     QTemporaryDir folder;
     writePdf(folder.filePath(QStringLiteral("1 digital.pdf")), {DigitalPayload});
     printedCode(OlderPayload).save(folder.filePath(QStringLiteral("2 older.png")));

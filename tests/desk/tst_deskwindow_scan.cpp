@@ -322,9 +322,9 @@ void TestDeskWindowScan::insertErrorShowsErrorBoxAndClears()
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("等待扫描"));
     QVERIFY(!desk.child<QTimer>("resetTimer")->isActive());
     QCOMPARE(desk.pendingScanText(), QString());
-    QCOMPARE(desk.pendingScanText(), QString());
-    // Only the scan result was logged.
-    QCOMPARE(desk.folder.logLines().size(), logLines + 1);
+    // The scan result, and the database's refusal with its text.
+    QCOMPARE(desk.folder.logLines().size(), logLines + 2);
+    QVERIFY(desk.folder.logLines().last().endsWith(QStringLiteral("扫描记录失败：") + desk.dialogs.calls[0].text));
     // The next scan completes.
     DatabaseConnection(desk.folder.databasePath()).execute(QStringLiteral("DROP TRIGGER refuse"));
     desk.scan(SamplePayload);

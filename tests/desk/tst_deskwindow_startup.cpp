@@ -38,7 +38,7 @@ void TestDeskWindowStartup::creationPerformsTheStartupDuties()
     QVERIFY(placed.open(QIODevice::ReadOnly));
     QCOMPARE(placed.readAll(), QByteArray("new updater"));
     // Not shown yet: nothing hooked, nothing counted.
-    QVERIFY(!desk.form->isCapturingKeys());
+    QVERIFY(!desk.capturingKeys());
     QCOMPARE(desk.form->palette().color(QPalette::Window), DeskLook::WindowColour);
 }
 
@@ -64,13 +64,12 @@ void TestDeskWindowStartup::dialogsKeepTheirKeyboardWhileScanning()
     DeskKeys::type(DeskKeys::windowOf(&dialog), QStringLiteral("3"));
     QCOMPARE(nameEdit->text(), QStringLiteral("ab123"));
     QCOMPARE(desk.pendingScanText(), QString());
-    QCOMPARE(desk.pendingScanText(), QString());
 }
 
 void TestDeskWindowStartup::recordsWindowThatCannotOpen()
 {
     DeskFixture desk;
-    DeskWindow& form = desk.open();
+    desk.open();
     QVERIFY(QFile::remove(desk.folder.databasePath()));
     desk.dialogs.clear();
     desk.click("recordsLink");
