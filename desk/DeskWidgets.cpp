@@ -51,7 +51,8 @@ QWidget* panel(QWidget* parent, const char* name, const QColor& fill)
     return p;
 }
 
-QLabel* counter(QWidget* panel, const char* numberName, const char* captionName, const char* unitName)
+QWidget* counter(QWidget* panel, QLabel** number, const char* numberName, const char* captionName,
+                 const char* unitName)
 {
     auto* row = new QWidget(panel);
     row->setFixedSize(14 + 230, 4 + 46);
@@ -60,13 +61,13 @@ QLabel* counter(QWidget* panel, const char* numberName, const char* captionName,
     layout->setSpacing(6);
     const QString caption = QCoreApplication::translate("DeskWindow", "已记录");
     const QString unit = QCoreApplication::translate("DeskWindow", "张");
-    QLabel* number = label(row, numberName, QStringLiteral("0"), DeskLook::font(32, true), DeskLook::WindowColour,
-                           Qt::AlignCenter);
+    *number = label(row, numberName, QStringLiteral("0"), DeskLook::font(32, true), DeskLook::WindowColour,
+                    Qt::AlignCenter);
     layout->addWidget(label(row, captionName, caption, DeskLook::font(13), Qt::black, Qt::AlignVCenter));
-    layout->addWidget(number);
+    layout->addWidget(*number);
     layout->addWidget(label(row, unitName, unit, DeskLook::font(13), Qt::black, Qt::AlignVCenter));
     layout->addStretch(1);
-    return number;
+    return row;
 }
 
 }  // namespace DeskWidgets

@@ -17,7 +17,8 @@ PlainButton* link(QWidget* parent, const char* name, const QString& text, const 
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 // A panel filled with its colour.
 QWidget* panel(QWidget* parent, const char* name, const QColor& colour);
-// The counter "已记录 n 张" at an entry panel's top left; the number's label.
-QLabel* counter(QWidget* panel, const char* numberName, const char* captionName, const char* unitName);
+// The counter "已记录 n 张" for an entry panel's top left, its number's label in `number`.
+QWidget* counter(QWidget* panel, QLabel** number, const char* numberName, const char* captionName,
+                 const char* unitName);
 
 }  // namespace DeskWidgets

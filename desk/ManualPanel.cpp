@@ -46,9 +46,9 @@ void ManualPanel::buildWidgets()
     const QFont base = DeskLook::font(11);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto* counterRow = new QWidget(this);
-    countLabel_ = DeskWidgets::counter(counterRow, "manualCountLabel", "manualCountCaption", "manualCountUnit");
-    grid->addWidget(counterRow, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(
+        DeskWidgets::counter(this, &countLabel_, "manualCountLabel", "manualCountCaption", "manualCountUnit"), 0, 0,
+        Qt::AlignLeft | Qt::AlignTop);
 
     invoiceCodeEdit_ = new QLineEdit(this);
     invoiceCodeEdit_->setObjectName(QStringLiteral("invoiceCodeEdit"));

@@ -46,9 +46,8 @@ void ScanPanel::buildWidgets()
     using namespace DeskWidgets;
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto* counterRow = new QWidget(this);
-    countLabel_ = counter(counterRow, "scanCountLabel", "scanCountCaption", "scanCountUnit");
-    grid->addWidget(counterRow, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(counter(this, &countLabel_, "scanCountLabel", "scanCountCaption", "scanCountUnit"), 0, 0,
+                    Qt::AlignLeft | Qt::AlignTop);
 
     statusLabel_ = label(this, "scanStatusLabel", tr("等待扫描"), DeskLook::font(40, true), DeskLook::DarkShadow,
                          Qt::AlignCenter);
