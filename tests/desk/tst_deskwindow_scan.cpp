@@ -27,6 +27,7 @@ private slots:
     void statusResetsAfterFourTicks();
     void nonInvoiceScanIsClearedAfterFourTicks();
     void refusalStaysUntilTheNextScan();
+    void slowStoreKeepsPaintingAndQueuesScans();
     void insertErrorShowsErrorBoxAndClears();
     void brokenDatabase();
     void scannerHint();
@@ -303,6 +304,64 @@ void TestDeskWindowScan::refusalStaysUntilTheNextScan()
     desk.scan(QStringLiteral("01,10,044031800222,12345678,10.00,20190401,1,x"));
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
     QCOMPARE(desk.child<QLabel>("previousReimbursementLabel")->text(), QString());
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+// Another program holds the database's write lock for two seconds: the
+// window keeps painting, says it is waiting, and records every scan typed
+// meanwhile in the order typed.
+void TestDeskWindowScan::slowStoreKeepsPaintingAndQueuesScans()
+{
+    DeskFixture desk({QStringLiteral("张三")});
+    desk.open();
+    auto* status = desk.child<QLabel>("scanStatusLabel");
+    DatabaseConnection holder(desk.folder.databasePath());
+    holder.begin();
+    holder.run(QStringLiteral("UPDATE 发票报销 SET 报销人 = 报销人"));
+    bool released = false;
+    QTimer::singleShot(2000, [&] {
+        holder.commit();
+        released = true;
+    });
+    const QStringList numbers{QStringLiteral("30000001"), QStringLiteral("10000002"), QStringLiteral("20000003")};
+    for (const QString& number : numbers)
+        DeskKeys::type(desk.window(), QStringLiteral("01,10,044031800111,%1,1.00,20190401,1,x").arg(number), true);
+    QTRY_COMPARE(status->text(), QStringLiteral("查询中…"));
+    PaintCounter counter;
+    status->installEventFilter(&counter);
+    status->update();
+    QTRY_VERIFY(counter.paints > 0);
+    QVERIFY(!released);
+    QCOMPARE(desk.rowCount(), 0);
+
+    desk.waitForStore();
+    QVERIFY(released);
+    DatabaseConnection reader(desk.folder.databasePath());
+    QSqlQuery query = reader.run(QStringLiteral("SELECT 发票号码 FROM 发票报销 ORDER BY rowid"));
+    QStringList stored;
+    while (query.next())
+        stored.append(query.value(0).toString());
+    QCOMPARE(stored, numbers);
+    QCOMPARE(status->text(), QStringLiteral("报销成功!"));
+    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("发票号码：20000003"));
+    QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("3"));
 }
 
 void TestDeskWindowScan::insertErrorShowsErrorBoxAndClears()
