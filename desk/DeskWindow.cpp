@@ -80,6 +80,7 @@ void DeskWindow::showMode(int tab)
     } else {
         manualPanel_->enter();
         stopKeyCapture();
+        keyCapture_->watch(this);
         context_.log(QStringLiteral("手动录入"));
     }
     recordCount_->refresh();
@@ -97,18 +98,45 @@ void DeskWindow::stopKeyCapture()
     context_.log(QStringLiteral("===================扫描枪监听结束==================="));
 }
 
+void DeskWindow::resumeKeyCapture()
+{
+    if (isScanMode())
+        startKeyCapture();
+    else
+        keyCapture_->watch(this);
+}
+
 void DeskWindow::openRecords()
 {
     stopKeyCapture();
     try {
         RecordsWindow form(context_, this);
+        keyCapture_->watch(&form);
+        recordsWindow_ = &form;
         Dialogs::current().execForm(&form);
+        recordsWindow_ = nullptr;
     } catch (const StoreError& error) {
+        recordsWindow_ = nullptr;
         ShowErrorBox(error.message());
     }
-    if (isScanMode())
-        startKeyCapture();
+    resumeKeyCapture();
     recordCount_->refresh();
+}
+
+// A scanner typed into manual entry: the typing is taken back and the scan
+// recorded in scan entry. Into the records window it is refused: its keys
+// went into the window's own fields, and the rows it shows would not show
+// the recording.
+void DeskWindow::takeWatchedScan(const QString& payload)
+{
+    if (recordsWindow_) {
+        Dialogs::current().message(recordsWindow_, tr("报销记录窗口打开时不能扫描，请关闭报销记录窗口后重新扫描这张发票。"),
+                                   tr("提示"), QMessageBox::Warning);
+        return;
+    }
+    manualPanel_->restoreEntries();
+    modeTabs_->setCurrentIndex(DeskTabBar::ScanTab);
+    scanPanel_->takePayload(payload);
 }
 
 void DeskWindow::addReimburserFrom(QWidget* panel)
@@ -129,5 +157,5 @@ void DeskWindow::addReimburserFrom(QWidget* panel)
             manualPanel_->selectCurrentReimburser();
     }
     if (fromScanPanel)
-        startKeyCapture();
+        resumeKeyCapture();
 }

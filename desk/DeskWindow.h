@@ -59,6 +59,7 @@ private slots:
     void showMode(int tab);
     void openRecords();
     void addReimburserFrom(QWidget* panel);
+    void takeWatchedScan(const QString& payload);
     void chooseInvoiceFiles();
     void chooseInvoiceFolder();
     void recordInvoiceFile(const QString& path, const InvoiceFileReading& reading);
@@ -72,6 +73,8 @@ private:
 
     void startKeyCapture();
     void stopKeyCapture();
+    // After a window of its own: scan mode takes the keyboard again, manual entry watches it.
+    void resumeKeyCapture();
     bool isScanMode() const;
 
     // DeskWindowFiles.cpp
@@ -90,6 +93,7 @@ private:
     InvoiceFileImport* fileImport_;
     InvoiceFileList* fileList_;
     bool shown_ = false;
+    QWidget* recordsWindow_ = nullptr;  // while it is open
 
     DeskTabBar* modeTabs_;
     QStackedWidget* panels_;

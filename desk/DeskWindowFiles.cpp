@@ -40,8 +40,7 @@ void DeskWindow::chooseInvoiceFiles()
     stopKeyCapture();
     const QStringList files =
         Dialogs::current().openFileNames(this, QStringLiteral("导入发票文件"), QString(), InvoiceFileFilter);
-    if (isScanMode())
-        startKeyCapture();
+    resumeKeyCapture();
     importInvoiceFiles(files);
 }
 
@@ -49,8 +48,7 @@ void DeskWindow::chooseInvoiceFolder()
 {
     stopKeyCapture();
     const QString folder = Dialogs::current().existingFolder(this, QStringLiteral("导入发票文件"), QString());
-    if (isScanMode())
-        startKeyCapture();
+    resumeKeyCapture();
     if (!folder.isEmpty())
         importInvoiceFiles({folder});
 }

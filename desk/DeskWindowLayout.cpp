@@ -106,5 +106,10 @@ void DeskWindow::connectWidgets()
     connect(scanPanel_, &ScanPanel::addReimburserRequested, this, [this] { addReimburserFrom(scanPanel_); });
     connect(manualPanel_, &ManualPanel::addReimburserRequested, this, [this] { addReimburserFrom(manualPanel_); });
     connect(keyCapture_, &ScanKeyboardCapture::payloadCompleted, scanPanel_, &ScanPanel::takePayload);
+    connect(keyCapture_, &ScanKeyboardCapture::payloadTypedWhileWatching, this, &DeskWindow::takeWatchedScan);
+    connect(keyCapture_, &ScanKeyboardCapture::watchedRunStarted, this, [this] {
+        if (!recordsWindow_)
+            manualPanel_->saveEntries();
+    });
     connectFileImport();
 }

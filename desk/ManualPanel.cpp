@@ -217,3 +217,18 @@ void ManualPanel::showWaiting(bool waiting)
         resultLabel_->setText(resultBeforeWaiting_);
     }
 }
+
+void ManualPanel::saveEntries()
+{
+    saved_ = {invoiceCodeEdit_->text(), invoiceNumberEdit_->text(), invoiceDateEdit_->date(),
+              reimburserList_->currentIndex(), reimbursers_.current()};
+}
+
+void ManualPanel::restoreEntries()
+{
+    invoiceCodeEdit_->setText(saved_.code);
+    invoiceNumberEdit_->setText(saved_.number);
+    invoiceDateEdit_->setDate(saved_.date);
+    reimburserList_->setCurrentIndex(saved_.reimburser);
+    reimbursers_.setCurrent(saved_.currentReimburser);
+}

@@ -1,6 +1,8 @@
 #pragma once
 #include "base/ProgramContext.h"
 
+#include <QDate>
+#include <QString>
 #include <QWidget>
 
 class DeskStore;
@@ -22,6 +24,11 @@ public:
 
     // Manual entry is shown: the date is today's, the current reimburser selected.
     void enter();
+
+    // What is entered, kept before a run of typing that may turn out to be a
+    // scanner's, and put back when it does.
+    void saveEntries();
+    void restoreEntries();
 
     // Selects the current reimburser in this panel's choice, when it is listed.
     void selectCurrentReimburser();
@@ -45,6 +52,13 @@ private:
     RecordCount& count_;
     bool submitting_ = false;
     QString resultBeforeWaiting_;
+    struct Entries {
+        QString code;
+        QString number;
+        QDate date;
+        int reimburser = -1;
+        QString currentReimburser;
+    } saved_;
 
     QLabel* countLabel_;
     QLineEdit* invoiceCodeEdit_;

@@ -1,4 +1,5 @@
 #pragma once
+#include "desk/KeyboardWedge.h"
 #include "desk/ScanAssembler.h"
 
 #include <QObject>
@@ -6,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <tuple>
 
 class QKeyEvent;
 class QWidget;
@@ -16,6 +18,10 @@ class QWidget;
 // message boxes) keep their keyboard, except a message box that the desk
 // shows while scanning (showMessageBox): it keeps only the keys a person
 // answers it with.
+//
+// While it watches a window instead (manual entry, the records window), the
+// keys reach that window as usual and the capture only tells a scanner's
+// typing by its pace (KeyboardWedge).
 class ScanKeyboardCapture : public QObject {
     Q_OBJECT
 public:
@@ -24,7 +30,9 @@ public:
 
     void start();
     void stop();
-    bool isActive() const { return active_; }
+    bool isActive() const { return mode_ == Mode::Capturing; }
+    // Stops taking keys and watches the window's (and its controls') typing.
+    void watch(QWidget* window);
 
     // While the desk's message box is open, the keys sent to it go to the
     // scan too, except the keys that answer a box (Enter, Escape, Space, Tab)
@@ -41,18 +49,28 @@ public:
 
 signals:
     void payloadCompleted(const QString& payload);
+    // While watching: a key begins a run of typing, before the window gets it.
+    void watchedRunStarted();
+    // While watching: a scanner typed this payload into the window; its Enter was kept from the window.
+    void payloadTypedWhileWatching(const QString& payload);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool belongsToDeskWindow(QObject* receiver) const;
+    enum class Mode { Off, Capturing, Watching };
+    bool watchKey(QObject* watched, const QKeyEvent& key);
+    bool belongsTo(QObject* receiver, const QWidget* window) const;
+    bool belongsToDeskWindow(QObject* receiver) const { return belongsTo(receiver, deskWindow_); }
     bool belongsToMessageBox(QObject* receiver) const;
     bool answersMessageBox(const QKeyEvent& key) const;
 
     QPointer<QWidget> deskWindow_;
+    QPointer<QWidget> watchedWindow_;
     ScanAssembler assembler_;
-    bool active_ = false;
+    KeyboardWedge wedge_;
+    Mode mode_ = Mode::Off;
+    std::tuple<const QKeyEvent*, int, quint64> lastWatched_{};
     bool messageBoxOpen_ = false;
     unsigned long lastScanKeyTime_ = 0;  // the event time of the last press taken
     bool scanKeyTaken_ = false;

@@ -22,7 +22,32 @@ private slots:
     void editsTakeDigitsOnly();
     void recordsWindowFromScanMode();
     void recordsWindowFromManualMode();
+    void scanTypedIntoManualEntryIsRecorded();
+    void scanTypedIntoTheRecordsWindowIsRefused();
 };
+
+namespace {
+
+// Types the text into the target key by key, `gapMs` apart from `startMs` on (event time), then Enter.
+void typeAtPace(QObject* target, const QString& text, quint64 startMs, int gapMs)
+{
+    quint64 time = startMs;
+    auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& typed) {
+        QKeyEvent event(type, key, modifiers, typed);
+        event.setTimestamp(time);
+        QApplication::sendEvent(target, &event);
+    };
+    for (const QChar c : text + u'\n') {
+        bool shift = false;
+        const int key = DeskKeys::keyOf(c, &shift);
+        const QString typed = c == u'\n' ? QStringLiteral("\r") : QString(c);
+        send(QEvent::KeyPress, key, shift ? Qt::ShiftModifier : Qt::NoModifier, typed);
+        send(QEvent::KeyRelease, key, shift ? Qt::ShiftModifier : Qt::NoModifier, typed);
+        time += gapMs;
+    }
+}
+
+}  // namespace
 
 void TestDeskWindowManual::switchingModes()
 {
@@ -264,6 +289,52 @@ void TestDeskWindowManual::recordsWindowFromManualMode()
     desk.click("recordsLink");
     QVERIFY(!desk.capturingKeys());
     QVERIFY(!desk.scanMode());
+}
+
+// A scanner typing while 手工录入 shows: the fields get back what the
+// operator had typed, and the scan is recorded in scan entry.
+void TestDeskWindowManual::scanTypedIntoManualEntryIsRecorded()
+{
+    DeskFixture desk({QStringLiteral("张三")});
+    desk.open();
+    desk.click("manualTab");
+    auto* code = desk.child<QLineEdit>("invoiceCodeEdit");
+    code->setFocus();
+    typeAtPace(code, QStringLiteral("0440"), 1000, 150);  // a person; the Enter does nothing
+    QCOMPARE(code->text(), QStringLiteral("0440"));
+    QVERIFY(!desk.scanMode());
+    typeAtPace(code, SamplePayload, 5000, 1);
+    desk.waitForStore();
+    QVERIFY(desk.scanMode());
+    QVERIFY(desk.capturingKeys());
+    QCOMPARE(code->text(), QStringLiteral("0440"));
+    const QVariantMap row = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"));
+    QCOMPARE(row.value(QStringLiteral("报销方式")).toInt(), 0);
+    QCOMPARE(row.value(QStringLiteral("报销人")).toString(), QStringLiteral("张三"));
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
+    QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("1"));
+}
+
+// A scanner typing into the records window: refused with a message over
+// that window, nothing recorded; scanning works once it has closed.
+void TestDeskWindowManual::scanTypedIntoTheRecordsWindowIsRefused()
+{
+    DeskFixture desk;
+    desk.open();
+    bool overTheRecordsWindow = false;
+    desk.dialogs.formHandler = [&](QDialog* form) {
+        typeAtPace(form, SamplePayload, 1000, 1);
+        overTheRecordsWindow = !desk.dialogs.calls.isEmpty() && desk.dialogs.calls.last().owner.data() == form;
+        return int(QDialog::Accepted);
+    };
+    desk.click("recordsLink");
+    QCOMPARE(desk.dialogs.calls.size(), 2);
+    QCOMPARE(desk.dialogs.calls[1].kind, QStringLiteral("message"));
+    QVERIFY(overTheRecordsWindow);
+    QCOMPARE(desk.dialogs.calls[1].text, QStringLiteral("报销记录窗口打开时不能扫描，请关闭报销记录窗口后重新扫描这张发票。"));
+    QCOMPARE(desk.rowCount(), 0);
+    desk.scan(SamplePayload);
+    QCOMPARE(desk.rowCount(), 1);
 }
 
 QTEST_MAIN(TestDeskWindowManual)
