@@ -1,5 +1,6 @@
 #include "desk/ManualPanel.h"
 
+#include "desk/DatePicker.h"
 #include "desk/DeskLook.h"
 #include "desk/DeskStore.h"
 #include "desk/DeskWidgets.h"
@@ -65,7 +66,7 @@ void ManualPanel::buildWidgets()
     reimburserList_->setFixedSize(120, RowHeight);
     addReimburserLink_ = DeskWidgets::link(this, "addManualReimburserLink", tr("点击添加"), DeskLook::Highlight);
     addReimburserLink_->setFixedSize(70, RowHeight);
-    invoiceDateEdit_ = new QDateEdit(QDate::currentDate(), this);
+    invoiceDateEdit_ = new DatePicker(QDate::currentDate(), this);
     invoiceDateEdit_->setObjectName(QStringLiteral("invoiceDateEdit"));
     invoiceDateEdit_->setCalendarPopup(true);
     invoiceDateEdit_->setDisplayFormat(ShortDateFormat());

@@ -5,10 +5,10 @@
 #include <QString>
 #include <QWidget>
 
+class DatePicker;
 class DeskStore;
 class PlainButton;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class RecordCount;
@@ -65,7 +65,7 @@ private:
     QLineEdit* invoiceNumberEdit_;
     QComboBox* reimburserList_;
     PlainButton* addReimburserLink_;
-    QDateEdit* invoiceDateEdit_;
+    DatePicker* invoiceDateEdit_;
     PlainButton* submitButton_;
     QLabel* resultLabel_;
     QLabel* previousReimbursementLabel_;

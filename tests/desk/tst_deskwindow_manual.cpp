@@ -1,3 +1,4 @@
+#include "desk/DatePicker.h"
 #include "tests/desk/DeskFixture.h"
 
 #include <QComboBox>
@@ -20,6 +21,8 @@ private slots:
     void scannedThenTyped();
     void insertErrorKeepsTheEdits();
     void editsTakeDigitsOnly();
+    void datePickerOpensOnItsArrowOnly_data();
+    void datePickerOpensOnItsArrowOnly();
     void recordsWindowFromScanMode();
     void recordsWindowFromManualMode();
     void scanTypedIntoManualEntryIsRecorded();
@@ -254,6 +257,37 @@ void TestDeskWindowManual::editsTakeDigitsOnly()
     QCOMPARE(desk.child<QLineEdit>("invoiceNumberEdit")->text(), QStringLiteral("12345678901234567890"));
     QTest::keyClicks(desk.child<QLineEdit>("invoiceCodeEdit"), QStringLiteral("4567890123"));
     QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QStringLiteral("123456789012"));
+}
+
+void TestDeskWindowManual::datePickerOpensOnItsArrowOnly_data()
+{
+    QTest::addColumn<int>("dx");  // from the arrow's right edge
+    QTest::addColumn<int>("dy");  // from the picker's middle
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("on the arrow") << -4 << 0 << true;
+    QTest::newRow("1 px right of the arrow") << 1 << 0 << false;
+    QTest::newRow("2 px right of the arrow") << 2 << 0 << false;
+    QTest::newRow("the arrow's top edge") << -4 << -11 << true;
+    QTest::newRow("the arrow's bottom edge") << -4 << 11 << true;
+}
+
+void TestDeskWindowManual::datePickerOpensOnItsArrowOnly()
+{
+    QFETCH(int, dx);
+    QFETCH(int, dy);
+    DeskFixture desk;
+    desk.open();
+    desk.click("manualTab");
+    auto* picker = desk.child<DatePicker>("invoiceDateEdit");
+    picker->setDate(QDate(2019, 4, 1));
+    const QPoint point(picker->arrowRect().right() + dx, picker->height() / 2 + dy);
+    QVERIFY(picker->rect().contains(point));
+    QTest::mouseClick(picker, Qt::LeftButton, {}, point);
+    QCOMPARE(picker->date(), QDate(2019, 4, 1));
+    QWidget* calendar = QApplication::activePopupWidget();
+    QTEST(calendar != nullptr, "opens");
+    if (calendar)
+        calendar->close();
 }
 
 void TestDeskWindowManual::recordsWindowFromScanMode()
