@@ -7,6 +7,7 @@
 #include "desk/PlainButton.h"
 #include "desk/RecordCount.h"
 #include "desk/Reimbursers.h"
+#include "desk/WindowPlacement.h"
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
 #include "store/StoreError.h"
@@ -18,7 +19,6 @@
 #include <QMimeData>
 #include <QScreen>
 
-#include <algorithm>
 
 namespace {
 const QString InvoiceFileFilter = QStringLiteral("发票文件 (*.pdf *.png *.jpg *.jpeg);;所有文件 (*)");
@@ -66,21 +66,20 @@ void DeskWindow::importInvoiceFiles(const QStringList& paths)
     fileImport_->add(files);
 }
 
-// Beside the desk, below or to the right of it, where the screen has room;
-// pushed onto the screen where it has none.
+// Beside the desk, in frame geometry inside the screen's available area
+// (see PlaceBeside). The list's frame is not known before the window
+// manager has framed it: it is taken to be the desk's.
 void DeskWindow::placeFileList()
 {
     const QRect desk = frameGeometry();
-    const QRect screenArea = screen()->availableGeometry();
-    QRect list(desk.bottomLeft() + QPoint(0, 8), fileList_->frameGeometry().size());
-    if (!screenArea.contains(list))
-        list.moveTopLeft(desk.topRight() + QPoint(8, 0));
-    if (!screenArea.contains(list)) {
-        list.moveTopLeft(desk.bottomLeft() + QPoint(0, 8));
-        list.moveBottom(std::min(list.bottom(), screenArea.bottom()));
-        list.moveRight(std::min(list.right(), screenArea.right()));
-    }
-    fileList_->move(list.topLeft());
+    const QRect client = geometry();
+    const QMargins frame(client.left() - desk.left(), client.top() - desk.top(), desk.right() - client.right(),
+                         desk.bottom() - client.bottom());
+    const QSize smallest(300, 120);  // a few lines of outcomes
+    const QRect placed = PlaceBeside(desk, fileList_->size().grownBy(frame), smallest.grownBy(frame),
+                                     screen()->availableGeometry());
+    fileList_->resize(placed.size().shrunkBy(frame));
+    fileList_->move(placed.topLeft());
 }
 
 bool DeskWindow::isImportingFiles() const
