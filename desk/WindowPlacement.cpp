@@ -4,8 +4,8 @@
 
 QRect PlaceBeside(const QRect& anchor, const QSize& frame, const QSize& minimum, const QRect& area, int gap)
 {
-    const QRect below(anchor.bottomLeft() + QPoint(0, gap + 1), frame);
-    const QRect right(anchor.topRight() + QPoint(gap + 1, 0), frame);
+    const QRect below(anchor.bottomLeft() + QPoint(0, gap), frame);
+    const QRect right(anchor.topRight() + QPoint(gap, 0), frame);
     if (area.contains(below))
         return below;
     if (area.contains(right))

@@ -30,19 +30,19 @@ void TestWindowPlacement::placed_data()
 
     QRect area(0, 0, 1920, 1080);
     QRect desk = centredDesk(area);
-    QTest::newRow("room below") << area << desk << QRect(desk.left(), desk.bottom() + 9, 424, 246);
+    QTest::newRow("room below") << area << desk << QRect(desk.left(), desk.bottom() + 8, 424, 246);
     desk.moveTop(700);
-    QTest::newRow("room to the right only") << area << desk << QRect(desk.right() + 9, 700, 424, 246);
+    QTest::newRow("room to the right only") << area << desk << QRect(desk.right() + 8, 700, 424, 246);
     // Title bars counted: the full list would run off the bottom, the right has no room.
     for (const QRect& screen : {QRect(0, 0, 1024, 768), QRect(0, 0, 1366, 768)}) {
         desk = centredDesk(screen);
         QTest::addRow("%dx%d: below, lower", screen.width(), screen.height())
-            << screen << desk << QRect(desk.left(), desk.bottom() + 9, 424, screen.bottom() - desk.bottom() - 8);
+            << screen << desk << QRect(desk.left(), desk.bottom() + 8, 424, screen.bottom() - desk.bottom() - 7);
     }
     area = QRect(0, 0, 1366, 668);
     desk = QRect(QPoint(500, 180), DeskFrame);
     QTest::newRow("to the right, narrower") << area << desk
-                                            << QRect(desk.right() + 9, 180, area.right() - desk.right() - 8, 246);
+                                            << QRect(desk.right() + 8, 180, area.right() - desk.right() - 7, 246);
     area = QRect(0, 0, 800, 600);
     desk = centredDesk(area);
     QTest::newRow("no room: pushed onto the screen") << area << desk << QRect(desk.left(), 600 - 246, 424, 246);
