@@ -1,9 +1,8 @@
 #include "desk/ReimburserFile.h"
 
-#include <QCoreApplication>
-
 #include "base/AppError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 
