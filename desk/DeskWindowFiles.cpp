@@ -2,6 +2,7 @@
 // window, read off the GUI thread and recorded here as scans of their codes.
 #include "desk/DeskWindow.h"
 
+#include "base/LastFolders.h"
 #include "desk/InvoiceFileImport.h"
 #include "desk/InvoiceFileList.h"
 #include "desk/PlainButton.h"
@@ -38,8 +39,11 @@ void DeskWindow::connectFileImport()
 void DeskWindow::chooseInvoiceFiles()
 {
     stopKeyCapture();
-    const QStringList files =
-        Dialogs::current().openFileNames(this, QStringLiteral("导入发票文件"), QString(), InvoiceFileFilter);
+    const IniFile config = context_.config();
+    const QStringList files = Dialogs::current().openFileNames(
+        this, QStringLiteral("导入发票文件"), LastFolders::folder(config, LastFolders::InvoiceFiles), InvoiceFileFilter);
+    if (!files.isEmpty())
+        LastFolders::rememberFile(config, LastFolders::InvoiceFiles, files.first());
     resumeKeyCapture();
     importInvoiceFiles(files);
 }
@@ -47,7 +51,10 @@ void DeskWindow::chooseInvoiceFiles()
 void DeskWindow::chooseInvoiceFolder()
 {
     stopKeyCapture();
-    const QString folder = Dialogs::current().existingFolder(this, QStringLiteral("导入发票文件"), QString());
+    const IniFile config = context_.config();
+    const QString folder = Dialogs::current().existingFolder(this, QStringLiteral("导入发票文件"),
+                                                             LastFolders::folder(config, LastFolders::InvoiceFolder));
+    LastFolders::rememberFolder(config, LastFolders::InvoiceFolder, folder);
     resumeKeyCapture();
     if (!folder.isEmpty())
         importInvoiceFiles({folder});

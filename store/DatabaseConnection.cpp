@@ -4,6 +4,7 @@
 #include "store/AnswerWatch.h"
 #include "store/ServerLink.h"
 #include "store/StoreError.h"
+#include "store/StoreMessages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,7 +30,7 @@ QString uniqueName()
 QString errorText(const QSqlError& error)
 {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+    return text.isEmpty() ? QStringLiteral("unknown database error") : StoreMessage(text);
 }
 
 // Kept on the driver of a database file opened only for reading because its

@@ -4,6 +4,7 @@
 #include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "store/RowCopy.h"
+#include "store/StoreMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,7 +101,7 @@ void backupSqlite(const ProgramContext& context, const QString& partial, const C
     std::unique_ptr<sqlite3_backup, int (*)(sqlite3_backup*)> backup(
         sqlite3_backup_init(to, "main", sqliteHandle(source), "main"), sqlite3_backup_finish);
     if (!backup)
-        throw StoreError(QString::fromUtf8(sqlite3_errmsg(to)));
+        throw StoreError(StoreMessage(QString::fromUtf8(sqlite3_errmsg(to))));
     int status = SQLITE_OK;
     do {
         status = sqlite3_backup_step(backup.get(), PagesPerStep);
@@ -112,7 +113,7 @@ void backupSqlite(const ProgramContext& context, const QString& partial, const C
     } while (status == SQLITE_OK || status == SQLITE_BUSY || status == SQLITE_LOCKED);
     backup.reset();  // finished: the destination is free again, its error set
     if (status != SQLITE_DONE)
-        throw StoreError(QString::fromUtf8(sqlite3_errmsg(to)));
+        throw StoreError(StoreMessage(QString::fromUtf8(sqlite3_errmsg(to))));
     source.database().rollback();
     closeAsOneFile(destination);
 }

@@ -94,7 +94,7 @@ private slots:
             CountRecords(folder.context());
             QFAIL("counting in a broken file must fail");
         } catch (const StoreError& error) {
-            QVERIFY2(error.message().contains(QStringLiteral("not a database")), qPrintable(error.message()));
+            QCOMPARE(error.message(), QStringLiteral("数据库文件已损坏或不是数据库（file is not a database）"));
         }
         QVERIFY_THROWS_EXCEPTION(StoreError, FindReimbursement(folder.context(), QStringLiteral("1"), QStringLiteral("2")));
     }
