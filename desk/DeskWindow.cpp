@@ -1,58 +1,42 @@
-// The desk window's creation, its two entry modes, the records link and the
-// status reset; scanning is in DeskWindowScan.cpp, manual entry and the
-// reimbursers in DeskWindowManual.cpp, the widgets in DeskWindowLayout.cpp.
+// The desk window's entry modes, the records link and the reimbursers'
+// dialog; its widgets are in DeskWindowLayout.cpp, invoice files in
+// DeskWindowFiles.cpp.
 #include "desk/DeskWindow.h"
 
-#include "desk/ClickableLabel.h"
-#include "desk/DeskLook.h"
+#include "base/AppError.h"
+#include "desk/AddReimburserDialog.h"
+#include "desk/DeskStore.h"
+#include "desk/DeskTabBar.h"
 #include "desk/InvoiceFileImport.h"
-#include "desk/ReimburserFile.h"
+#include "desk/ManualPanel.h"
+#include "desk/RecordCount.h"
+#include "desk/Reimbursers.h"
 #include "desk/ScanKeyboardCapture.h"
-#include "desk/ScanKeys.h"
+#include "desk/ScanPanel.h"
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
 #include "records/RecordsWindow.h"
 #include "store/StoreError.h"
 #include "store/StoreSession.h"
 
-#include <QComboBox>
-#include <QDateEdit>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTimer>
-
-// The pictures live in this static library's resource; its initialiser is not linked in by itself.
-static void initDeskResources()
-{
-    Q_INIT_RESOURCE(desk);
-}
-
-namespace {
-constexpr int StatusResetTicks = 4;
-}
+#include <QStackedWidget>
 
 DeskWindow::DeskWindow(const ProgramContext& context, const QString& inputDeviceRoot, QWidget* parent)
     : QWidget(parent),
       context_(context),
       inputDeviceRoot_(inputDeviceRoot),
-      keyCapture_(std::make_unique<ScanKeyboardCapture>(
-          this, [this](int virtualKey, const QString& text) { takeScanKey(virtualKey, text); })),
-      keyRule_(std::make_unique<ScanKeyRule>()),
-      reimburserFile_(std::make_unique<ReimburserFile>(context.reimburserListPath())),
+      reimbursers_(new Reimbursers(context.reimburserListPath(), this)),
+      deskStore_(new DeskStore(context, this)),
+      keyCapture_(new ScanKeyboardCapture(this)),
+      recordCount_(new RecordCount(context, *deskStore_, *keyCapture_, this)),
       store_(std::make_unique<StoreSession>(context))
 {
-    initDeskResources();
+    reimbursers_->setObjectName(QStringLiteral("reimbursers"));
+    deskStore_->setObjectName(QStringLiteral("deskStore"));
     buildWidgets();
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, DeskLook::WindowColour);
-    setPalette(palette);
-    scanMemo_->hide();
-    scannedNumberLabel_->clear();
-    resetTimer_->stop();
     connectWidgets();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -61,33 +45,14 @@ DeskWindow::DeskWindow(const ProgramContext& context, const QString& inputDevice
 DeskWindow::~DeskWindow()
 {
     fileImport_->stop();
+    keyCapture_->stop();
 }
 
-void DeskWindow::connectWidgets()
+void DeskWindow::loadReimbursers()
 {
-    connect(scanTab_, &ClickableLabel::clicked, this, &DeskWindow::showScanPanel);
-    connect(manualTab_, &ClickableLabel::clicked, this, &DeskWindow::showManualPanel);
-    connect(recordsLink_, &ClickableLabel::clicked, this, &DeskWindow::openRecords);
-    connect(addReimburserLink_, &ClickableLabel::clicked, this, &DeskWindow::addReimburserFromScanPanel);
-    connect(addManualReimburserLink_, &ClickableLabel::clicked, this, &DeskWindow::addReimburserFromManualPanel);
-    connect(submitButton_, &ClickableLabel::clicked, this, &DeskWindow::submitManualEntry);
-    connect(reimburserList_, &QComboBox::activated, this, &DeskWindow::selectReimburser);
-    connect(manualReimburserList_, &QComboBox::activated, this, &DeskWindow::selectReimburser);
-    connect(scanMemo_, &QPlainTextEdit::textChanged, this, &DeskWindow::takeScanText);
-    connect(resetTimer_, &QTimer::timeout, this, &DeskWindow::countDownScanStatus);
-    connectFileImport();
-    invoiceCodeEdit_->installEventFilter(this);
-    invoiceNumberEdit_->installEventFilter(this);
-}
-
-void DeskWindow::setStatusResetTick(int milliseconds)
-{
-    resetTimer_->setInterval(milliseconds);
-}
-
-bool DeskWindow::isCapturingKeys() const
-{
-    return keyCapture_->isActive();
+    reimbursers_->load();
+    scanPanel_->selectCurrentReimburser();
+    manualPanel_->selectCurrentReimburser();
 }
 
 void DeskWindow::showEvent(QShowEvent* event)
@@ -96,42 +61,49 @@ void DeskWindow::showEvent(QShowEvent* event)
     if (event->spontaneous() || shown_)
         return;
     shown_ = true;
-    showScanPanel();
+    showMode(DeskTabBar::ScanTab);
 }
 
-// Entry modes -------------------------------------------------------------
-
-void DeskWindow::showScanPanel()
+bool DeskWindow::isScanMode() const
 {
-    manualTab_->show();
-    activeManualTab_->hide();
-    scanTab_->hide();
-    activeScanTab_->show();
-    scanPanel_->show();
-    manualPanel_->hide();
-    checkScanner();
-    startKeyCapture();
-    scanMode_ = true;
-    context_.log(QStringLiteral("扫描录入"));
-    scanCountLabel_->setText(countRecords());
-    showCurrentReimburserIn(reimburserList_);
+    return modeTabs_->currentIndex() == DeskTabBar::ScanTab;
 }
 
-void DeskWindow::showManualPanel()
+void DeskWindow::showMode(int tab)
 {
-    manualTab_->hide();
-    activeManualTab_->show();
-    scanTab_->show();
-    activeScanTab_->hide();
-    scanPanel_->hide();
-    manualPanel_->show();
-    invoiceDateEdit_->setDate(QDate::currentDate());
-    stopKeyCapture();
-    inputDevices_.clear();
-    scanMode_ = false;
-    context_.log(QStringLiteral("手动录入"));
-    manualCountLabel_->setText(countRecords());
-    showCurrentReimburserIn(manualReimburserList_);
+    modeTabs_->setCurrentIndex(tab);
+    panels_->setCurrentIndex(tab);
+    if (tab == DeskTabBar::ScanTab) {
+        scanPanel_->enter(inputDeviceRoot_);
+        startKeyCapture();
+        context_.log(QStringLiteral("扫描录入"));
+    } else {
+        manualPanel_->enter();
+        stopKeyCapture();
+        keyCapture_->watch(this);
+        context_.log(QStringLiteral("手动录入"));
+    }
+    recordCount_->refresh();
+}
+
+void DeskWindow::startKeyCapture()
+{
+    keyCapture_->start();
+    context_.log(QStringLiteral("===================扫描枪监听开始==================="));
+}
+
+void DeskWindow::stopKeyCapture()
+{
+    keyCapture_->stop();
+    context_.log(QStringLiteral("===================扫描枪监听结束==================="));
+}
+
+void DeskWindow::resumeKeyCapture()
+{
+    if (isScanMode())
+        startKeyCapture();
+    else
+        keyCapture_->watch(this);
 }
 
 void DeskWindow::openRecords()
@@ -139,67 +111,51 @@ void DeskWindow::openRecords()
     stopKeyCapture();
     try {
         RecordsWindow form(context_, this);
+        keyCapture_->watch(&form);
+        recordsWindow_ = &form;
         Dialogs::current().execForm(&form);
+        recordsWindow_ = nullptr;
     } catch (const StoreError& error) {
+        recordsWindow_ = nullptr;
         ShowErrorBox(error.message());
     }
-    if (scanMode_)
-        startKeyCapture();
-    const QString count = countRecords();
-    scanCountLabel_->setText(count);
-    manualCountLabel_->setText(count);
+    resumeKeyCapture();
+    recordCount_->refresh();
 }
 
-// Status reset ------------------------------------------------------------
-
-void DeskWindow::countDownScanStatus()
+// A scanner typed into manual entry: the typing is taken back and the scan
+// recorded in scan entry. Into the records window it is refused: its keys
+// went into the window's own fields, and the rows it shows would not show
+// the recording.
+void DeskWindow::takeWatchedScan(const QString& payload)
 {
-    if (++resetTicks_ < StatusResetTicks)
+    if (recordsWindow_) {
+        Dialogs::current().message(recordsWindow_, tr("报销记录窗口打开时不能扫描，请关闭报销记录窗口后重新扫描这张发票。"),
+                                   tr("提示"), QMessageBox::Warning);
         return;
-    resetScanStatus();
-}
-
-void DeskWindow::resetScanStatus()
-{
-    resetTicks_ = 0;
-    resetTimer_->stop();
-    scannedNumberLabel_->clear();
-    previousReimbursementLabel_->clear();
-    showStatus(QStringLiteral("等待扫描"), DeskLook::DarkShadow);
-}
-
-void DeskWindow::showStatus(const QString& text, const QColor& colour)
-{
-    QPalette palette = scanStatusLabel_->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    scanStatusLabel_->setPalette(palette);
-    scanStatusLabel_->setText(text);
-}
-
-// Counters ----------------------------------------------------------------
-
-QString DeskWindow::countRecords()
-{
-    try {
-        return store_->count();
-    } catch (const StoreError& error) {
-        showBox([&] { Dialogs::current().message(this, error.message(), QStringLiteral("出现异常"), QMessageBox::Information); });
-        context_.log(QStringLiteral("获取扫描总数异常：") + error.message());
-        return QStringLiteral("0");
     }
+    manualPanel_->restoreEntries();
+    modeTabs_->setCurrentIndex(DeskTabBar::ScanTab);
+    scanPanel_->takePayload(payload);
 }
 
-void DeskWindow::showLookupError(const QString& message)
+void DeskWindow::addReimburserFrom(QWidget* panel)
 {
-    showBox([&] { Dialogs::current().message(nullptr, message, QStringLiteral("出现异常"), QMessageBox::Information); });
-}
-
-void DeskWindow::showBox(const std::function<void()>& show)
-{
-    const bool nested = keyCapture_->isMessageBoxOpen();
-    keyCapture_->setMessageBoxOpen(true);
-    show();
-    keyCapture_->setMessageBoxOpen(nested);
-    if (!nested && IsScanComplete(scanBuffer_))
-        QTimer::singleShot(0, this, &DeskWindow::takeScanText);
+    const bool fromScanPanel = panel == scanPanel_;
+    if (fromScanPanel)
+        stopKeyCapture();
+    AddReimburserDialog dialog(this);
+    if (Dialogs::current().execForm(&dialog) == QDialog::Accepted && !dialog.name().isEmpty()) {
+        try {
+            reimbursers_->add(dialog.name());
+        } catch (const FileError& error) {
+            Dialogs::current().message(this, error.message(), tr("出现异常"), QMessageBox::Warning);
+        }
+        if (fromScanPanel)
+            scanPanel_->selectCurrentReimburser();
+        else
+            manualPanel_->selectCurrentReimburser();
+    }
+    if (fromScanPanel)
+        resumeKeyCapture();
 }

@@ -3,9 +3,12 @@
 #include "desk/DeskWindow.h"
 
 #include "base/LastFolders.h"
-#include "desk/ClickableLabel.h"
 #include "desk/InvoiceFileImport.h"
 #include "desk/InvoiceFileList.h"
+#include "desk/PlainButton.h"
+#include "desk/RecordCount.h"
+#include "desk/Reimbursers.h"
+#include "desk/WindowPlacement.h"
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
 #include "invoicefiles/InvoiceFileReader.h"
@@ -18,7 +21,6 @@
 #include <QMimeData>
 #include <QScreen>
 
-#include <algorithm>
 
 namespace {
 const QString InvoiceFileFilter = QStringLiteral(
@@ -31,8 +33,8 @@ void DeskWindow::connectFileImport()
     fileImport_->setObjectName(QStringLiteral("fileImport"));
     fileList_ = new InvoiceFileList(this);
     setAcceptDrops(true);
-    connect(importFilesLink_, &ClickableLabel::clicked, this, &DeskWindow::chooseInvoiceFiles);
-    connect(importFolderLink_, &ClickableLabel::clicked, this, &DeskWindow::chooseInvoiceFolder);
+    connect(importFilesLink_, &PlainButton::clicked, this, &DeskWindow::chooseInvoiceFiles);
+    connect(importFolderLink_, &PlainButton::clicked, this, &DeskWindow::chooseInvoiceFolder);
     connect(fileImport_, &InvoiceFileImport::fileRead, this, &DeskWindow::recordInvoiceFile);
 }
 
@@ -44,8 +46,7 @@ void DeskWindow::chooseInvoiceFiles()
         this, QStringLiteral("导入发票文件"), LastFolders::folder(config, LastFolders::InvoiceFiles), InvoiceFileFilter);
     if (!files.isEmpty())
         LastFolders::rememberFile(config, LastFolders::InvoiceFiles, files.first());
-    if (scanMode_)
-        startKeyCapture();
+    resumeKeyCapture();
     importInvoiceFiles(files);
 }
 
@@ -56,8 +57,7 @@ void DeskWindow::chooseInvoiceFolder()
     const QString folder = Dialogs::current().existingFolder(this, QStringLiteral("导入发票文件"),
                                                              LastFolders::folder(config, LastFolders::InvoiceFolder));
     LastFolders::rememberFolder(config, LastFolders::InvoiceFolder, folder);
-    if (scanMode_)
-        startKeyCapture();
+    resumeKeyCapture();
     if (!folder.isEmpty())
         importInvoiceFiles({folder});
 }
@@ -77,21 +77,20 @@ void DeskWindow::importInvoiceFiles(const QStringList& paths)
     fileImport_->add(files.toRead);
 }
 
-// Beside the desk, below or to the right of it, where the screen has room;
-// pushed onto the screen where it has none.
+// Beside the desk, in frame geometry inside the screen's available area
+// (see PlaceBeside). The list's frame is not known before the window
+// manager has framed it: it is taken to be the desk's.
 void DeskWindow::placeFileList()
 {
     const QRect desk = frameGeometry();
-    const QRect screenArea = screen()->availableGeometry();
-    QRect list(desk.bottomLeft() + QPoint(0, 8), fileList_->frameGeometry().size());
-    if (!screenArea.contains(list))
-        list.moveTopLeft(desk.topRight() + QPoint(8, 0));
-    if (!screenArea.contains(list)) {
-        list.moveTopLeft(desk.bottomLeft() + QPoint(0, 8));
-        list.moveBottom(std::min(list.bottom(), screenArea.bottom()));
-        list.moveRight(std::min(list.right(), screenArea.right()));
-    }
-    fileList_->move(list.topLeft());
+    const QRect client = geometry();
+    const QMargins frame(client.left() - desk.left(), client.top() - desk.top(), desk.right() - client.right(),
+                         desk.bottom() - client.bottom());
+    const QSize smallest(300, 120);  // a few lines of outcomes
+    const QRect placed = PlaceBeside(desk, fileList_->size().grownBy(frame), smallest.grownBy(frame),
+                                     screen()->availableGeometry());
+    fileList_->resize(placed.size().shrunkBy(frame));
+    fileList_->move(placed.topLeft());
 }
 
 bool DeskWindow::isImportingFiles() const
@@ -103,7 +102,7 @@ void DeskWindow::recordInvoiceFile(const QString& path, const InvoiceFileReading
 {
     InvoiceFileResult result;
     try {
-        result = RecordInvoiceFile(context_, *store_, path, reading, currentReimburser_);
+        result = RecordInvoiceFile(context_, *store_, path, reading, reimbursers_->current());
     } catch (const StoreError& error) {
         context_.log(QStringLiteral("发票文件：") + path + QStringLiteral("，") + error.message());
         fileList_->addResult(path, error.message(), false);
@@ -116,9 +115,7 @@ void DeskWindow::recordInvoiceFile(const QString& path, const InvoiceFileReading
 
 void DeskWindow::showCount()
 {
-    const QString count = countRecords();
-    scanCountLabel_->setText(count);
-    manualCountLabel_->setText(count);
+    recordCount_->refresh();
 }
 
 void DeskWindow::dragEnterEvent(QDragEnterEvent* event)

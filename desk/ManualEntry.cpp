@@ -2,6 +2,8 @@
 
 #include "invoice/InvoiceKey.h"
 
+#include <QCoreApplication>
+
 namespace ManualEntry {
 
 bool AcceptsTypedCharacter(QChar c)
@@ -17,19 +19,19 @@ QString CheckSubmission(const QString& code, const QString& number, const QStrin
     // A fully digital invoice has no code.
     const bool fullyDigital = codeDigits.isEmpty() && IsFullyDigitalNumber(numberDigits);
     if (codeDigits.isEmpty() && !fullyDigital)
-        return QStringLiteral("请输入发票代码！");
+        return QCoreApplication::translate("ManualEntry", "请输入发票代码！");
     if (!fullyDigital && (codeDigits.size() > 12 || codeDigits.size() < 10))
-        return QStringLiteral("请输入正确的发票代码！");
+        return QCoreApplication::translate("ManualEntry", "请输入正确的发票代码！");
     if (numberDigits.isEmpty())
-        return QStringLiteral("请输入发票号码！");
+        return QCoreApplication::translate("ManualEntry", "请输入发票号码！");
     if (numberDigits.size() != 8 && numberDigits.size() != 20)
-        return QStringLiteral("请输入正确的发票号码！");
+        return QCoreApplication::translate("ManualEntry", "请输入正确的发票号码！");
     const KeyCheck key = CheckInvoiceKey(code, number);
     if (!key.key)
-        return key.problem.startsWith(QStringLiteral("发票代码")) ? QStringLiteral("请输入正确的发票代码！")
-                                                                : QStringLiteral("请输入正确的发票号码！");
+        return key.problem.startsWith(QStringLiteral("发票代码")) ? QCoreApplication::translate("ManualEntry", "请输入正确的发票代码！")
+                                                                : QCoreApplication::translate("ManualEntry", "请输入正确的发票号码！");
     if (reimburser.isEmpty())
-        return QStringLiteral("请选择报销人！");
+        return QCoreApplication::translate("ManualEntry", "请选择报销人！");
     return QString();
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/AppError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -57,8 +58,8 @@ void ReimburserFile::append(const QString& name)
 QString CheckReimburserName(const QString& name)
 {
     if (name.isEmpty())
-        return QStringLiteral("请输入报销人！");
+        return QCoreApplication::translate("ReimburserFile", "请输入报销人！");
     if (Codec::byteLength(name) > 8)
-        return QStringLiteral("最长输入8个字符！");
+        return QCoreApplication::translate("ReimburserFile", "最长输入8个字符！");
     return QString();
 }

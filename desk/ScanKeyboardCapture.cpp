@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <tuple>
+
 namespace {
 
 // The keyboard's number of the key: the same for its press and its release,
@@ -18,9 +20,10 @@ quint32 keyIdOf(const QKeyEvent& event)
 
 }  // namespace
 
-ScanKeyboardCapture::ScanKeyboardCapture(QWidget* deskWindow, KeyHandler handler)
-    : deskWindow_(deskWindow), handler_(std::move(handler))
+ScanKeyboardCapture::ScanKeyboardCapture(QWidget* deskWindow) : QObject(deskWindow), deskWindow_(deskWindow)
 {
+    setObjectName(QStringLiteral("scanKeyboardCapture"));
+    connect(&assembler_, &ScanAssembler::payloadCompleted, this, &ScanKeyboardCapture::payloadCompleted);
 }
 
 ScanKeyboardCapture::~ScanKeyboardCapture()
@@ -30,23 +33,32 @@ ScanKeyboardCapture::~ScanKeyboardCapture()
 
 void ScanKeyboardCapture::start()
 {
-    if (!active_) {
-        pressed_ = PressedScanKeys();
+    if (mode_ == Mode::Off)
         qApp->installEventFilter(this);
-    }
-    active_ = true;
+    if (mode_ != Mode::Capturing)
+        assembler_.clear();
+    mode_ = Mode::Capturing;
 }
 
 void ScanKeyboardCapture::stop()
 {
-    if (active_ && qApp)
+    if (mode_ != Mode::Off && qApp)
         qApp->removeEventFilter(this);
-    active_ = false;
+    mode_ = Mode::Off;
 }
 
-bool ScanKeyboardCapture::belongsToDeskWindow(QObject* receiver) const
+void ScanKeyboardCapture::watch(QWidget* window)
 {
-    if (!deskWindow_)
+    if (mode_ == Mode::Off)
+        qApp->installEventFilter(this);
+    watchedWindow_ = window;
+    wedge_ = KeyboardWedge();
+    mode_ = Mode::Watching;
+}
+
+bool ScanKeyboardCapture::belongsTo(QObject* receiver, const QWidget* target) const
+{
+    if (!target)
         return false;
     QWidget* widget = qobject_cast<QWidget*>(receiver);
     if (!widget) {
@@ -63,7 +75,7 @@ bool ScanKeyboardCapture::belongsToDeskWindow(QObject* receiver) const
     }
     // A dialog owned by the desk window is a window of its own.
     for (; widget; widget = widget->parentWidget()) {
-        if (widget == deskWindow_)
+        if (widget == target)
             return true;
         if (qobject_cast<QDialog*>(widget))
             return false;
@@ -74,6 +86,14 @@ bool ScanKeyboardCapture::belongsToDeskWindow(QObject* receiver) const
 void ScanKeyboardCapture::setMessageBoxOpen(bool open)
 {
     messageBoxOpen_ = open;
+}
+
+void ScanKeyboardCapture::showMessageBox(const std::function<void()>& show)
+{
+    const bool nested = messageBoxOpen_;
+    messageBoxOpen_ = true;
+    show();
+    messageBoxOpen_ = nested;
 }
 
 bool ScanKeyboardCapture::belongsToMessageBox(QObject* receiver) const
@@ -109,20 +129,39 @@ bool ScanKeyboardCapture::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     const auto& key = *static_cast<QKeyEvent*>(event);
+    if (mode_ == Mode::Watching)
+        return type == QEvent::KeyPress && watchKey(watched, key);
     if (!belongsToDeskWindow(watched)) {
         if (!belongsToMessageBox(watched) || (type == QEvent::KeyPress && answersMessageBox(key)))
             return false;
     }
     if (type == QEvent::KeyPress) {
-        if (const std::optional<int> virtualKey = VirtualKeyOf(key.key(), key.modifiers().testFlag(Qt::KeypadModifier))) {
-            pressed_.press(keyIdOf(key), *virtualKey, key.text());
+        if (assembler_.press(keyIdOf(key), key.key(), key.modifiers().testFlag(Qt::KeypadModifier), key.text())) {
             lastScanKeyTime_ = key.timestamp();
             scanKeyTaken_ = true;
         }
-    } else if (const std::optional<ScanKey> taken = pressed_.release(keyIdOf(key))) {
-        handler_(taken->virtualKey, taken->text);
-    } else if (!belongsToDeskWindow(watched)) {
-        return false;  // the release of a key the box took
+        return true;
     }
+    // The release of a key the box took is the box's.
+    return assembler_.release(keyIdOf(key)) || belongsToDeskWindow(watched);
+}
+
+// Each press once, though the window system hands it to the window, then to
+// the focused control and up through its parents.
+bool ScanKeyboardCapture::watchKey(QObject* watched, const QKeyEvent& key)
+{
+    if (!belongsTo(watched, watchedWindow_))
+        return false;
+    const auto seen = std::tuple(&key, key.key(), key.timestamp());
+    if (seen == lastWatched_)
+        return false;
+    lastWatched_ = seen;
+    bool runStarted = false;
+    const std::optional<QString> payload = wedge_.press(qint64(key.timestamp()), key.key(), key.text(), &runStarted);
+    if (runStarted)
+        emit watchedRunStarted();
+    if (!payload)
+        return false;
+    emit payloadTypedWhileWatching(*payload);
     return true;
 }

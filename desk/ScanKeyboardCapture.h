@@ -1,33 +1,38 @@
 #pragma once
-#include "desk/ScanKeys.h"
+#include "desk/KeyboardWedge.h"
+#include "desk/ScanAssembler.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <tuple>
 
 class QKeyEvent;
 class QWidget;
 
 // Scan mode's hold on the keyboard: while active, an application-wide filter
-// takes every key event meant for the desk window or any control in it. Each
-// release of a key whose press it saw goes to the handler with the key's
-// virtual-key code and the text of its press (see PressedScanKeys). Windows
-// of their own (dialogs, message boxes) keep their keyboard, except a message
-// box that the desk shows while scanning (setMessageBoxOpen): it keeps only
-// the keys a person answers it with.
+// takes every key event meant for the desk window or any control in it and
+// puts the payload together (ScanAssembler). Windows of their own (dialogs,
+// message boxes) keep their keyboard, except a message box that the desk
+// shows while scanning (showMessageBox): it keeps only the keys a person
+// answers it with.
+//
+// While it watches a window instead (manual entry, the records window), the
+// keys reach that window as usual and the capture only tells a scanner's
+// typing by its pace (KeyboardWedge).
 class ScanKeyboardCapture : public QObject {
     Q_OBJECT
 public:
-    using KeyHandler = std::function<void(int virtualKey, const QString& text)>;
-
-    ScanKeyboardCapture(QWidget* deskWindow, KeyHandler handler);
+    explicit ScanKeyboardCapture(QWidget* deskWindow);
     ~ScanKeyboardCapture() override;
 
     void start();
     void stop();
-    bool isActive() const { return active_; }
+    bool isActive() const { return mode_ == Mode::Capturing; }
+    // Stops taking keys and watches the window's (and its controls') typing.
+    void watch(QWidget* window);
 
     // While the desk's message box is open, the keys sent to it go to the
     // scan too, except the keys that answer a box (Enter, Escape, Space, Tab)
@@ -36,19 +41,36 @@ public:
     void setMessageBoxOpen(bool open);
     bool isMessageBoxOpen() const { return messageBoxOpen_; }
     static constexpr unsigned long ScanKeyGapMs = 100;
+    // Shows a box of the desk through `show`, the scanner's keys still going to the scan.
+    void showMessageBox(const std::function<void()>& show);
+
+    // The text typed since the last payload.
+    const QString& pendingText() const { return assembler_.pendingText(); }
+
+signals:
+    void payloadCompleted(const QString& payload);
+    // While watching: a key begins a run of typing, before the window gets it.
+    void watchedRunStarted();
+    // While watching: a scanner typed this payload into the window; its Enter was kept from the window.
+    void payloadTypedWhileWatching(const QString& payload);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool belongsToDeskWindow(QObject* receiver) const;
+    enum class Mode { Off, Capturing, Watching };
+    bool watchKey(QObject* watched, const QKeyEvent& key);
+    bool belongsTo(QObject* receiver, const QWidget* window) const;
+    bool belongsToDeskWindow(QObject* receiver) const { return belongsTo(receiver, deskWindow_); }
     bool belongsToMessageBox(QObject* receiver) const;
     bool answersMessageBox(const QKeyEvent& key) const;
 
     QPointer<QWidget> deskWindow_;
-    KeyHandler handler_;
-    PressedScanKeys pressed_;
-    bool active_ = false;
+    QPointer<QWidget> watchedWindow_;
+    ScanAssembler assembler_;
+    KeyboardWedge wedge_;
+    Mode mode_ = Mode::Off;
+    std::tuple<const QKeyEvent*, int, quint64> lastWatched_{};
     bool messageBoxOpen_ = false;
     unsigned long lastScanKeyTime_ = 0;  // the event time of the last press taken
     bool scanKeyTaken_ = false;

@@ -3,7 +3,11 @@
 // unless a test adds some, and the desk window shown offscreen in scan mode.
 // Tests reach the window's widgets by their object names.
 #include "base/Codec.h"
-#include "desk/ClickableLabel.h"
+#include "desk/DeskStore.h"
+#include "desk/DeskTabBar.h"
+#include "desk/PlainButton.h"
+#include "desk/Reimbursers.h"
+#include "desk/ScanKeyboardCapture.h"
 #include "desk/DeskLook.h"
 #include "desk/DeskWindow.h"
 #include "store/DatabaseConnection.h"
@@ -13,11 +17,11 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <QSqlRecord>
 #include <QTest>
@@ -49,7 +53,19 @@ public:
         form = std::make_unique<DeskWindow>(folder.context(), devices.path());
         form->loadReimbursers();
         form->show();
+        waitForStore();
         return *form;
+    }
+
+    // Until the desk's store has answered every call asked of it.
+    void waitForStore() const
+    {
+        const DeskStore* store = child<DeskStore>("deskStore");
+        QDeadlineTimer deadline(30000);
+        while (store->isBusy() && !deadline.hasExpired())
+            QTest::qWait(2);
+        if (store->isBusy())
+            qFatal("the desk's store did not answer");
     }
 
     // The window's widget (or timer) of this object name; the test ends when there is none.
@@ -62,11 +78,34 @@ public:
         return found;
     }
 
-    // A left click on a link, a tab or the image button.
-    void click(const char* name) const { QTest::mouseClick(child<QWidget>(name), Qt::LeftButton); }
+    // A left click on a link, the 立即检测 button, or a mode's tab ("scanTab", "manualTab"); then the
+    // store's answers.
+    void click(const char* name) const
+    {
+        const QByteArray tab(name);
+        if (tab == "scanTab" || tab == "manualTab") {
+            auto* tabs = child<DeskTabBar>("modeTabs");
+            const int index = tab == "scanTab" ? DeskTabBar::ScanTab : DeskTabBar::ManualTab;
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        } else {
+            QTest::mouseClick(child<QWidget>(name), Qt::LeftButton);
+        }
+        waitForStore();
+    }
 
     QObject* window() const { return DeskKeys::windowOf(form.get()); }
-    void scan(const QString& payload) const { DeskKeys::type(window(), payload, true); }
+    // The payload typed as a scanner types it, and the store's answer.
+    void scan(const QString& payload) const
+    {
+        DeskKeys::type(window(), payload, true);
+        waitForStore();
+    }
+
+    bool scanMode() const { return child<DeskTabBar>("modeTabs")->currentIndex() == DeskTabBar::ScanTab; }
+    bool capturingKeys() const { return child<ScanKeyboardCapture>("scanKeyboardCapture")->isActive(); }
+    QString currentReimburser() const { return child<Reimbursers>("reimbursers")->current(); }
+    // What the scan has taken since its last payload.
+    QString pendingScanText() const { return child<ScanKeyboardCapture>("scanKeyboardCapture")->pendingText(); }
 
     int rowCount() const
     {

@@ -23,6 +23,7 @@ private slots:
     void cleanupTestCase();
     void fastScansAreStoredExactly();
     void aScanTypedWhileAnErrorBoxIsOpenIsRecorded();
+    void aScanTypedIntoManualEntryIsRecorded();
     void aPickedFolderOfInvoiceFilesIsRecorded();
 
 private:
@@ -200,7 +201,7 @@ QString TestDeskUnderX::startDesk(const QTemporaryDir& program, QProcess& desk)
         return window;
     // Scan mode has taken the keyboard once this line is written.
     QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired() && logCount(program, QStringLiteral("===================hook===================")) == 0)
+    while (!deadline.hasExpired() && logCount(program, QStringLiteral("===================扫描枪监听开始===================")) == 0)
         QTest::qWait(50);
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     return window;
@@ -221,7 +222,7 @@ void TestDeskUnderX::fastScansAreStoredExactly()
     auto stop = qScopeGuard([&desk] { stopDesk(desk); });
     const QString window = startDesk(program, desk);
     QVERIFY2(!window.isEmpty(), "the desk's window did not appear");
-    QCOMPARE(logCount(program, QStringLiteral("===================hook===================")), 1);
+    QCOMPARE(logCount(program, QStringLiteral("===================扫描枪监听开始===================")), 1);
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), window, 60000);
 
     const QString databasePath = program.filePath(TaxNumber + QStringLiteral("/fpbx.db"));
@@ -276,6 +277,39 @@ void TestDeskUnderX::aScanTypedWhileAnErrorBoxIsOpenIsRecorded()
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});  // the operator's answer
     QTRY_COMPARE_WITH_TIMEOUT(storedRows(databasePath).size(), 1, 60000);
     QCOMPARE(storedRows(databasePath).first(), Scans[1].row + QStringList{QStringLiteral("0")});
+    QCOMPARE(logCount(program, QStringLiteral("您扫的不是发票信息")), 0);
+    QCOMPARE(desk.state(), QProcess::Running);
+}
+
+// A scanner typing while 手工录入 shows, into the focused 发票代码: told by
+// its pace, taken back from the field, recorded as a scan.
+void TestDeskUnderX::aScanTypedIntoManualEntryIsRecorded()
+{
+    QTemporaryDir program;
+    QProcess desk;
+    auto stop = qScopeGuard([&desk] { stopDesk(desk); });
+    const QString window = startDesk(program, desk);
+    QVERIFY2(!window.isEmpty(), "the desk's window did not appear");
+    auto clickAt = [&](int x, int y) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),
+                 QStringLiteral("click"), QStringLiteral("1")});
+    };
+    clickAt(505, 32);  // the tab 手工录入
+    QTRY_COMPARE_WITH_TIMEOUT(logCount(program, QStringLiteral("手动录入")), 1, 60000);
+    clickAt(420, 85);  // 发票代码
+    QTest::qWait(300);
+    // xdotool keeps a scanner's pace unless the machine is busy; then the
+    // run looks like a person's and is left in the field, so it goes again.
+    const QString databasePath = program.filePath(TaxNumber + QStringLiteral("/fpbx.db"));
+    for (int attempt = 0; attempt < 3 && storedRows(databasePath).isEmpty(); ++attempt) {
+        typeScan(Scans[1].payload, Scans[1].endKey);
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && storedRows(databasePath).isEmpty())
+            QTest::qWait(100);
+    }
+    QCOMPARE(storedRows(databasePath).size(), 1);
+    QCOMPARE(storedRows(databasePath).first(), Scans[1].row + QStringList{QStringLiteral("0")});
+    QCOMPARE(logCount(program, QStringLiteral("扫描录入")), 2);
     QCOMPARE(logCount(program, QStringLiteral("您扫的不是发票信息")), 0);
     QCOMPARE(desk.state(), QProcess::Running);
 }

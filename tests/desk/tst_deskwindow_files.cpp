@@ -51,7 +51,7 @@ void TestDeskWindowFiles::drop(DeskWindow& form, const QStringList& paths)
 void TestDeskWindowFiles::folderOfFiveIsListedAndRecorded()
 {
     DeskFixture desk({QStringLiteral("张三")});
-    DeskWindow& form = desk.open();
+    desk.open();
     QTemporaryDir folder;
     writePdf(folder.filePath(QStringLiteral("1 digital.pdf")), {DigitalPayload});
     printedCode(OlderPayload).save(folder.filePath(QStringLiteral("2 older.png")));
@@ -76,7 +76,7 @@ void TestDeskWindowFiles::folderOfFiveIsListedAndRecorded()
              QStringLiteral("张三"));
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("2"));
     QCOMPARE(desk.folder.logLines().filter(QStringLiteral("发票文件：")).size(), 6);
-    QVERIFY(form.isCapturingKeys());
+    QVERIFY(desk.capturingKeys());
 }
 
 void TestDeskWindowFiles::droppedFileOfAScannedInvoiceIsRefused()

@@ -1,8 +1,10 @@
+#include "desk/DatePicker.h"
 #include "tests/desk/DeskFixture.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <QTest>
 
 // Manual entry, switching modes and the link to the records window.
@@ -19,32 +21,58 @@ private slots:
     void scannedThenTyped();
     void insertErrorKeepsTheEdits();
     void editsTakeDigitsOnly();
+    void datePickerOpensOnItsArrowOnly_data();
+    void datePickerOpensOnItsArrowOnly();
     void recordsWindowFromScanMode();
     void recordsWindowFromManualMode();
+    void scanTypedIntoManualEntryIsRecorded();
+    void scanTypedIntoTheRecordsWindowIsRefused();
 };
+
+namespace {
+
+// Types the text into the target key by key, `gapMs` apart from `startMs` on (event time), then Enter.
+void typeAtPace(QObject* target, const QString& text, quint64 startMs, int gapMs)
+{
+    quint64 time = startMs;
+    auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& typed) {
+        QKeyEvent event(type, key, modifiers, typed);
+        event.setTimestamp(time);
+        QApplication::sendEvent(target, &event);
+    };
+    for (const QChar c : text + u'\n') {
+        bool shift = false;
+        const int key = DeskKeys::keyOf(c, &shift);
+        const QString typed = c == u'\n' ? QStringLiteral("\r") : QString(c);
+        send(QEvent::KeyPress, key, shift ? Qt::ShiftModifier : Qt::NoModifier, typed);
+        send(QEvent::KeyRelease, key, shift ? Qt::ShiftModifier : Qt::NoModifier, typed);
+        time += gapMs;
+    }
+}
+
+}  // namespace
 
 void TestDeskWindowManual::switchingModes()
 {
     DeskFixture desk({QStringLiteral("张三"), QStringLiteral("李四")});
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.child<QDateEdit>("invoiceDateEdit")->setDate(QDate(2019, 4, 1));
     desk.click("manualTab");
     QVERIFY(!desk.child<QWidget>("scanPanel")->isVisible() && desk.child<QWidget>("manualPanel")->isVisible());
-    QVERIFY(desk.child<ClickableLabel>("scanTab")->isVisible() && desk.child<ClickableLabel>("activeManualTab")->isVisible());
-    QVERIFY(!desk.child<ClickableLabel>("activeScanTab")->isVisible() && !desk.child<ClickableLabel>("manualTab")->isVisible());
+    QCOMPARE(desk.child<DeskTabBar>("modeTabs")->currentIndex(), DeskTabBar::ManualTab);
     QCOMPARE(desk.child<QDateEdit>("invoiceDateEdit")->date(), QDate::currentDate());
-    QVERIFY(!form.isCapturingKeys() && !form.isScanMode());
+    QVERIFY(!desk.capturingKeys() && !desk.scanMode());
     QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("0"));
     QVERIFY(desk.folder.logLines().last().endsWith(QStringLiteral("  手动录入")));
 
     // A choice in the manual list becomes current and is selected in the scan list on return.
     desk.child<QComboBox>("manualReimburserList")->setCurrentIndex(0);
     emit desk.child<QComboBox>("manualReimburserList")->activated(0);
-    QCOMPARE(form.currentReimburser(), QStringLiteral("张三"));
+    QCOMPARE(desk.currentReimburser(), QStringLiteral("张三"));
     QCOMPARE(desk.child<QComboBox>("reimburserList")->currentText(), QStringLiteral("李四"));
     desk.click("scanTab");
     QCOMPARE(desk.child<QComboBox>("reimburserList")->currentText(), QStringLiteral("张三"));
-    QVERIFY(form.isCapturingKeys() && form.isScanMode());
+    QVERIFY(desk.capturingKeys() && desk.scanMode());
 
     // Entries keep their contents across switches.
     desk.click("manualTab");
@@ -57,13 +85,21 @@ void TestDeskWindowManual::switchingModes()
 void TestDeskWindowManual::brightTabDoesNothing()
 {
     DeskFixture desk;
-    DeskWindow& form = desk.open();
-    QTest::mouseClick(desk.child<ClickableLabel>("activeScanTab"), Qt::LeftButton);
-    QVERIFY(form.isScanMode() && desk.child<QWidget>("scanPanel")->isVisible());
-    QTest::mouseClick(desk.child<ClickableLabel>("manualTab"), Qt::LeftButton);
-    QVERIFY(!form.isScanMode() && desk.child<QWidget>("manualPanel")->isVisible());
-    QTest::mouseClick(desk.child<ClickableLabel>("activeManualTab"), Qt::LeftButton);
-    QVERIFY(!form.isScanMode() && desk.child<QWidget>("manualPanel")->isVisible());
+    desk.open();
+    const int logLines = desk.folder.logLines().size();
+    desk.click("scanTab");
+    QVERIFY(desk.scanMode() && desk.child<QWidget>("scanPanel")->isVisible());
+    QCOMPARE(desk.folder.logLines().size(), logLines);
+    desk.click("manualTab");
+    QVERIFY(!desk.scanMode() && desk.child<QWidget>("manualPanel")->isVisible());
+    desk.click("manualTab");
+    QVERIFY(!desk.scanMode() && desk.child<QWidget>("manualPanel")->isVisible());
+    // The mouse wheel over the tabs does not change the mode.
+    auto* tabs = desk.child<DeskTabBar>("modeTabs");
+    QWheelEvent wheel(tabs->rect().center(), tabs->mapToGlobal(tabs->rect().center()), {}, {0, 120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(tabs, &wheel);
+    QVERIFY(!desk.scanMode());
 }
 
 void TestDeskWindowManual::refusedSubmissions_data()
@@ -91,7 +127,7 @@ void TestDeskWindowManual::refusedSubmissions()
     desk.click("manualTab");
     desk.child<QLineEdit>("invoiceCodeEdit")->setText(code);
     desk.child<QLineEdit>("invoiceNumberEdit")->setText(number);
-    QTest::mouseClick(desk.child<ClickableLabel>("submitButton"), Qt::LeftButton);
+    desk.click("submitButton");
     QCOMPARE(desk.dialogs.calls.size(), 1);
     QTEST(desk.dialogs.calls[0].text, "message");
     QCOMPARE(desk.dialogs.calls[0].caption, QStringLiteral("提示"));
@@ -106,13 +142,13 @@ void TestDeskWindowManual::refusedSubmissions()
 void TestDeskWindowManual::newInvoiceIsRecorded()
 {
     DeskFixture desk({QStringLiteral("张三"), QStringLiteral("李四")});
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.click("manualTab");
     desk.child<QComboBox>("manualReimburserList")->setCurrentIndex(0);
     desk.child<QDateEdit>("invoiceDateEdit")->setDate(QDate(2019, 4, 1));
     QTest::keyClicks(desk.child<QLineEdit>("invoiceCodeEdit"), QStringLiteral("044031800111"));
     QTest::keyClicks(desk.child<QLineEdit>("invoiceNumberEdit"), QStringLiteral("12345678"));
-    QTest::mouseClick(desk.child<ClickableLabel>("submitButton"), Qt::LeftButton);
+    desk.click("submitButton");
 
     const QVariantMap row = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"));
     QVERIFY(!row.isEmpty());
@@ -122,7 +158,7 @@ void TestDeskWindowManual::newInvoiceIsRecorded()
     QCOMPARE(row.value(QStringLiteral("校验码")).toString(), QString());
     QCOMPARE(row.value(QStringLiteral("开票日期")).toString(), QStringLiteral("20190401"));
     QCOMPARE(row.value(QStringLiteral("报销人")).toString(), QStringLiteral("张三"));
-    QCOMPARE(form.currentReimburser(), QStringLiteral("张三"));
+    QCOMPARE(desk.currentReimburser(), QStringLiteral("张三"));
     QCOMPARE(desk.child<QLabel>("manualResultLabel")->text(), QStringLiteral("报销成功！"));
     QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("1"));
     QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QString());
@@ -223,13 +259,44 @@ void TestDeskWindowManual::editsTakeDigitsOnly()
     QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QStringLiteral("123456789012"));
 }
 
+void TestDeskWindowManual::datePickerOpensOnItsArrowOnly_data()
+{
+    QTest::addColumn<int>("dx");  // from the arrow's right edge
+    QTest::addColumn<int>("dy");  // from the picker's middle
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("on the arrow") << -4 << 0 << true;
+    QTest::newRow("1 px right of the arrow") << 1 << 0 << false;
+    QTest::newRow("2 px right of the arrow") << 2 << 0 << false;
+    QTest::newRow("the arrow's top edge") << -4 << -11 << true;
+    QTest::newRow("the arrow's bottom edge") << -4 << 11 << true;
+}
+
+void TestDeskWindowManual::datePickerOpensOnItsArrowOnly()
+{
+    QFETCH(int, dx);
+    QFETCH(int, dy);
+    DeskFixture desk;
+    desk.open();
+    desk.click("manualTab");
+    auto* picker = desk.child<DatePicker>("invoiceDateEdit");
+    picker->setDate(QDate(2019, 4, 1));
+    const QPoint point(picker->arrowRect().right() + dx, picker->height() / 2 + dy);
+    QVERIFY(picker->rect().contains(point));
+    QTest::mouseClick(picker, Qt::LeftButton, {}, point);
+    QCOMPARE(picker->date(), QDate(2019, 4, 1));
+    QWidget* calendar = QApplication::activePopupWidget();
+    QTEST(calendar != nullptr, "opens");
+    if (calendar)
+        calendar->close();
+}
+
 void TestDeskWindowManual::recordsWindowFromScanMode()
 {
     DeskFixture desk;
     DeskWindow& form = desk.open();
     bool hookedWhileShown = true;
     desk.dialogs.formHandler = [&](QDialog*) {
-        hookedWhileShown = form.isCapturingKeys();
+        hookedWhileShown = desk.capturingKeys();
         // Rows that come in while the records window is open (an import).
         desk.scan(SamplePayload);
         DatabaseConnection(desk.folder.databasePath())
@@ -242,8 +309,8 @@ void TestDeskWindowManual::recordsWindowFromScanMode()
     QCOMPARE(desk.dialogs.calls[0].kind, QStringLiteral("form"));
     QCOMPARE(desk.dialogs.calls[0].owner.data(), &form);
     QVERIFY(!hookedWhileShown);
-    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());  // the keys went elsewhere
-    QVERIFY(form.isCapturingKeys());
+    QCOMPARE(desk.pendingScanText(), QString());  // the keys went elsewhere
+    QVERIFY(desk.capturingKeys());
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("1"));
     QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("1"));
 }
@@ -251,11 +318,57 @@ void TestDeskWindowManual::recordsWindowFromScanMode()
 void TestDeskWindowManual::recordsWindowFromManualMode()
 {
     DeskFixture desk;
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.click("manualTab");
     desk.click("recordsLink");
-    QVERIFY(!form.isCapturingKeys());
-    QVERIFY(!form.isScanMode());
+    QVERIFY(!desk.capturingKeys());
+    QVERIFY(!desk.scanMode());
+}
+
+// A scanner typing while 手工录入 shows: the fields get back what the
+// operator had typed, and the scan is recorded in scan entry.
+void TestDeskWindowManual::scanTypedIntoManualEntryIsRecorded()
+{
+    DeskFixture desk({QStringLiteral("张三")});
+    desk.open();
+    desk.click("manualTab");
+    auto* code = desk.child<QLineEdit>("invoiceCodeEdit");
+    code->setFocus();
+    typeAtPace(code, QStringLiteral("0440"), 1000, 150);  // a person; the Enter does nothing
+    QCOMPARE(code->text(), QStringLiteral("0440"));
+    QVERIFY(!desk.scanMode());
+    typeAtPace(code, SamplePayload, 5000, 1);
+    desk.waitForStore();
+    QVERIFY(desk.scanMode());
+    QVERIFY(desk.capturingKeys());
+    QCOMPARE(code->text(), QStringLiteral("0440"));
+    const QVariantMap row = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"));
+    QCOMPARE(row.value(QStringLiteral("报销方式")).toInt(), 0);
+    QCOMPARE(row.value(QStringLiteral("报销人")).toString(), QStringLiteral("张三"));
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
+    QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("1"));
+}
+
+// A scanner typing into the records window: refused with a message over
+// that window, nothing recorded; scanning works once it has closed.
+void TestDeskWindowManual::scanTypedIntoTheRecordsWindowIsRefused()
+{
+    DeskFixture desk;
+    desk.open();
+    bool overTheRecordsWindow = false;
+    desk.dialogs.formHandler = [&](QDialog* form) {
+        typeAtPace(form, SamplePayload, 1000, 1);
+        overTheRecordsWindow = !desk.dialogs.calls.isEmpty() && desk.dialogs.calls.last().owner.data() == form;
+        return int(QDialog::Accepted);
+    };
+    desk.click("recordsLink");
+    QCOMPARE(desk.dialogs.calls.size(), 2);
+    QCOMPARE(desk.dialogs.calls[1].kind, QStringLiteral("message"));
+    QVERIFY(overTheRecordsWindow);
+    QCOMPARE(desk.dialogs.calls[1].text, QStringLiteral("报销记录窗口打开时不能扫描，请关闭报销记录窗口后重新扫描这张发票。"));
+    QCOMPARE(desk.rowCount(), 0);
+    desk.scan(SamplePayload);
+    QCOMPARE(desk.rowCount(), 1);
 }
 
 QTEST_MAIN(TestDeskWindowManual)

@@ -50,12 +50,12 @@ QByteArray TestDeskWindowReimbursers::fileBytes(const DeskFixture& desk)
 void TestDeskWindowReimbursers::noFile()
 {
     DeskFixture desk({}, false);
-    DeskWindow& form = desk.open();
+    desk.open();
     QCOMPARE(desk.folder.context().reimburserListPath(), desk.folder.companyFolder() + QStringLiteral("/bxr.txt"));
     QVERIFY(QFile::exists(desk.folder.context().reimburserListPath()));
     QCOMPARE(desk.child<QComboBox>("reimburserList")->count(), 0);
     QCOMPARE(desk.child<QComboBox>("manualReimburserList")->count(), 0);
-    QCOMPARE(form.currentReimburser(), QString());
+    QCOMPARE(desk.currentReimburser(), QString());
     desk.scan(SamplePayload);
     const QVariantMap row = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"));
     QVERIFY(!row.isEmpty());
@@ -70,7 +70,7 @@ void TestDeskWindowReimbursers::noFile()
 void TestDeskWindowReimbursers::listsFollowTheFile()
 {
     DeskFixture desk({QStringLiteral("张三"), QString(), QStringLiteral("李四")});
-    DeskWindow& form = desk.open();
+    desk.open();
     const QStringList expected{QStringLiteral("张三"), QStringLiteral("李四")};
     for (QComboBox* list : {desk.child<QComboBox>("reimburserList"), desk.child<QComboBox>("manualReimburserList")}) {
         QCOMPARE(list->count(), 2);
@@ -79,22 +79,22 @@ void TestDeskWindowReimbursers::listsFollowTheFile()
         QCOMPARE(list->currentText(), QStringLiteral("李四"));
         QVERIFY(!list->isEditable());
     }
-    QCOMPARE(form.currentReimburser(), QStringLiteral("李四"));
+    QCOMPARE(desk.currentReimburser(), QStringLiteral("李四"));
 }
 
 void TestDeskWindowReimbursers::addFromScanPanelThenScan()
 {
     DeskFixture desk({QStringLiteral("张三")});
-    DeskWindow& form = desk.open();
+    desk.open();
     bool hookedDuringDialog = true;
     const auto typeName = answer(QStringLiteral("王五"));
     desk.dialogs.formHandler = [&](QDialog* dialog) {
-        hookedDuringDialog = form.isCapturingKeys();
+        hookedDuringDialog = desk.capturingKeys();
         return typeName(dialog);
     };
-    QTest::mouseClick(desk.child<ClickableLabel>("addReimburserLink"), Qt::LeftButton);
+    desk.click("addReimburserLink");
     QVERIFY(!hookedDuringDialog);
-    QVERIFY(form.isCapturingKeys());
+    QVERIFY(desk.capturingKeys());
     QCOMPARE(desk.dialogs.calls.size(), 1);
     QCOMPARE(desk.dialogs.calls[0].caption, QStringLiteral("添加报销人"));
     QCOMPARE(fileBytes(desk), Codec::toGb18030(QStringLiteral("张三\r\n王五\r\n")));
@@ -102,10 +102,10 @@ void TestDeskWindowReimbursers::addFromScanPanelThenScan()
     QCOMPARE(desk.child<QComboBox>("manualReimburserList")->itemText(desk.child<QComboBox>("manualReimburserList")->count() - 1), QStringLiteral("王五"));
     QCOMPARE(desk.child<QComboBox>("reimburserList")->currentText(), QStringLiteral("王五"));
     QCOMPARE(desk.child<QComboBox>("manualReimburserList")->currentText(), QStringLiteral("张三"));
-    QCOMPARE(form.currentReimburser(), QStringLiteral("王五"));
+    QCOMPARE(desk.currentReimburser(), QStringLiteral("王五"));
     const QStringList log = desk.folder.logLines();
-    QVERIFY(log[log.size() - 2].endsWith(QStringLiteral("===================unhook===================")));
-    QVERIFY(log.last().endsWith(QStringLiteral("===================hook===================")));
+    QVERIFY(log[log.size() - 2].endsWith(QStringLiteral("===================扫描枪监听结束===================")));
+    QVERIFY(log.last().endsWith(QStringLiteral("===================扫描枪监听开始===================")));
 
     // Scanning works again at once, with the new name.
     desk.scan(SamplePayload);
@@ -116,11 +116,11 @@ void TestDeskWindowReimbursers::addFromScanPanelThenScan()
 void TestDeskWindowReimbursers::addFromManualPanel()
 {
     DeskFixture desk({QStringLiteral("张三")});
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.click("manualTab");
     desk.dialogs.formHandler = answer(QStringLiteral("Bob"));
     desk.click("addManualReimburserLink");
-    QVERIFY(!form.isCapturingKeys());
+    QVERIFY(!desk.capturingKeys());
     QCOMPARE(desk.child<QComboBox>("manualReimburserList")->currentText(), QStringLiteral("Bob"));
     QCOMPARE(desk.child<QComboBox>("reimburserList")->currentText(), QStringLiteral("张三"));
     desk.click("scanTab");
@@ -130,27 +130,27 @@ void TestDeskWindowReimbursers::addFromManualPanel()
 void TestDeskWindowReimbursers::addListedName()
 {
     DeskFixture desk({QStringLiteral("张三"), QStringLiteral("李四")});
-    DeskWindow& form = desk.open();
+    desk.open();
     const QByteArray before = fileBytes(desk);
     desk.dialogs.formHandler = answer(QStringLiteral("张三"));
     desk.click("addReimburserLink");
     QCOMPARE(fileBytes(desk), before);
     QCOMPARE(desk.child<QComboBox>("reimburserList")->count(), 2);
     QCOMPARE(desk.child<QComboBox>("reimburserList")->currentText(), QStringLiteral("张三"));
-    QCOMPARE(form.currentReimburser(), QStringLiteral("张三"));
+    QCOMPARE(desk.currentReimburser(), QStringLiteral("张三"));
 }
 
 void TestDeskWindowReimbursers::cancelChangesNothing()
 {
     DeskFixture desk({QStringLiteral("张三"), QStringLiteral("李四")});
-    DeskWindow& form = desk.open();
+    desk.open();
     const QByteArray before = fileBytes(desk);
     desk.dialogs.formHandler = answer(QStringLiteral("王五"), false);
     desk.click("addReimburserLink");
     QCOMPARE(fileBytes(desk), before);
     QCOMPARE(desk.child<QComboBox>("reimburserList")->count(), 2);
-    QCOMPARE(form.currentReimburser(), QStringLiteral("李四"));
-    QVERIFY(form.isCapturingKeys());
+    QCOMPARE(desk.currentReimburser(), QStringLiteral("李四"));
+    QVERIFY(desk.capturingKeys());
     // The window's close button: rejected without a name.
     desk.dialogs.formHandler = nullptr;
     desk.click("addReimburserLink");
@@ -160,7 +160,7 @@ void TestDeskWindowReimbursers::cancelChangesNothing()
 void TestDeskWindowReimbursers::appendFailureKeepsNameAndRuns()
 {
     DeskFixture desk({QStringLiteral("张三")});
-    DeskWindow& form = desk.open();
+    desk.open();
     // bxr.txt turns into a folder: nothing can be appended.
     QVERIFY(QFile::remove(desk.folder.context().reimburserListPath()));
     QVERIFY(QDir().mkdir(desk.folder.context().reimburserListPath()));
@@ -172,8 +172,8 @@ void TestDeskWindowReimbursers::appendFailureKeepsNameAndRuns()
     QVERIFY(message.text.startsWith(desk.folder.context().reimburserListPath()));
     QCOMPARE(desk.child<QComboBox>("reimburserList")->currentText(), QStringLiteral("王五"));
     QCOMPARE(desk.child<QComboBox>("manualReimburserList")->itemText(1), QStringLiteral("王五"));
-    QCOMPARE(form.currentReimburser(), QStringLiteral("王五"));
-    QVERIFY(form.isCapturingKeys());
+    QCOMPARE(desk.currentReimburser(), QStringLiteral("王五"));
+    QVERIFY(desk.capturingKeys());
     desk.scan(SamplePayload);
     QCOMPARE(desk.rowCount(), 1);
 }

@@ -2,7 +2,6 @@
 #include "tests/desk/DeskFixture.h"
 
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -23,14 +22,12 @@ private slots:
     void notAnInvoiceShapeIsReported();
     void fullyDigitalInvoice();
     void quotedFieldKeepsItsCommas();
-    void keypadEnterCompletes();
-    void shiftLetGoBeforeTheKey();
-    void releaseWithoutItsPressIsIgnored();
-    void shiftRuleOnKeyEvents();
     void otherControlsGetNoKeys();
     void strayKeyBeforeScanLandsInFieldZero();
     void statusResetsAfterFourTicks();
-    void nonInvoiceScanDoesNotArmReset();
+    void nonInvoiceScanIsClearedAfterFourTicks();
+    void refusalStaysUntilTheNextScan();
+    void slowStoreKeepsPaintingAndQueuesScans();
     void insertErrorShowsErrorBoxAndClears();
     void brokenDatabase();
     void scannerHint();
@@ -44,28 +41,26 @@ void TestDeskWindowScan::startsInScanMode()
     QCOMPARE(form.size(), QSize(567, 328));
     QVERIFY(desk.child<QWidget>("scanPanel")->isVisible());
     QVERIFY(!desk.child<QWidget>("manualPanel")->isVisible());
-    QVERIFY(desk.child<ClickableLabel>("activeScanTab")->isVisible() && desk.child<ClickableLabel>("manualTab")->isVisible());
-    QVERIFY(!desk.child<ClickableLabel>("scanTab")->isVisible() && !desk.child<ClickableLabel>("activeManualTab")->isVisible());
-    QVERIFY(!desk.child<QPlainTextEdit>("scanMemo")->isVisible());
+    QCOMPARE(desk.child<DeskTabBar>("modeTabs")->currentIndex(), DeskTabBar::ScanTab);
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("等待扫描"));
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QString());
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("0"));
     QCOMPARE(desk.child<QComboBox>("reimburserList")->currentText(), QStringLiteral("李四"));
-    QCOMPARE(form.currentReimburser(), QStringLiteral("李四"));
-    QVERIFY(form.isScanMode());
-    QVERIFY(form.isCapturingKeys());
+    QCOMPARE(desk.currentReimburser(), QStringLiteral("李四"));
+    QVERIFY(desk.scanMode());
+    QVERIFY(desk.capturingKeys());
     QVERIFY(!desk.child<QTimer>("resetTimer")->isActive());
     QCOMPARE(DeskFixture::textColour(desk.child<QLabel>("scanCountLabel")), DeskLook::WindowColour);
     QVERIFY(desk.child<QLabel>("scannerHintLabel")->isVisible());
     const QStringList log = desk.folder.logLines();
-    QVERIFY(log.filter(QStringLiteral("===================hook===================")).size() == 1);
+    QVERIFY(log.filter(QStringLiteral("===================扫描枪监听开始===================")).size() == 1);
     QVERIFY(log.last().endsWith(QStringLiteral("  扫描录入")));
 }
 
 void TestDeskWindowScan::typedPayloadIsRecorded()
 {
     DeskFixture desk({QStringLiteral("张三")});
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.scan(SamplePayload);
 
     const QVariantMap row = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"));
@@ -82,8 +77,8 @@ void TestDeskWindowScan::typedPayloadIsRecorded()
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
     QCOMPARE(DeskFixture::textColour(desk.child<QLabel>("scanStatusLabel")), DeskLook::DarkShadow);
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("1"));
-    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
-    QCOMPARE(form.scanBuffer(), QString());
+    QCOMPARE(desk.pendingScanText(), QString());
+    QCOMPARE(desk.pendingScanText(), QString());
     QVERIFY(desk.child<QTimer>("resetTimer")->isActive());
     QVERIFY(desk.child<QTimer>("resetTimer")->isActive());
     QVERIFY(desk.dialogs.calls.isEmpty());
@@ -110,7 +105,7 @@ void TestDeskWindowScan::sameInvoiceAgainIsRefused()
     QCOMPARE(desk.child<QLabel>("previousReimbursementLabel")->text(), when);
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("发票号码：12345678"));
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("1"));
-    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
+    QCOMPARE(desk.pendingScanText(), QString());
     // Only the scan result is logged for a refused invoice.
     const QStringList log = desk.folder.logLines();
     QCOMPARE(log.size(), logLines + 1);
@@ -140,15 +135,15 @@ void TestDeskWindowScan::notAnInvoice()
 {
     QFETCH(QString, payload);
     DeskFixture desk;
-    DeskWindow& form = desk.open();
+    desk.open();
     const int logLines = desk.folder.logLines().size();
     desk.scan(payload);
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("您扫的不是发票信息！"));
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("等待扫描"));
     QCOMPARE(desk.rowCount(), 0);
     QCOMPARE(desk.folder.logLines().size(), logLines);
-    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
-    QCOMPARE(form.scanBuffer(), QString());
+    QCOMPARE(desk.pendingScanText(), QString());
+    QCOMPARE(desk.pendingScanText(), QString());
 }
 
 void TestDeskWindowScan::notAnInvoiceShapeIsReported_data()
@@ -167,7 +162,7 @@ void TestDeskWindowScan::notAnInvoiceShapeIsReported()
 {
     QFETCH(QString, payload);
     DeskFixture desk;
-    DeskWindow& form = desk.open();
+    desk.open();
     const int logLines = desk.folder.logLines().size();
     desk.scan(payload);
     QCOMPARE(desk.rowCount(), 0);
@@ -177,8 +172,8 @@ void TestDeskWindowScan::notAnInvoiceShapeIsReported()
     QCOMPARE(log.size(), logLines + 1);
     QVERIFY(log.last().endsWith(QStringLiteral("  扫描结果：") + payload));
     QVERIFY(desk.dialogs.calls.isEmpty());
-    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
-    QCOMPARE(form.scanBuffer(), QString());
+    QCOMPARE(desk.pendingScanText(), QString());
+    QCOMPARE(desk.pendingScanText(), QString());
     desk.scan(SamplePayload);
     QCOMPARE(desk.rowCount(), 1);
 }
@@ -219,75 +214,10 @@ void TestDeskWindowScan::quotedFieldKeepsItsCommas()
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
 }
 
-void TestDeskWindowScan::keypadEnterCompletes()
-{
-    DeskFixture desk;
-    DeskWindow& form = desk.open();
-    DeskKeys::type(desk.window(), SamplePayload);
-    DeskKeys::click(desk.window(), Qt::Key_Enter, QStringLiteral("\r"), Qt::KeypadModifier);
-    QCOMPARE(desk.rowCount(), 1);
-    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
-    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
-    QCOMPARE(form.scanBuffer(), QString());
-}
-
-void TestDeskWindowScan::shiftLetGoBeforeTheKey()
-{
-    DeskFixture desk;
-    desk.open();
-    QObject* window = desk.window();
-    DeskKeys::type(window, QStringLiteral("01,10,044031800111,12345678,88.50,20190401,"));
-    // Shift down, quote down, Shift up, quote up (the release no longer shifted), and so on.
-    for (const auto& [key, shiftedText, plainText] :
-         {std::tuple{Qt::Key_QuoteDbl, QStringLiteral("\""), QStringLiteral("'")},
-          std::tuple{Qt::Key_A, QStringLiteral("A"), QStringLiteral("a")},
-          std::tuple{Qt::Key_QuoteDbl, QStringLiteral("\""), QStringLiteral("'")}}) {
-        DeskKeys::send(window, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString());
-        DeskKeys::send(window, QEvent::KeyPress, key, Qt::ShiftModifier, shiftedText);
-        DeskKeys::send(window, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, QString());
-        DeskKeys::send(window, QEvent::KeyRelease, key, Qt::NoModifier, plainText);
-    }
-    DeskKeys::click(window, Qt::Key_Return, QStringLiteral("\r"));
-    const QVariantMap row = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"));
-    QVERIFY(!row.isEmpty());
-    QCOMPARE(row.value(QStringLiteral("校验码")).toString(), QStringLiteral("A"));
-}
-
-void TestDeskWindowScan::releaseWithoutItsPressIsIgnored()
-{
-    DeskFixture desk;
-    DeskWindow& form = desk.open();
-    // The Enter that confirmed a dialog: its release reaches the desk window.
-    DeskKeys::send(desk.window(), QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QString());
-    QCOMPARE(form.scanBuffer(), QString());
-    desk.scan(SamplePayload);
-    QCOMPARE(desk.rowCount(), 1);
-}
-
-void TestDeskWindowScan::shiftRuleOnKeyEvents()
-{
-    DeskFixture desk;
-    DeskWindow& form = desk.open();
-    QObject* window = desk.window();
-    // Shift down, A down, A up, Shift up, then B: the A is lower-case, the B keeps its code.
-    DeskKeys::send(window, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString());
-    DeskKeys::send(window, QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
-    DeskKeys::send(window, QEvent::KeyRelease, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
-    DeskKeys::send(window, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, QString());
-    DeskKeys::click(window, Qt::Key_B, QStringLiteral("b"));
-    DeskKeys::click(window, Qt::Key_C, QStringLiteral("c"));
-    QCOMPARE(form.scanBuffer(), QStringLiteral("aBc"));
-    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QStringLiteral("Abc"));
-    // Auto-repeat releases are not taken.
-    DeskKeys::send(window, QEvent::KeyRelease, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"), true);
-    QCOMPARE(form.scanBuffer(), QStringLiteral("aBc"));
-}
-
 void TestDeskWindowScan::otherControlsGetNoKeys()
 {
     DeskFixture desk({QStringLiteral("张三"), QStringLiteral("李四")});
-    DeskWindow& form = desk.open();
+    desk.open();
     desk.child<QComboBox>("reimburserList")->setFocus();
     QCOMPARE(desk.child<QComboBox>("reimburserList")->currentIndex(), 1);
     // Straight to the list, and through the window as the window system delivers them.
@@ -297,12 +227,12 @@ void TestDeskWindowScan::otherControlsGetNoKeys()
         DeskKeys::type(target, QStringLiteral("z1"));
     }
     QCOMPARE(desk.child<QComboBox>("reimburserList")->currentIndex(), 1);
-    QCOMPARE(form.currentReimburser(), QStringLiteral("李四"));
-    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QStringLiteral("z1z1"));
+    QCOMPARE(desk.currentReimburser(), QStringLiteral("李四"));
+    QCOMPARE(desk.pendingScanText(), QStringLiteral("z1z1"));
     // Keys meant for the hidden manual fields go to the memo as well.
     DeskKeys::type(desk.child<QLineEdit>("invoiceCodeEdit"), QStringLiteral("7"));
     QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QString());
-    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QStringLiteral("z1z17"));
+    QCOMPARE(desk.pendingScanText(), QStringLiteral("z1z17"));
 }
 
 void TestDeskWindowScan::strayKeyBeforeScanLandsInFieldZero()
@@ -317,9 +247,9 @@ void TestDeskWindowScan::strayKeyBeforeScanLandsInFieldZero()
 void TestDeskWindowScan::statusResetsAfterFourTicks()
 {
     DeskFixture desk;
-    DeskWindow& form = desk.open();
-    form.setStatusResetTick(20);
+    desk.open();
     auto* timer = desk.child<QTimer>("resetTimer");
+    timer->setInterval(20);
     auto* status = desk.child<QLabel>("scanStatusLabel");
     QSignalSpy ticks(timer, &QTimer::timeout);
     desk.scan(SamplePayload);
@@ -328,34 +258,116 @@ void TestDeskWindowScan::statusResetsAfterFourTicks()
         QCOMPARE(status->text(), QStringLiteral("报销成功!"));
     }
     // A scan meanwhile starts the count again.
-    desk.scan(SamplePayload);
+    desk.scan(QStringLiteral("01,10,044031800222,12345678,10.00,20190401,1,x"));
     for (int tick = 1; tick <= 3; ++tick) {
         QVERIFY(ticks.wait(5000));
-        QCOMPARE(status->text(), QStringLiteral("已报销!"));
+        QCOMPARE(status->text(), QStringLiteral("报销成功!"));
     }
     QVERIFY(ticks.wait(5000));
     QCOMPARE(status->text(), QStringLiteral("等待扫描"));
     QCOMPARE(DeskFixture::textColour(status), DeskLook::DarkShadow);
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QString());
-    QCOMPARE(desk.child<QLabel>("previousReimbursementLabel")->text(), QString());
     QVERIFY(!timer->isActive());
 }
 
-void TestDeskWindowScan::nonInvoiceScanDoesNotArmReset()
+// One outcome at a time: a payload that is no invoice's replaces the last
+// outcome, and goes like it four ticks later.
+void TestDeskWindowScan::nonInvoiceScanIsClearedAfterFourTicks()
 {
     DeskFixture desk;
-    DeskWindow& form = desk.open();
-    form.setStatusResetTick(1);
+    desk.open();
+    auto* timer = desk.child<QTimer>("resetTimer");
+    timer->setInterval(20);
+    desk.scan(SamplePayload);
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
     desk.scan(QStringLiteral("1,2,3"));
-    QVERIFY(!desk.child<QTimer>("resetTimer")->isActive());
-    QTest::qWait(20);
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("等待扫描"));
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("您扫的不是发票信息！"));
+    QVERIFY(timer->isActive());
+    QTRY_COMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QString());
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("等待扫描"));
+}
+
+// "已报销!" with when and for whom stays until the next scan.
+void TestDeskWindowScan::refusalStaysUntilTheNextScan()
+{
+    DeskFixture desk({QStringLiteral("张三")});
+    desk.open();
+    auto* timer = desk.child<QTimer>("resetTimer");
+    timer->setInterval(5);
+    desk.scan(SamplePayload);
+    desk.scan(SamplePayload);
+    QTest::qWait(100);
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("已报销!"));
+    QVERIFY(desk.child<QLabel>("previousReimbursementLabel")->text().endsWith(QStringLiteral(" 张三")));
+    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("发票号码：12345678"));
+    desk.scan(QStringLiteral("01,10,044031800222,12345678,10.00,20190401,1,x"));
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
+    QCOMPARE(desk.child<QLabel>("previousReimbursementLabel")->text(), QString());
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+// Another program holds the database's write lock for two seconds: the
+// window keeps painting, says it is waiting, and records every scan typed
+// meanwhile in the order typed.
+void TestDeskWindowScan::slowStoreKeepsPaintingAndQueuesScans()
+{
+    DeskFixture desk({QStringLiteral("张三")});
+    desk.open();
+    auto* status = desk.child<QLabel>("scanStatusLabel");
+    DatabaseConnection holder(desk.folder.databasePath());
+    holder.begin();
+    holder.run(QStringLiteral("UPDATE 发票报销 SET 报销人 = 报销人"));
+    bool released = false;
+    QTimer::singleShot(2000, [&] {
+        holder.commit();
+        released = true;
+    });
+    const QStringList numbers{QStringLiteral("30000001"), QStringLiteral("10000002"), QStringLiteral("20000003")};
+    for (const QString& number : numbers)
+        DeskKeys::type(desk.window(), QStringLiteral("01,10,044031800111,%1,1.00,20190401,1,x").arg(number), true);
+    QTRY_COMPARE(status->text(), QStringLiteral("查询中…"));
+    PaintCounter counter;
+    status->installEventFilter(&counter);
+    status->update();
+    QTRY_VERIFY(counter.paints > 0);
+    QVERIFY(!released);
+    QCOMPARE(desk.rowCount(), 0);
+
+    desk.waitForStore();
+    QVERIFY(released);
+    DatabaseConnection reader(desk.folder.databasePath());
+    QSqlQuery query = reader.run(QStringLiteral("SELECT 发票号码 FROM 发票报销 ORDER BY rowid"));
+    QStringList stored;
+    while (query.next())
+        stored.append(query.value(0).toString());
+    QCOMPARE(stored, numbers);
+    QCOMPARE(status->text(), QStringLiteral("报销成功!"));
+    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("发票号码：20000003"));
+    QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("3"));
 }
 
 void TestDeskWindowScan::insertErrorShowsErrorBoxAndClears()
 {
     DeskFixture desk;
-    DeskWindow& form = desk.open();
+    desk.open();
     // The database refuses every new row, as a full disk would.
     DatabaseConnection(desk.folder.databasePath())
         .execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 发票报销 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
@@ -368,10 +380,10 @@ void TestDeskWindowScan::insertErrorShowsErrorBoxAndClears()
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("发票号码：12345678"));
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("等待扫描"));
     QVERIFY(!desk.child<QTimer>("resetTimer")->isActive());
-    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
-    QCOMPARE(form.scanBuffer(), QString());
-    // Only the scan result was logged.
-    QCOMPARE(desk.folder.logLines().size(), logLines + 1);
+    QCOMPARE(desk.pendingScanText(), QString());
+    // The scan result, and the database's refusal with its text.
+    QCOMPARE(desk.folder.logLines().size(), logLines + 2);
+    QVERIFY(desk.folder.logLines().last().endsWith(QStringLiteral("扫描记录失败：") + desk.dialogs.calls[0].text));
     // The next scan completes.
     DatabaseConnection(desk.folder.databasePath()).execute(QStringLiteral("DROP TRIGGER refuse"));
     desk.scan(SamplePayload);
@@ -401,7 +413,7 @@ void TestDeskWindowScan::brokenDatabase()
     QCOMPARE(desk.dialogs.calls[0].caption, QStringLiteral("出现异常"));
     QCOMPARE(desk.dialogs.calls[0].owner.data(), nullptr);
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("查询失败!"));
-    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
+    QCOMPARE(desk.pendingScanText(), QString());
 }
 
 void TestDeskWindowScan::scannerHint()
@@ -417,14 +429,15 @@ void TestDeskWindowScan::scannerHint()
     write(device + QStringLiteral("/name"), "Scanner\n");
     write(device + QStringLiteral("/id/bustype"), "0003\n");
     write(device + QStringLiteral("/capabilities/key"), "fffffffffffffffe\n");
-    DeskWindow& form = desk.open();
+    desk.open();
     QVERIFY(!desk.child<QLabel>("scannerHintLabel")->isVisible());
-    QCOMPARE(form.inputDevices(), (QStringList{"00000005", "HID Keyboard Device"}));
     const QStringList log = desk.folder.logLines();
     QVERIFY(log.filter(QStringLiteral("设备名称：00000005")).size() == 1);
     QVERIFY(log.filter(QStringLiteral("设备名称：HID Keyboard Device")).size() == 1);
+    // Every return to scan entry checks the devices again.
     desk.click("manualTab");
-    QVERIFY(form.inputDevices().isEmpty());
+    desk.click("scanTab");
+    QVERIFY(desk.folder.logLines().filter(QStringLiteral("设备名称：00000005")).size() == 2);
 }
 
 QTEST_MAIN(TestDeskWindowScan)

@@ -38,7 +38,7 @@ void TestDeskWindowStartup::creationPerformsTheStartupDuties()
     QVERIFY(placed.open(QIODevice::ReadOnly));
     QCOMPARE(placed.readAll(), QByteArray("new updater"));
     // Not shown yet: nothing hooked, nothing counted.
-    QVERIFY(!desk.form->isCapturingKeys());
+    QVERIFY(!desk.capturingKeys());
     QCOMPARE(desk.form->palette().color(QPalette::Window), DeskLook::WindowColour);
 }
 
@@ -53,7 +53,7 @@ void TestDeskWindowStartup::dialogsKeepTheirKeyboardWhileScanning()
 {
     DeskFixture desk;
     DeskWindow& form = desk.open();
-    QVERIFY(form.isCapturingKeys());
+    QVERIFY(desk.capturingKeys());
     // A window of its own owned by the main window, such as a message box.
     AddReimburserDialog dialog(&form);
     dialog.show();
@@ -63,21 +63,20 @@ void TestDeskWindowStartup::dialogsKeepTheirKeyboardWhileScanning()
     QTest::keyClicks(nameEdit, QStringLiteral("ab12"));
     DeskKeys::type(DeskKeys::windowOf(&dialog), QStringLiteral("3"));
     QCOMPARE(nameEdit->text(), QStringLiteral("ab123"));
-    QCOMPARE(desk.child<QPlainTextEdit>("scanMemo")->toPlainText(), QString());
-    QCOMPARE(form.scanBuffer(), QString());
+    QCOMPARE(desk.pendingScanText(), QString());
 }
 
 void TestDeskWindowStartup::recordsWindowThatCannotOpen()
 {
     DeskFixture desk;
-    DeskWindow& form = desk.open();
+    desk.open();
     QVERIFY(QFile::remove(desk.folder.databasePath()));
     desk.dialogs.clear();
     desk.click("recordsLink");
     // The reason is shown; scanning goes on.
     QVERIFY(!desk.dialogs.calls.isEmpty());
     QCOMPARE(desk.dialogs.calls[0].kind, QStringLiteral("message"));
-    QVERIFY(form.isCapturingKeys());
+    QVERIFY(desk.capturingKeys());
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("0"));
 }
 

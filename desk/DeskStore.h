@@ -1,0 +1,67 @@
+#pragma once
+#include "base/ProgramContext.h"
+#include "invoice/InvoiceRecording.h"
+
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+class DeskStoreWorker;
+class QThread;
+class QTimer;
+
+// A recording through the desk's store: its result, or the database's
+// refusal of the row; after a new row, the new count or why there is none.
+struct DeskRecording {
+    std::optional<RecordResult> result;  // nothing when the row was refused
+    QString refusal;
+    std::optional<QString> count;
+    QString countProblem;
+};
+
+// The number of stored rows as decimal text, or why it could not be counted.
+struct DeskCount {
+    std::optional<QString> count;
+    QString problem;
+};
+
+// The desk's door to its company store. Every recording and count runs on
+// one worker thread, one call at a time and in the order asked, so the
+// window keeps painting while the store is slow. Each answer is handed to
+// its callback on the owner's thread; the next call starts only once that
+// callback has returned (a message box it shows holds the queue).
+class DeskStore : public QObject {
+    Q_OBJECT
+public:
+    explicit DeskStore(const ProgramContext& context, QObject* parent = nullptr);
+    // Lets the call in flight finish and drops the rest.
+    ~DeskStore() override;
+
+    void record(const InvoiceFields& invoice, const QString& method, const QString& reimburser,
+                std::function<void(const DeskRecording&)> done);
+    void count(std::function<void(const DeskCount&)> done);
+
+    bool isBusy() const { return inFlight_; }
+    // How long a call runs before the desk says it is waiting (default 200 ms).
+    void setBusyDelay(int milliseconds);
+
+signals:
+    // True when a call has run longer than the busy delay; false once it has answered.
+    void waitingChanged(bool waiting);
+
+private:
+    using Job = std::function<std::function<void()>(DeskStoreWorker&)>;
+    void enqueue(Job job);
+    void startNext();
+    void finish(const std::function<void()>& answer);
+
+    QThread* thread_;
+    DeskStoreWorker* worker_;
+    QTimer* busyTimer_;
+    std::deque<Job> queue_;
+    bool inFlight_ = false;
+    bool waiting_ = false;
+};

@@ -1,0 +1,38 @@
+#pragma once
+#include "base/ProgramContext.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class DeskStore;
+class QWidget;
+class ScanKeyboardCapture;
+struct DeskRecording;
+
+// The number of stored rows that both entry panels show. A count that fails
+// shows the database's message in a box owned by the window, logs it, and
+// counts "0".
+class RecordCount : public QObject {
+    Q_OBJECT
+public:
+    RecordCount(const ProgramContext& context, DeskStore& store, ScanKeyboardCapture& capture, QWidget* window);
+
+    // Asks the store for the count.
+    void refresh();
+    // The count that came with a new row.
+    void show(const DeskRecording& recording);
+
+signals:
+    void changed(const QString& count);
+
+private:
+    void show(const std::optional<QString>& count, const QString& problem);
+
+    ProgramContext context_;
+    DeskStore& store_;
+    ScanKeyboardCapture& capture_;
+    QPointer<QWidget> window_;
+};
