@@ -8,7 +8,7 @@
 OfdPackage::OfdPackage(QByteArray bytes) : bytes_(std::move(bytes))
 {
     try {
-        parts_ = std::make_unique<Xls::ZipParts>(bytes_, OfdLimits::MaxPartBytes, OfdLimits::MaxTotalBytes);
+        parts_ = std::make_unique<Xls::ZipParts>(bytes_, OfdLimits::MaxTotalBytes);
     } catch (const Xls::XlsError& error) {
         throw OfdError(error.message());
     }
@@ -23,7 +23,11 @@ QByteArray OfdPackage::part(const QString& path)
     if (path.isEmpty())
         return {};
     try {
-        return parts_->read(path);
+        const std::unique_ptr<Xls::PartStream> stream = parts_->open(path, OfdLimits::MaxPartBytes);
+        QByteArray bytes = stream->readAll();
+        if (!stream->failure().isEmpty())
+            throw OfdError(stream->failure());
+        return bytes;
     } catch (const Xls::XlsError& error) {
         throw OfdError(error.message());
     }
