@@ -8,6 +8,7 @@
 #include "desk/InvoiceFileList.h"
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
+#include "invoicefiles/InvoiceFileReader.h"
 #include "store/StoreError.h"
 
 #include <QCloseEvent>
@@ -20,7 +21,8 @@
 #include <algorithm>
 
 namespace {
-const QString InvoiceFileFilter = QStringLiteral("发票文件 (*.pdf *.png *.jpg *.jpeg);;所有文件 (*)");
+const QString InvoiceFileFilter = QStringLiteral(
+    "发票文件 (*.pdf *.ofd *.png *.jpg *.jpeg *.bmp *.webp *.tif *.tiff *.heic *.heif);;所有文件 (*)");
 }
 
 void DeskWindow::connectFileImport()
@@ -62,15 +64,17 @@ void DeskWindow::chooseInvoiceFolder()
 
 void DeskWindow::importInvoiceFiles(const QStringList& paths)
 {
-    const QStringList files = InvoiceFilesIn(paths);
-    if (files.isEmpty())
+    const InvoiceFilesChosen files = InvoiceFilesIn(paths);
+    if (files.toRead.isEmpty() && files.skipped.isEmpty())
         return;
     if (!fileList_->isVisible()) {
         placeFileList();
         fileList_->show();
     }
-    fileList_->expect(int(files.size()));
-    fileImport_->add(files);
+    fileList_->expect(int(files.toRead.size() + files.skipped.size()));
+    for (const QString& path : files.skipped)
+        recordInvoiceFile(path, InvoiceFileReading::of(InvoiceFileReading::Kind::NotInvoiceFile));
+    fileImport_->add(files.toRead);
 }
 
 // Beside the desk, below or to the right of it, where the screen has room;
@@ -101,6 +105,7 @@ void DeskWindow::recordInvoiceFile(const QString& path, const InvoiceFileReading
     try {
         result = RecordInvoiceFile(context_, *store_, path, reading, currentReimburser_);
     } catch (const StoreError& error) {
+        context_.log(QStringLiteral("发票文件：") + path + QStringLiteral("，") + error.message());
         fileList_->addResult(path, error.message(), false);
         return;
     }

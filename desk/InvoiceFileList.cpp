@@ -18,7 +18,7 @@ InvoiceFileList::InvoiceFileList(QWidget* desk) : QWidget(desk, Qt::Tool)
     setObjectName(QStringLiteral("InvoiceFileList"));
     setWindowTitle(QStringLiteral("导入发票文件"));
     setFont(DeskLook::font(12));
-    resize(420, 220);
+    resize(560, 300);
     summaryLabel_ = new QLabel(this);
     summaryLabel_->setObjectName(QStringLiteral("summaryLabel"));
     fileProgressBar_ = new QProgressBar(this);

@@ -24,3 +24,5 @@ int FuzzIniFile(const uint8_t* data, size_t size);
 int FuzzCommaText(const uint8_t* data, size_t size);
 // The bytes as the update service's reply.
 int FuzzUpdateReply(const uint8_t* data, size_t size);
+// The bytes as an OFD invoice (a ZIP of XML parts): its code's images and its data.
+int FuzzOfdReader(const uint8_t* data, size_t size);

@@ -1,36 +1,79 @@
 #include "invoicefiles/InvoiceFileOutcome.h"
 
 #include "base/ProgramContext.h"
+#include "invoice/InvoiceKey.h"
 #include "invoice/InvoicePayload.h"
 
-#include <QDir>
-#include <QFileInfo>
+namespace {
+
+using Kind = InvoiceFileReading::Kind;
+using Refusal = InvoiceFileResult::Refusal;
+
+// Whether the code's invoice and the one the data writes out differ in what
+// the data states of their key and date.
+bool disagree(const InvoiceFields& code, const InvoiceFields& data)
+{
+    const auto differs = [](const QString& fromCode, const QString& fromData) {
+        return !fromData.isEmpty() && NormalizedKeyText(fromCode) != NormalizedKeyText(fromData);
+    };
+    return NormalizedKeyText(code.number) != NormalizedKeyText(data.number) || differs(code.code, data.code)
+           || differs(code.date, data.date);
+}
+
+QString readingDetail(const InvoiceFileReading& reading, const InvoiceFields& invoice)
+{
+    if (reading.kind == Kind::Payload)
+        return QStringLiteral("，扫描结果：") + reading.payload;
+    return QStringLiteral("，发票数据：%1,%2,%3,%4,%5")
+        .arg(invoice.code, invoice.number, invoice.amount, invoice.date, invoice.checkCode);
+}
+
+}  // namespace
 
 InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession& store, const QString& path,
                                     const InvoiceFileReading& reading, const QString& reimburser)
 {
     InvoiceFileResult result;
     result.reading = reading.kind;
-    const std::optional<InvoiceFields> invoice =
-        reading.kind == InvoiceFileReading::Kind::Payload ? InvoiceOfPayload(reading.payload) : std::nullopt;
+    result.buyer = reading.buyer;
+    const std::optional<InvoiceFields> fromCode =
+        reading.kind == Kind::Payload ? InvoiceOfPayload(reading.payload) : std::nullopt;
+    const std::optional<InvoiceFields> fromData =
+        reading.fields && (reading.kind == Kind::Payload || reading.kind == Kind::Data) ? ShapedInvoice(*reading.fields)
+                                                                                      : std::nullopt;
+    const std::optional<InvoiceFields> invoice = fromCode ? fromCode : fromData;
+    const QString line = QStringLiteral("发票文件：") + path + QStringLiteral("，");
     if (!invoice) {
-        context.log(QStringLiteral("发票文件：") + path + QStringLiteral("，") + InvoiceFileOutcomeText(result));
+        context.log(line + InvoiceFileOutcomeText(result));
         return result;
     }
-    context.log(QStringLiteral("发票文件：") + path + QStringLiteral("，扫描结果：") + reading.payload);
     result.invoiceNumber = invoice->number;
-    result.recording = RecordInvoice(context, store, *invoice, ScannedMethod, reimburser);
+    if (fromCode && reading.fields && disagree(*fromCode, *reading.fields))
+        result.refusal = Refusal::ContentMismatch;
+    else if (IsOtherCompany(reading.buyer, context.taxNumber))
+        result.refusal = Refusal::OtherBuyer;
+    else
+        result.recording = RecordInvoice(context, store, *invoice, ScannedMethod, reimburser);
+    context.log(line + InvoiceFileOutcomeText(result) + readingDetail(reading, *invoice));
     return result;
 }
 
 QString InvoiceFileOutcomeText(const InvoiceFileResult& result)
 {
+    if (result.refusal == Refusal::ContentMismatch)
+        return QStringLiteral("发票内容不一致");
+    if (result.refusal == Refusal::OtherBuyer) {
+        const QString number = QStringLiteral("（") + result.buyer.taxNumber + QStringLiteral("）");
+        return QStringLiteral("购买方不是本公司：") + result.buyer.name + number;
+    }
     if (!result.recording) {
         switch (result.reading) {
-        case InvoiceFileReading::Kind::Unreadable:
+        case Kind::Unreadable:
             return QStringLiteral("文件无法读取");
-        case InvoiceFileReading::Kind::NoPermission:
+        case Kind::NoPermission:
             return QStringLiteral("文件无法读取（没有读取权限）");
+        case Kind::NotInvoiceFile:
+            return QStringLiteral("不是发票文件");
         default:
             return QStringLiteral("不是发票");
         }
@@ -46,23 +89,4 @@ QString InvoiceFileOutcomeText(const InvoiceFileResult& result)
         return QStringLiteral("查询失败：") + result.recording->problem;
     }
     return {};
-}
-
-QStringList InvoiceFilesIn(const QStringList& paths)
-{
-    static const QStringList patterns = {QStringLiteral("*.pdf"), QStringLiteral("*.png"), QStringLiteral("*.jpg"),
-                                         QStringLiteral("*.jpeg")};
-    QStringList files;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.isDir()) {
-            files.append(path);
-            continue;
-        }
-        const QDir folder(path);
-        for (const QString& name :
-             folder.entryList(patterns, QDir::Files | QDir::System, QDir::Name | QDir::IgnoreCase))
-            files.append(folder.filePath(name));
-    }
-    return files;
 }

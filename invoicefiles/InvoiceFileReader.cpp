@@ -1,16 +1,23 @@
 #include "invoicefiles/InvoiceFileReader.h"
 
 #include "invoice/InvoicePayload.h"
+#include "invoicefiles/InvoiceFileKinds.h"
+#include "invoicefiles/OfdInvoice.h"
+#include "invoicefiles/OfdPackage.h"
 
 // Result::text() gives UTF-8.
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
 #include <poppler/qt6/poppler-qt6.h>
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,10 +41,28 @@ QString decodeInvoicePayload(const QImage& grey)
     return {};
 }
 
-bool isPdf(const QString& path)
+// Grey, on white where the image is transparent (an OFD's code often is).
+QImage greyOnWhite(const QImage& image)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(1024).contains("%PDF-");
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+    return flat.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// A code drawn one pixel per module, without a quiet zone: each module made
+// a square of pixels, with a white margin around.
+QImage enlargedModules(const QImage& grey, int side)
+{
+    const int factor = (side + std::max(grey.width(), grey.height()) - 1) / std::max(grey.width(), grey.height());
+    const QSize size = grey.size() * factor;
+    const int margin = 4 * factor;
+    QImage sheet(size + QSize(2 * margin, 2 * margin), QImage::Format_Grayscale8);
+    sheet.fill(255);
+    QPainter(&sheet).drawImage(margin, margin, grey.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    return sheet;
 }
 
 // The resolution to render a page at: `dpi`, or less when the page would exceed the pixel cap.
@@ -49,11 +74,22 @@ double cappedDpi(const QSizeF& points, double dpi)
     return dpi * std::sqrt(InvoiceFileLimits::MaxPixels / pixels);
 }
 
+FileBuyer buyerOnPages(Poppler::Document& document, int pages)
+{
+    for (int i = 0; i < pages; ++i) {
+        const std::unique_ptr<Poppler::Page> page = document.page(i);
+        const FileBuyer buyer = page ? BuyerInText(page->text(QRectF())) : FileBuyer{};
+        if (!buyer.name.isEmpty() || !buyer.taxNumber.isEmpty())
+            return buyer;
+    }
+    return {};
+}
+
 InvoiceFileReading readPdf(const QString& path)
 {
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
     if (!document || document->isLocked() || document->numPages() < 1)
-        return {Kind::Unreadable, {}};
+        return InvoiceFileReading::of(Kind::Unreadable);
     const int pages = std::min(document->numPages(), InvoiceFileLimits::MaxPdfPages);
     bool rendered = false;
     for (const double dpi : {InvoiceFileLimits::RenderDpi, InvoiceFileLimits::RetryDpi}) {
@@ -68,41 +104,98 @@ InvoiceFileReading readPdf(const QString& path)
             rendered = true;
             const QString payload = InvoicePayloadInImage(image);
             if (!payload.isEmpty())
-                return {Kind::Payload, payload};
+                {
+                InvoiceFileReading reading = InvoiceFileReading::of(Kind::Payload, payload);
+                reading.buyer = buyerOnPages(*document, pages);
+                return reading;
+            }
         }
         if (!rendered)
-            return {Kind::Unreadable, {}};
+            return InvoiceFileReading::of(Kind::Unreadable);
     }
-    return {Kind::NoInvoice, {}};
+    return InvoiceFileReading::of(Kind::NoInvoice);
 }
 
-InvoiceFileReading readPicture(const QString& path)
+// The first invoice payload on the picture's pages (a TIFF's first few), or
+// why there is none.
+InvoiceFileReading readPictureFrom(QIODevice* device)
 {
-    QImageReader reader(path);
+    QImageReader reader(device);
     // Qt refuses images above 128 MiB by default; a picture of the promised pixels, 4 bytes each, fits.
     QImageReader::setAllocationLimit(int(InvoiceFileLimits::MaxPixels * 4 / (1 << 20)) + 1);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid() || qint64(size.width()) * size.height() > InvoiceFileLimits::MaxPixels)
-        return {Kind::Unreadable, {}};
-    const QImage image = reader.read();
-    if (image.isNull())
-        return {Kind::Unreadable, {}};
-    const QString payload = InvoicePayloadInImage(image);
-    return payload.isEmpty() ? InvoiceFileReading{Kind::NoInvoice, {}} : InvoiceFileReading{Kind::Payload, payload};
+    bool read = false;
+    // Qt's TIFF reader may answer a jump with false and still take it: the
+    // page count decides.
+    const int pages = std::clamp(reader.imageCount(), 1, InvoiceFileLimits::MaxPicturePages);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            reader.jumpToImage(page);
+        const QSize size = reader.size();
+        if (!reader.canRead() || !size.isValid() || qint64(size.width()) * size.height() > InvoiceFileLimits::MaxPixels)
+            break;
+        const QImage image = reader.read();
+        if (image.isNull())
+            break;
+        read = true;
+        const QString payload = InvoicePayloadInImage(image);
+        if (!payload.isEmpty())
+            return InvoiceFileReading::of(Kind::Payload, payload);
+    }
+    return InvoiceFileReading::of(read ? Kind::NoInvoice : Kind::Unreadable);
+}
+
+InvoiceFileReading readPicture(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return InvoiceFileReading::of(Kind::Unreadable);
+    return readPictureFrom(&file);
+}
+
+InvoiceFileReading readOfd(const QString& path)
+{
+    QFile file(path);
+    if (file.size() > OfdLimits::MaxFileBytes || !file.open(QIODevice::ReadOnly))
+        return InvoiceFileReading::of(Kind::Unreadable);
+    OfdInvoice ofd;
+    try {
+        ofd = ReadOfdInvoice(file.readAll());
+    } catch (const OfdError&) {
+        return InvoiceFileReading::of(Kind::Unreadable);
+    }
+    InvoiceFileReading reading = InvoiceFileReading::of(ofd.data ? Kind::Data : Kind::NoInvoice);
+    if (ofd.data) {
+        reading.fields = ScanFieldsOf(*ofd.data);
+        reading.buyer = ofd.data->buyer;
+    }
+    for (QByteArray& image : ofd.codeImages) {
+        QBuffer buffer(&image);
+        buffer.open(QIODevice::ReadOnly);
+        const InvoiceFileReading code = readPictureFrom(&buffer);
+        if (code.kind == Kind::Payload) {
+            reading.kind = Kind::Payload;
+            reading.payload = code.payload;
+            break;
+        }
+    }
+    return reading;
 }
 
 }  // namespace
 
 QString InvoicePayloadInImage(const QImage& image)
 {
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey = greyOnWhite(image);
     QString payload = decodeInvoicePayload(grey);
-    // A small photo's modules are a few pixels wide; enlarged, the detector finds them.
+    // A small picture's modules are a few pixels wide, or one; enlarged, the detector finds them.
     constexpr int SmallSide = 400;
-    if (payload.isEmpty() && std::max(grey.width(), grey.height()) < SmallSide)
-        payload = decodeInvoicePayload(grey.scaled(grey.size() * 3, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (payload.isEmpty() && std::max(grey.width(), grey.height()) < SmallSide) {
+        payload = decodeInvoicePayload(enlargedModules(grey, SmallSide));
+        if (payload.isEmpty())
+            payload = decodeInvoicePayload(grey.scaled(grey.size() * 3, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
     return payload;
 }
 
@@ -112,8 +205,34 @@ InvoiceFileReading ReadInvoiceFile(const QString& path)
     // reader or never end, and a link that loops leads nowhere.
     const QFileInfo file(path);
     if (!file.isFile())
-        return {Kind::Unreadable, {}};
+        return InvoiceFileReading::of(Kind::Unreadable);
     if (!file.isReadable())
-        return {Kind::NoPermission, {}};
-    return isPdf(path) ? readPdf(path) : readPicture(path);
+        return InvoiceFileReading::of(Kind::NoPermission);
+    switch (InvoiceFileKindOf(path)) {
+    case InvoiceFileKind::Pdf:
+        return readPdf(path);
+    case InvoiceFileKind::Ofd:
+        return readOfd(path);
+    default:
+        return readPicture(path);
+    }
+}
+
+InvoiceFilesChosen InvoiceFilesIn(const QStringList& paths)
+{
+    InvoiceFilesChosen chosen;
+    for (const QString& path : paths) {
+        if (!QFileInfo(path).isDir()) {
+            chosen.toRead.append(path);
+            continue;
+        }
+        const QDir folder(path);
+        for (const QString& name : folder.entryList(QDir::Files | QDir::System, QDir::Name | QDir::IgnoreCase)) {
+            const QString file = folder.filePath(name);
+            const QFileInfo info(file);
+            const bool lookedInto = info.isFile() && info.isReadable();
+            (lookedInto && InvoiceFileKindOf(file) == InvoiceFileKind::None ? chosen.skipped : chosen.toRead).append(file);
+        }
+    }
+    return chosen;
 }

@@ -1,6 +1,7 @@
 # The desk with its links for invoice files (导入发票文件, 导入文件夹) after a scan,
-# then a folder of five invoice files picked through 导入文件夹 and the list of
-# their outcomes beside the desk.
+# then a folder of invoice files (PDFs, photos, OFDs, one made out to another
+# company, a note) picked through 导入文件夹 and the list of their outcomes
+# beside the desk.
 new_program_folder
 mkdir -p "$PROGRAM_FOLDER/$TAX_NUMBER"
 printf '张三\r\n' | iconv -f UTF-8 -t GB18030 > "$PROGRAM_FOLDER/$TAX_NUMBER/bxr.txt"
@@ -23,6 +24,6 @@ xdotool type --delay 2 "$files"
 xdotool key Return
 sleep 3
 eval "$(xdotool getwindowgeometry --shell "$DESK_WINDOW")"
-import -window root -crop "${WIDTH}x$((HEIGHT + 240))+0+0" "$IMAGES/desk-invoice-file-list.png"
+import -window root -crop "$((WIDTH > 570 ? WIDTH : 570))x$((HEIGHT + 320))+0+0" "$IMAGES/desk-invoice-file-list.png"
 echo "wrote docs/images/desk-invoice-file-list.png"
 stop_desk

@@ -280,8 +280,9 @@ void TestDeskUnderX::aScanTypedWhileAnErrorBoxIsOpenIsRecorded()
     QCOMPARE(desk.state(), QProcess::Running);
 }
 
-// 导入文件夹 through the real folder dialog: five files of every outcome, read
-// off the GUI thread; the two invoices are stored as scans, nothing else is.
+// 导入文件夹 through the real folder dialog: nine files of every outcome, read
+// off the GUI thread; the four invoices (PDFs, a WebP photo, an OFD) are stored
+// as scans, nothing else is, and the log names every file with its outcome.
 void TestDeskUnderX::aPickedFolderOfInvoiceFilesIsRecorded()
 {
     QTemporaryDir files;
@@ -309,13 +310,19 @@ void TestDeskUnderX::aPickedFolderOfInvoiceFilesIsRecorded()
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 
     const QString folder = files.path() + u'/';
-    QTRY_COMPARE_WITH_TIMEOUT(logCount(program, QStringLiteral("发票文件：") + folder), 5, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(logCount(program, QStringLiteral("发票文件：") + folder), 9, 60000);
     QCOMPARE(logCount(program, folder + QStringLiteral("合同.pdf，不是发票")), 1);
     QCOMPARE(logCount(program, folder + QStringLiteral("损坏.pdf，文件无法读取")), 1);
-    QCOMPARE(logCount(program, QStringLiteral("报销成功发票信息：")), 2);
+    QCOMPARE(logCount(program, folder + QStringLiteral("说明.txt，不是发票文件")), 1);
+    QCOMPARE(logCount(program, folder + QStringLiteral("电子发票.ofd，报销成功")), 1);
+    QCOMPARE(logCount(program, folder + QStringLiteral("手机照片.webp，报销成功")), 1);
+    QCOMPARE(logCount(program, folder + QStringLiteral("其他公司.ofd，购买方不是本公司：杭州云帆科技有限公司（91330100773901234K）")), 1);
+    QCOMPARE(logCount(program, QStringLiteral("报销成功发票信息：")), 4);
     const QList<QStringList> expected = {
         {"", "24442000000012345678", "1060", "20240315", "", "0"},
         {"044031900111", "12345678", "88.5", "20190401", "12345678901234567890", "0"},
+        {"044031900222", "87654321", "120", "20240401", "11112222333344445555", "0"},
+        {"050001700111", "12235358", "10000", "20200805", "16630282980991510014", "0"},
     };
     QList<QStringList> stored = storedRows(program.filePath(TaxNumber + QStringLiteral("/fpbx.db")));
     std::sort(stored.begin(), stored.end());

@@ -58,23 +58,24 @@ void TestDeskWindowFiles::folderOfFiveIsListedAndRecorded()
     writePdf(folder.filePath(QStringLiteral("3 blank.pdf")), {std::nullopt});
     writeBytes(folder.filePath(QStringLiteral("4 damaged.pdf")), "%PDF-1.4\n" + QByteArray(500, '\x07'));
     writeBytes(folder.filePath(QStringLiteral("5 text.jpg")), "not a picture");
-    writeBytes(folder.filePath(QStringLiteral("notes.txt")), "not read: not an invoice file's name");
+    writeBytes(folder.filePath(QStringLiteral("notes.txt")), "no invoice file by its content");
 
     desk.dialogs.fileAnswers.enqueue(folder.path());
     desk.click("importFolderLink");
     QCOMPARE(desk.dialogs.calls.last().kind, QStringLiteral("folder"));
     QVERIFY(desk.form->findChild<QProgressBar*>(QStringLiteral("fileProgressBar"))->isVisible());
-    QTRY_COMPARE(listed(desk).size(), 5);
-    QCOMPARE(listed(desk), QStringList({QStringLiteral("1 digital.pdf：报销成功"), QStringLiteral("2 older.png：报销成功"),
-                                        QStringLiteral("3 blank.pdf：不是发票"), QStringLiteral("4 damaged.pdf：文件无法读取"),
-                                        QStringLiteral("5 text.jpg：文件无法读取")}));
+    QTRY_COMPARE(listed(desk).size(), 6);
+    // What is no invoice file by its content is listed at once, skipped.
+    QCOMPARE(listed(desk), QStringList({QStringLiteral("5 text.jpg：不是发票文件"), QStringLiteral("notes.txt：不是发票文件"),
+                                        QStringLiteral("1 digital.pdf：报销成功"), QStringLiteral("2 older.png：报销成功"),
+                                        QStringLiteral("3 blank.pdf：不是发票"), QStringLiteral("4 damaged.pdf：文件无法读取")}));
     QVERIFY(!desk.form->findChild<QProgressBar*>(QStringLiteral("fileProgressBar"))->isVisible());
     QCOMPARE(desk.rowCount(), 2);
     QCOMPARE(desk.row(QString(), QStringLiteral("24442000000012345678")).value(QStringLiteral("报销方式")).toInt(), 0);
     QCOMPARE(desk.row(QStringLiteral("044031900111"), QStringLiteral("12345678")).value(QStringLiteral("报销人")).toString(),
              QStringLiteral("张三"));
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("2"));
-    QCOMPARE(desk.folder.logLines().filter(QStringLiteral("发票文件：")).size(), 5);
+    QCOMPARE(desk.folder.logLines().filter(QStringLiteral("发票文件：")).size(), 6);
     QVERIFY(form.isCapturingKeys());
 }
 

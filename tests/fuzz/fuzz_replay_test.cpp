@@ -27,6 +27,7 @@ class FuzzReplayTest : public QObject {
         {"ini_file", FuzzIniFile},
         {"comma_text", FuzzCommaText},
         {"update_reply", FuzzUpdateReply},
+        {"ofd_reader", FuzzOfdReader},
     };
 
     static QStringList unfixed()

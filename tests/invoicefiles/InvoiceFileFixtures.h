@@ -23,12 +23,15 @@ inline const QString DigitalPayload =
     QStringLiteral("01,32,,24442000000012345678,1060.00,20240315,,A1B2,");
 inline const QString OlderPayload =
     QStringLiteral("01,04,044031900111,12345678,88.50,20190401,12345678901234567890,C3D4,");
+// An older invoice of its own, for a phone's photo beside the other two.
+inline const QString PhotoPayload =
+    QStringLiteral("01,10,044031900222,87654321,120.00,20240401,11112222333344445555,E5F6,");
 
-// The code's modules, one pixel each, with a four-module quiet zone.
-inline QImage qrCode(const QString& payload)
+// The code's modules, one pixel each, with a quiet zone of `margin` modules.
+inline QImage qrCode(const QString& payload, int margin = 4)
 {
     const ZXing::BitMatrix bits =
-        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).encode(payload.toStdString(), 0, 0);
+        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(margin).encode(payload.toStdString(), 0, 0);
     QImage image(bits.width(), bits.height(), QImage::Format_Grayscale8);
     for (int y = 0; y < bits.height(); ++y)
         for (int x = 0; x < bits.width(); ++x)
@@ -58,6 +61,25 @@ inline void writePdf(const QString& path, const QList<std::optional<QString>>& p
         painter.drawText(QRect(400, 100, 2000, 100), QStringLiteral("Invoice page %1").arg(i + 1));
         if (pages[i])
             painter.drawImage(QRect(60, 60, twoCentimetres, twoCentimetres), qrCode(*pages[i]));
+    }
+}
+
+// An invoice PDF with its code and lines of text below it, as its text layer
+// holds them: each line's cells, separated by "|", start at the left and in
+// the middle of the page, as an invoice's buyer and seller columns do.
+inline void writeInvoicePdf(const QString& path, const QString& payload, const QStringList& lines)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QSizeF(240, 140), QPageSize::Millimeter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(300);
+    QPainter painter(&writer);
+    painter.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
+    painter.drawImage(QRect(60, 60, 236, 236), qrCode(payload));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringList cells = lines[i].split(u'|');
+        for (qsizetype c = 0; c < cells.size(); ++c)
+            painter.drawText(QPoint(int(80 + c * 1300), int(420 + i * 60)), cells[c]);
     }
 }
 

@@ -1,14 +1,17 @@
-// Invoice files from file to stored row: a one-page invoice PDF, a 2,000 ×
+// Invoice files from file to stored row: a one-page invoice PDF, a one-page
+// OFD (beside the bare decode of its code's image, the floor), a 2,000 ×
 // 1,500 photo holding an invoice's code, and a folder of 100 PDFs read and
 // recorded one after another, as the desk's reader does.
 #include "invoicefiles/InvoiceFileOutcome.h"
 #include "invoicefiles/InvoiceFileReader.h"
 #include "store/StoreSession.h"
 #include "tests/invoicefiles/InvoiceFileFixtures.h"
+#include "tests/invoicefiles/OfdFixtures.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/BenchMain.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -36,6 +39,28 @@ QImage photoOf(const QString& payload)
     painter.drawImage(QPoint(840, 590), code);
     painter.end();
     return dimAndNoisy(photo, 20);
+}
+
+// The real OFD invoice made out anew with a number of its own, its code
+// drawn one pixel per module without a quiet zone, as issuers draw it.
+QByteArray codeImage(int serial)
+{
+    const QString payload = QStringLiteral("01,10,050001700111,%1,10000.00,20200805,16630282980991510014,7257,")
+                                .arg(12230000 + serial);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    qrCode(payload, 0).save(&buffer, "PNG");
+    return png;
+}
+
+OfdFixtures::Parts ofdOf(int serial)
+{
+    OfdFixtures::Parts parts = OfdFixtures::realParts();
+    parts[QStringLiteral("Doc_0/Res/qrcode.png")] = codeImage(serial);
+    OfdFixtures::replace(parts, OfdFixtures::Attachment, "<fp:InvoiceNo>12235358<",
+                         "<fp:InvoiceNo>" + QByteArray::number(12230000 + serial) + "<");
+    return parts;
 }
 
 // Reads and records each file, timing each from file to stored row.
@@ -73,6 +98,34 @@ static void OnePagePdfToStoredRow(benchmark::State& state)
 }
 BENCHMARK(OnePagePdfToStoredRow)->Iterations(FileCount)->Unit(benchmark::kMillisecond);
 
+// The floor: decoding the code's image alone, as the reader hands it to ZXing.
+double medianDecodeMs(const QByteArray& png)
+{
+    std::vector<double> samples;
+    for (int i = 0; i < 50; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (InvoicePayloadInImage(QImage::fromData(png)).isEmpty())
+            return -1;
+        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return BenchTable::Quantile(samples, 0.5);
+}
+
+static void OnePageOfdToStoredRow(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < FileCount; ++i) {
+        files.append(dir.filePath(QStringLiteral("%1.ofd").arg(i)));
+        OfdFixtures::writeOfd(files.last(), ofdOf(i));
+    }
+    recordFiles(state, files);
+    const double floor = medianDecodeMs(codeImage(0));
+    state.counters["floor_ms"] = floor;
+    state.counters["ratio"] = state.counters["median_ms"] / floor;
+}
+BENCHMARK(OnePageOfdToStoredRow)->Iterations(FileCount)->Unit(benchmark::kMillisecond);
+
 static void PhotoToStoredRow(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -94,7 +147,7 @@ static void FolderOf100Pdfs(benchmark::State& state)
         ProgramFolderFixture folder;
         StoreSession store(folder.context());
         int recorded = 0;
-        for (const QString& path : InvoiceFilesIn({dir.path()}))
+        for (const QString& path : InvoiceFilesIn({dir.path()}).toRead)
             recorded += RecordInvoiceFile(folder.context(), store, path, ReadInvoiceFile(path), QStringLiteral("张三")).isRecorded();
         if (recorded != FileCount)
             state.SkipWithError("not every file was recorded");

@@ -1,8 +1,10 @@
 // Writes a folder of invoice files for the screenshots and by-hand trials:
-// two invoice PDFs, a photo of an invoice's code, a PDF without a code and a
-// file that is not what its name says.
+// two invoice PDFs, a photo of an invoice's code (JPEG and WebP), an OFD
+// invoice and one made out to another company, a PDF without a code, a file
+// that is not what its name says and one that is no invoice file at all.
 // Usage: make_invoice_files <folder>
 #include "tests/invoicefiles/InvoiceFileFixtures.h"
+#include "tests/invoicefiles/OfdFixtures.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -25,5 +27,10 @@ int main(int argc, char** argv)
     turned(printedCode(OlderPayload, 300), 10).save(folder.filePath(QStringLiteral("手机照片.jpg")));
     writePdf(folder.filePath(QStringLiteral("合同.pdf")), {std::nullopt});
     writeBytes(folder.filePath(QStringLiteral("损坏.pdf")), "%PDF-1.4\n" + QByteArray(500, '\x07'));
-    return 0;
+    turned(printedCode(PhotoPayload, 300), 6).save(folder.filePath(QStringLiteral("手机照片.webp")), "WEBP");
+    const bool ofds = OfdFixtures::writeOfd(folder.filePath(QStringLiteral("电子发票.ofd")), OfdFixtures::realParts())
+                      && OfdFixtures::writeOfd(folder.filePath(QStringLiteral("其他公司.ofd")),
+                                               OfdFixtures::boughtBy("杭州云帆科技有限公司", "91330100773901234K"));
+    writeBytes(folder.filePath(QStringLiteral("说明.txt")), "报销说明");
+    return ofds ? 0 : 1;
 }

@@ -206,7 +206,7 @@ void TestInvoiceFiles::keysThroughTheKeyRule()
     StoreSession store(folder.context());
     const QString file = path(QStringLiteral("key.pdf"));
     const InvoiceFileResult result = RecordInvoiceFile(
-        folder.context(), store, file, {InvoiceFileReading::Kind::Payload, payload(code, number)}, QStringLiteral("张三"));
+        folder.context(), store, file, InvoiceFileReading::of(InvoiceFileReading::Kind::Payload, payload(code, number)), QStringLiteral("张三"));
     if (storedNumber.isEmpty()) {
         QCOMPARE(InvoiceFileOutcomeText(result), QStringLiteral("不是发票"));
         const DatabaseConnection connection(folder.databasePath());
@@ -218,12 +218,14 @@ void TestInvoiceFiles::keysThroughTheKeyRule()
     QCOMPARE(result.invoiceNumber, storedNumber);
     QVERIFY(store.find(storedCode, storedNumber));
     const InvoiceFileResult plain = RecordInvoiceFile(
-        folder.context(), store, file, {InvoiceFileReading::Kind::Payload, payload(storedCode, storedNumber)}, QStringLiteral("李四"));
+        folder.context(), store, file, InvoiceFileReading::of(InvoiceFileReading::Kind::Payload, payload(storedCode, storedNumber)), QStringLiteral("李四"));
     QVERIFY(InvoiceFileOutcomeText(plain).startsWith(QStringLiteral("已报销")));
 }
 
-// A picked folder's files are all listed, whatever they are; a FIFO, a link
-// that loops and a file without read permission are never opened.
+// A picked folder's files are all listed, whatever they are: those that are
+// invoice files by content (whatever their names say) are read, the others
+// skipped; a FIFO, a link that loops and a file without read permission are
+// never opened.
 void TestInvoiceFiles::everyFileOfAFolderIsListedWithItsOutcome()
 {
     QTemporaryDir picked;
@@ -233,20 +235,27 @@ void TestInvoiceFiles::everyFileOfAFolderIsListedWithItsOutcome()
     const QString secret = picked.filePath(QStringLiteral("d-secret.pdf"));
     writePdf(secret, {DigitalPayload});
     QVERIFY(QFile::setPermissions(secret, QFileDevice::Permissions()));
+    QVERIFY(printedCode(PhotoPayload).save(picked.filePath(QStringLiteral("e-scan")), "WEBP"));
+    writeBytes(picked.filePath(QStringLiteral("f-text.png")), "01,04,044031900111,12345678\n");
     writeBytes(picked.filePath(QStringLiteral("notes.txt")), "not an invoice file");
 
-    const QStringList files = InvoiceFilesIn({picked.path()});
-    QStringList names;
-    for (const QString& file : files)
-        names << QFileInfo(file).fileName();
-    QCOMPARE(names, (QStringList{"a-invoice.pdf", "b-fifo.pdf", "c-loop.pdf", "d-secret.pdf"}));
+    const InvoiceFilesChosen chosen = InvoiceFilesIn({picked.path()});
+    const auto names = [](const QStringList& files) {
+        QStringList names;
+        for (const QString& file : files)
+            names << QFileInfo(file).fileName();
+        return names;
+    };
+    QCOMPARE(names(chosen.toRead), (QStringList{"a-invoice.pdf", "b-fifo.pdf", "c-loop.pdf", "d-secret.pdf", "e-scan"}));
+    QCOMPARE(names(chosen.skipped), (QStringList{"f-text.png", "notes.txt"}));
 
     ProgramFolderFixture folder;
     StoreSession store(folder.context());
     QStringList outcomes;
-    for (const QString& file : files)
+    for (const QString& file : chosen.toRead)
         outcomes << InvoiceFileOutcomeText(RecordInvoiceFile(folder.context(), store, file, ReadInvoiceFile(file), QStringLiteral("张三")));
     QCOMPARE(outcomes.mid(0, 3), (QStringList{"报销成功", "文件无法读取", "文件无法读取"}));
+    QCOMPARE(outcomes[4], QStringLiteral("报销成功"));
     if (QFileInfo(secret).isReadable())
         QSKIP("this user reads every file (root): no file without read permission here");
     QCOMPARE(outcomes[3], QStringLiteral("文件无法读取（没有读取权限）"));

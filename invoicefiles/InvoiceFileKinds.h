@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+
+// What a file is by its content, whatever its name says.
+enum class InvoiceFileKind {
+    None,  // none of the files an invoice comes in, or a file that cannot be looked into
+    Pdf,
+    Ofd,
+    Picture,  // a picture Qt's image plugins read
+};
+
+InvoiceFileKind InvoiceFileKindOf(const QString& path);

@@ -1,0 +1,283 @@
+#include "invoicefiles/OfdInvoice.h"
+
+#include "invoicefiles/OfdPackage.h"
+
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <map>
+
+namespace {
+
+QString text(QXmlStreamReader& xml)
+{
+    return xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+}
+
+QString attribute(const QXmlStreamReader& xml, const char* name)
+{
+    return xml.attributes().value(QLatin1String(name)).toString().trimmed();
+}
+
+bool named(const QXmlStreamReader& xml, const char* name)
+{
+    return xml.name() == QLatin1String(name);
+}
+
+// The field of the invoice's data an element names, as the attachment and
+// the tags name them.
+QString* fieldNamed(InvoiceFileData& data, QStringView name)
+{
+    static const QHash<QString, QString InvoiceFileData::*> fields = {
+        {QStringLiteral("InvoiceCode"), &InvoiceFileData::code},
+        {QStringLiteral("InvoiceNo"), &InvoiceFileData::number},
+        {QStringLiteral("IssueDate"), &InvoiceFileData::issueDate},
+        {QStringLiteral("InvoiceCheckCode"), &InvoiceFileData::checkCode},
+        {QStringLiteral("TaxExclusiveTotalAmount"), &InvoiceFileData::amountWithoutTax},
+        {QStringLiteral("TaxInclusiveTotalAmount"), &InvoiceFileData::amountWithTax},
+    };
+    if (name == QLatin1String("BuyerName"))
+        return &data.buyer.name;
+    if (name == QLatin1String("BuyerTaxID"))
+        return &data.buyer.taxNumber;
+    const auto field = fields.constFind(name.toString());
+    return field == fields.cend() ? nullptr : &(data.*(*field));
+}
+
+struct PageContent {
+    QStringList templateIds;
+    QStringList resources;  // the page's own resource files
+    QStringList imageResourceIds;
+    QHash<QString, QString> texts;  // text object id -> its text
+};
+
+struct Document {
+    QString folder;
+    QList<std::pair<QString, QString>> pages;  // id, path
+    QHash<QString, QString> templates;         // id -> path
+    QStringList resources;
+    QString attachments;
+    QString customTags;
+};
+
+class OfdReading {
+public:
+    explicit OfdReading(const QByteArray& bytes) : package_(bytes) {}
+
+    OfdInvoice read()
+    {
+        document_ = documentAt(documentRoot());
+        if (document_.pages.isEmpty())
+            return {};
+        OfdInvoice invoice;
+        invoice.codeImages = firstPageImages();
+        invoice.data = readable([this] { return attachedData(); });
+        if (!invoice.data)
+            invoice.data = readable([this] { return taggedData(); });
+        return invoice;
+    }
+
+private:
+    // Data that cannot be read is no data: the code, or the other data, may still be there.
+    template <typename Read>
+    static std::optional<InvoiceFileData> readable(Read read)
+    {
+        try {
+            return read();
+        } catch (const OfdError&) {
+            return std::nullopt;
+        }
+    }
+
+    QString documentRoot()
+    {
+        QString root;
+        ReadOfdXml(package_.part(QStringLiteral("OFD.xml")), [&](QXmlStreamReader& xml) {
+            if (root.isEmpty() && named(xml, "DocRoot"))
+                root = OfdPackage::pathOf(QString(), text(xml));
+        });
+        return root;
+    }
+
+    Document documentAt(const QString& path)
+    {
+        Document document;
+        const QByteArray xml = package_.part(path);
+        if (xml.isEmpty())
+            return document;
+        document.folder = OfdPackage::folderOf(path);
+        const auto in = [&](QXmlStreamReader& reader) { return OfdPackage::pathOf(document.folder, text(reader)); };
+        ReadOfdXml(xml, [&](QXmlStreamReader& reader) {
+            const QString located = OfdPackage::pathOf(document.folder, attribute(reader, "BaseLoc"));
+            if (named(reader, "Page"))
+                document.pages.append({attribute(reader, "ID"), located});
+            else if (named(reader, "TemplatePage"))
+                document.templates.insert(attribute(reader, "ID"), located);
+            else if (named(reader, "PublicRes") || named(reader, "DocumentRes"))
+                document.resources.append(in(reader));
+            else if (named(reader, "Attachments"))
+                document.attachments = in(reader);
+            else if (named(reader, "CustomTags"))
+                document.customTags = in(reader);
+        });
+        return document;
+    }
+
+    const PageContent& pageAt(const QString& path)
+    {
+        const auto cached = pages_.find(path);
+        if (cached != pages_.end())
+            return cached->second;
+        PageContent page;
+        QString textObject;
+        const QString folder = OfdPackage::folderOf(path);
+        const QByteArray xml = package_.part(path);
+        if (!xml.isEmpty()) {
+            ReadOfdXml(xml, [&](QXmlStreamReader& reader) {
+                if (named(reader, "Template"))
+                    page.templateIds.append(attribute(reader, "TemplateID"));
+                else if (named(reader, "PageRes"))
+                    page.resources.append(OfdPackage::pathOf(folder, text(reader)));
+                else if (named(reader, "ImageObject"))
+                    page.imageResourceIds.append(attribute(reader, "ResourceID"));
+                else if (named(reader, "TextObject"))
+                    textObject = attribute(reader, "ID");
+                else if (named(reader, "TextCode"))
+                    page.texts[textObject] += text(reader);
+            });
+        }
+        return pages_.emplace(path, std::move(page)).first->second;
+    }
+
+    // The page and its templates, the page first.
+    QList<const PageContent*> withTemplates(const QString& path)
+    {
+        QList<const PageContent*> contents{&pageAt(path)};
+        const QStringList templateIds = contents.first()->templateIds;
+        for (const QString& id : templateIds)
+            if (document_.templates.contains(id))
+                contents.append(&pageAt(document_.templates.value(id)));
+        return contents;
+    }
+
+    QHash<QString, QString> mediaFiles(const QStringList& resourceFiles)
+    {
+        QHash<QString, QString> media;
+        for (const QString& path : resourceFiles) {
+            const QByteArray xml = package_.part(path);
+            if (xml.isEmpty())
+                continue;
+            QString base = OfdPackage::folderOf(path);
+            QString id;
+            ReadOfdXml(xml, [&](QXmlStreamReader& reader) {
+                if (named(reader, "Res"))
+                    base = OfdPackage::pathOf(base, attribute(reader, "BaseLoc"));
+                else if (named(reader, "MultiMedia"))
+                    id = attribute(reader, "ID");
+                else if (named(reader, "MediaFile") && !media.contains(id))
+                    media.insert(id, OfdPackage::pathOf(base, text(reader)));
+            });
+        }
+        return media;
+    }
+
+    QList<QByteArray> firstPageImages()
+    {
+        const QList<const PageContent*> contents = withTemplates(document_.pages.first().second);
+        QStringList resources = contents.first()->resources;
+        resources += document_.resources;
+        const QHash<QString, QString> media = mediaFiles(resources);
+        QList<QByteArray> images;
+        for (const PageContent* content : contents) {
+            for (const QString& id : content->imageResourceIds) {
+                const QByteArray image = package_.part(media.value(id));
+                if (!image.isEmpty() && images.size() < MaxOfdCodeImages)
+                    images.append(image);
+            }
+        }
+        return images;
+    }
+
+    std::optional<InvoiceFileData> attachedData()
+    {
+        QString original;
+        QString name;
+        const QString folder = OfdPackage::folderOf(document_.attachments);
+        ReadOfdXml(partOrEmptyXml(document_.attachments), [&](QXmlStreamReader& reader) {
+            if (named(reader, "Attachment"))
+                name = attribute(reader, "Name");
+            else if (named(reader, "FileLoc") && original.isEmpty()) {
+                const QString path = OfdPackage::pathOf(folder, text(reader));
+                if (name == QLatin1String("original_invoice") || path.endsWith(QLatin1String("/original_invoice.xml")))
+                    original = path;
+            }
+        });
+        InvoiceFileData data;
+        ReadOfdXml(partOrEmptyXml(original), [&](QXmlStreamReader& reader) {
+            if (!reader.namespaceUri().startsWith(QLatin1String("http://www.edrm.org.cn/schema/e-invoice/")))
+                return;
+            QString* field = fieldNamed(data, reader.name());
+            if (field && field->isEmpty())
+                *field = text(reader);
+        });
+        return data.number.isEmpty() ? std::nullopt : std::optional(data);
+    }
+
+    std::optional<InvoiceFileData> taggedData()
+    {
+        QStringList tagFiles;
+        const QString folder = OfdPackage::folderOf(document_.customTags);
+        ReadOfdXml(partOrEmptyXml(document_.customTags), [&](QXmlStreamReader& reader) {
+            if (named(reader, "FileLoc"))
+                tagFiles.append(OfdPackage::pathOf(folder, text(reader)));
+        });
+        InvoiceFileData data;
+        for (const QString& tagFile : tagFiles) {
+            QString field;
+            ReadOfdXml(partOrEmptyXml(tagFile), [&](QXmlStreamReader& reader) {
+                if (!named(reader, "ObjectRef")) {
+                    field = reader.name().toString();
+                    return;
+                }
+                const QString page = attribute(reader, "PageRef");
+                if (QString* value = fieldNamed(data, field))
+                    *value += textObject(page, text(reader));
+            });
+            if (!data.number.isEmpty())
+                return data;
+        }
+        return std::nullopt;
+    }
+
+    // The text of a text object on the page (or template) with the id, or on its templates.
+    QString textObject(const QString& pageId, const QString& objectId)
+    {
+        QString path = document_.templates.value(pageId);
+        for (const auto& [id, pagePath] : document_.pages)
+            if (id == pageId || (pageId.isEmpty() && path.isEmpty()))
+                path = pagePath;
+        if (path.isEmpty())
+            return {};
+        for (const PageContent* content : withTemplates(path))
+            if (content->texts.contains(objectId))
+                return content->texts.value(objectId);
+        return {};
+    }
+
+    QByteArray partOrEmptyXml(const QString& path)
+    {
+        const QByteArray xml = package_.part(path);
+        return xml.isEmpty() ? QByteArrayLiteral("<none/>") : xml;
+    }
+
+    OfdPackage package_;
+    Document document_;
+    std::map<QString, PageContent> pages_;  // its values stay where they are
+};
+
+}  // namespace
+
+OfdInvoice ReadOfdInvoice(const QByteArray& package)
+{
+    return OfdReading(package).read();
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include "base/AppError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QXmlStreamReader;
+namespace Xls {
+class ZipParts;
+}
+
+// An OFD that cannot be read: no ZIP, no OFD.xml, a damaged or oversized part,
+// XML that is not well-formed or nested too deep.
+class OfdError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// What an OFD may cost to read: it is outside input.
+namespace OfdLimits {
+constexpr qint64 MaxFileBytes = 32 << 20;
+constexpr qint64 MaxPartBytes = 8 << 20;   // one part unpacked
+constexpr qint64 MaxTotalBytes = 48 << 20;  // every part read, unpacked
+constexpr int MaxXmlDepth = 64;
+}  // namespace OfdLimits
+
+// An OFD package: a ZIP whose parts are named by paths from its root.
+class OfdPackage {
+public:
+    // Throws OfdError when the bytes are no ZIP or hold no OFD.xml.
+    explicit OfdPackage(QByteArray bytes);
+    ~OfdPackage();
+    OfdPackage(const OfdPackage&) = delete;
+    OfdPackage& operator=(const OfdPackage&) = delete;
+
+    // The part at a path from the root; empty when it is missing or the path
+    // is empty. Throws OfdError when the part is damaged or too large.
+    QByteArray part(const QString& path);
+
+    // The path from the root of `reference`, written relative to `folder` (a
+    // path from the root) or, starting with "/", to the root itself; empty when
+    // it leads out of the package.
+    static QString pathOf(const QString& folder, const QString& reference);
+    // The folder of a part's path ("Doc_0" for "Doc_0/Document.xml").
+    static QString folderOf(const QString& path);
+
+private:
+    QByteArray bytes_;
+    std::unique_ptr<Xls::ZipParts> parts_;
+};
+
+// Calls `element` at each start tag of an XML part; it may read the element's
+// text. Throws OfdError when the XML is not well-formed or nested deeper than
+// OfdLimits::MaxXmlDepth.
+void ReadOfdXml(const QByteArray& xml, const std::function<void(QXmlStreamReader&)>& element);

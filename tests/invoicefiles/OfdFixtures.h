@@ -1,0 +1,175 @@
+#pragma once
+// OFD invoices made from the real one in fixtures/ (see its README): the
+// layouts issuers write, each an edit of the real file's parts.
+#include <QByteArray>
+#include <QFile>
+#include <QMap>
+#include <QString>
+
+#include <zip.h>
+
+namespace OfdFixtures {
+
+using Parts = QMap<QString, QByteArray>;
+
+inline QString realOfdPath()
+{
+    return QStringLiteral(FPHX_INVOICE_FIXTURES "/vat-e-invoice-2020.ofd");
+}
+
+inline QByteArray realOfd()
+{
+    QFile file(realOfdPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline Parts partsOf(const QByteArray& ofd)
+{
+    Parts parts;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(ofd.constData(), zip_uint64_t(ofd.size()), 0, &error);
+    zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    for (zip_int64_t i = 0; zip && i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(zip, zip_uint64_t(i), 0, &stat);
+        QByteArray bytes(qsizetype(stat.size), '\0');
+        zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+        parts.insert(QString::fromUtf8(stat.name), bytes);
+    }
+    if (zip)
+        zip_discard(zip);
+    zip_error_fini(&error);
+    return parts;
+}
+
+inline bool writeOfd(const QString& path, const Parts& parts)
+{
+    QFile::remove(path);
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        return false;
+    for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+        zip_source_t* source = zip_source_buffer(zip, part.value().constData(), zip_uint64_t(part.value().size()), 0);
+        zip_file_add(zip, part.key().toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    }
+    return zip_close(zip) == 0;
+}
+
+inline void replace(Parts& parts, const QString& part, const QByteArray& from, const QByteArray& to)
+{
+    parts[part].replace(from, to);
+}
+
+const QString Page = QStringLiteral("Doc_0/Pages/Page_0/Content.xml");
+const QString Document = QStringLiteral("Doc_0/Document.xml");
+const QString Attachment = QStringLiteral("Doc_0/Attachs/original_invoice.xml");
+
+// Without the code: neither the image object nor its picture.
+inline void dropCode(Parts& parts)
+{
+    replace(parts, Page, "<ofd:ImageObject ID=\"68\" CTM=\"20 0 0 20 0 0\" ResourceID=\"6\" Boundary=\"8.5 3.5 20 20\" />", "");
+    parts.remove(QStringLiteral("Doc_0/Res/qrcode.png"));
+}
+
+inline void dropAttachment(Parts& parts)
+{
+    replace(parts, Document, "<ofd:Attachments>Attachs/Attachments.xml</ofd:Attachments>", "");
+    parts.remove(Attachment);
+}
+
+inline void dropTags(Parts& parts)
+{
+    replace(parts, Document, "<ofd:CustomTags>Tags/CustomTags.xml</ofd:CustomTags>", "");
+}
+
+inline Parts realParts()
+{
+    return partsOf(realOfd());
+}
+
+// The attachment alone, in the 2019 namespace or the older 2016 one.
+inline Parts attachmentOnly(const QByteArray& namespaceYear = "2019")
+{
+    Parts parts = realParts();
+    dropCode(parts);
+    dropTags(parts);
+    replace(parts, Attachment, "e-invoice/2019", "e-invoice/" + namespaceYear);
+    return parts;
+}
+
+// The custom tags alone, as the real file writes them.
+inline Parts tagsOnly()
+{
+    Parts parts = realParts();
+    dropCode(parts);
+    dropAttachment(parts);
+    return parts;
+}
+
+// A fully digital invoice's tags: an ofd:root tag file, no code, and its
+// 20-digit 发票号码 drawn as two text objects.
+inline Parts digitalTagsOnly()
+{
+    Parts parts = tagsOnly();
+    replace(parts, Page, ">12235358</ofd:TextCode>\n      </ofd:TextObject>",
+            ">245020000000</ofd:TextCode>\n      </ofd:TextObject>\n"
+            "      <ofd:TextObject ID=\"700\" Boundary=\"183 11.7 20 5\" Font=\"3\" Size=\"3.175\">"
+            "<ofd:TextCode X=\"0\" Y=\"4.0875\">12235358</ofd:TextCode></ofd:TextObject>");
+    replace(parts, QStringLiteral("Doc_0/Tags/CustomTags.xml"), "Tag_Invoice.xml", "CustomTag.xml");
+    parts.insert(QStringLiteral("Doc_0/Tags/CustomTag.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<ofd:root xmlns:ofd=\"http://www.ofdspec.org/2016\">\n"
+        "  <ofd:InvoiceNo><ofd:ObjectRef PageRef=\"10\">70</ofd:ObjectRef><ofd:ObjectRef PageRef=\"10\">700</ofd:ObjectRef></ofd:InvoiceNo>\n"
+        "  <ofd:IssueDate><ofd:ObjectRef PageRef=\"10\">71</ofd:ObjectRef></ofd:IssueDate>\n"
+        "  <ofd:BuyerName><ofd:ObjectRef PageRef=\"10\">75</ofd:ObjectRef></ofd:BuyerName>\n"
+        "  <ofd:TaxExclusiveTotalAmount><ofd:ObjectRef PageRef=\"10\">80</ofd:ObjectRef></ofd:TaxExclusiveTotalAmount>\n"
+        "  <ofd:TaxInclusiveTotalAmount><ofd:ObjectRef PageRef=\"10\">83</ofd:ObjectRef></ofd:TaxInclusiveTotalAmount>\n"
+        "</ofd:root>\n"
+        "");
+    return parts;
+}
+
+// The real file with its attachment's text `from` written as `to`.
+inline Parts attachmentSaying(const QByteArray& from, const QByteArray& to)
+{
+    Parts parts = realParts();
+    replace(parts, Attachment, from, to);
+    return parts;
+}
+
+// Made out to a buyer with that name and number.
+inline Parts boughtBy(const QByteArray& name, const QByteArray& taxNumber)
+{
+    Parts parts = attachmentSaying("<fp:BuyerName>个人</fp:BuyerName>", "<fp:BuyerName>" + name + "</fp:BuyerName>");
+    replace(parts, Attachment, "<fp:BuyerTaxID>\n    </fp:BuyerTaxID>", "<fp:BuyerTaxID>" + taxNumber + "</fp:BuyerTaxID>");
+    return parts;
+}
+
+// A document of the same pages without any of the invoice's data.
+inline Parts noInvoice()
+{
+    Parts parts = tagsOnly();
+    dropTags(parts);
+    return parts;
+}
+
+// A part that unpacks to more than the reader takes.
+inline Parts partTooLarge()
+{
+    Parts parts = realParts();
+    parts[Document].prepend(QByteArray(9 << 20, ' '));
+    return parts;
+}
+
+// A part nested deeper than the reader follows.
+inline Parts nestedTooDeep()
+{
+    Parts parts = realParts();
+    parts[Document].replace("<ofd:Pages>", "<ofd:Pages>" + QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100));
+    return parts;
+}
+
+}  // namespace OfdFixtures

@@ -1,0 +1,200 @@
+#include "invoicefiles/InvoiceFileReader.h"
+#include "invoicefiles/OfdPackage.h"
+#include "store/DatabaseConnection.h"
+#include "store/StoreSession.h"
+#include "tests/invoicefiles/InvoiceFileFixtures.h"
+#include "tests/invoicefiles/OfdFixtures.h"
+#include "tests/support/ProgramFolderFixture.h"
+
+#include <QProcess>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace InvoiceFileFixtures;
+using namespace OfdFixtures;
+
+// Each kind of invoice file comes to its outcome and, when it is recorded,
+// to the row a scan of its code gives: OFDs of every layout, pictures of
+// every format, and files made out to another company.
+class TestInvoiceFileRows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void fileGivesItsRow_data();
+    void fileGivesItsRow();
+    void ofdPathsStayInsideThePackage_data();
+    void ofdPathsStayInsideThePackage();
+
+private:
+    void addOfdRows();
+    void addPictureRows();
+    void addBuyerRows();
+    QString path(const QString& name) const { return files_.filePath(name); }
+    QString ofd(const QString& name, const Parts& parts) const
+    {
+        return writeOfd(path(name), parts) ? path(name) : QString();
+    }
+    QString picture(const QString& name, const QImage& image, const char* format) const
+    {
+        return image.save(path(name), format) ? path(name) : QString();
+    }
+    QString tiffOfPages(const QString& name, int codePage) const;
+
+    QTemporaryDir files_;
+};
+
+namespace {
+const QString Recorded = QStringLiteral("报销成功");
+// The row the real OFD's code gives: 发票代码, 发票号码, 开票金额, 开票日期, 校验码.
+const QStringList RealOfdRow = {"050001700111", "12235358", "10000.00", "20200805", "16630282980991510014"};
+const QStringList OlderRow = {"044031900111", "12345678", "88.50", "20190401", "12345678901234567890"};
+const QStringList DigitalRow = {"", "24442000000012345678", "1060.00", "20240315", ""};
+const QString OtherCompany = QStringLiteral("购买方不是本公司：杭州云帆科技有限公司（91330100773901234K）");
+}  // namespace
+
+void TestInvoiceFileRows::initTestCase()
+{
+    QVERIFY(files_.isValid());
+    QVERIFY2(!realOfd().isEmpty(), qPrintable(realOfdPath()));
+}
+
+void TestInvoiceFileRows::fileGivesItsRow_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("outcome");  // the list's and the log's text
+    QTest::addColumn<QStringList>("row");  // the stored row; empty when nothing is stored
+    addOfdRows();
+    addPictureRows();
+    addBuyerRows();
+}
+
+void TestInvoiceFileRows::addOfdRows()
+{
+    const QString unreadable = QStringLiteral("文件无法读取");
+    const QString mismatch = QStringLiteral("发票内容不一致");
+    QTest::newRow("real OFD: its code") << realOfdPath() << Recorded << RealOfdRow;
+    QTest::newRow("OFD, attachment only") << ofd("attached.ofd", attachmentOnly()) << Recorded << RealOfdRow;
+    QTest::newRow("OFD, attachment of 2016") << ofd("attached2016.ofd", attachmentOnly("2016")) << Recorded << RealOfdRow;
+    QTest::newRow("OFD, tags only") << ofd("tagged.ofd", tagsOnly()) << Recorded << RealOfdRow;
+    QTest::newRow("数电票 OFD, tags only, number split")
+        << ofd("digital.ofd", digitalTagsOnly()) << Recorded
+        << QStringList{"", "24502000000012235358", "10600.00", "20200805", ""};
+    QTest::newRow("OFD, code and data disagree on the number")
+        << ofd("number.ofd", attachmentSaying("<fp:InvoiceNo>12235358<", "<fp:InvoiceNo>12235359<")) << mismatch
+        << QStringList();
+    QTest::newRow("OFD, code and data disagree on the date")
+        << ofd("date.ofd", attachmentSaying("<fp:IssueDate>2020年08月05日", "<fp:IssueDate>2020年08月06日")) << mismatch
+        << QStringList();
+    QTest::newRow("OFD of another company") << ofd("other.ofd", boughtBy("杭州云帆科技有限公司", "91330100773901234K"))
+                                            << OtherCompany << QStringList();
+    QTest::newRow("OFD of this company")
+        << ofd("ours.ofd", boughtBy("本公司", ProgramFolderFixture::DefaultTaxNumber.toUtf8())) << Recorded << RealOfdRow;
+    QTest::newRow("OFD that is no invoice") << ofd("document.ofd", noInvoice()) << QStringLiteral("不是发票") << QStringList();
+    const QByteArray real = realOfd();
+    QTest::newRow("damaged OFD") << (writeBytes(path("damaged.ofd"), real.left(real.size() / 2)) ? path("damaged.ofd") : QString())
+                                 << unreadable << QStringList();
+    QTest::newRow("OFD part unpacking past the limit") << ofd("bomb.ofd", partTooLarge()) << unreadable << QStringList();
+    QTest::newRow("OFD nested too deep") << ofd("deep.ofd", nestedTooDeep()) << unreadable << QStringList();
+}
+
+QString TestInvoiceFileRows::tiffOfPages(const QString& name, int codePage) const
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    QImage blank(600, 600, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    QStringList pages;
+    for (int page = 1; page <= codePage; ++page) {
+        pages << path(QStringLiteral("%1-page%2.png").arg(name).arg(page));
+        (page == codePage ? turned(printedCode(OlderPayload), 5) : blank).save(pages.last());
+    }
+    if (convert.isEmpty() || QProcess::execute(convert, pages << path(name)) != 0)
+        return {};
+    return path(name);
+}
+
+void TestInvoiceFileRows::addPictureRows()
+{
+    const QImage photo = turned(printedCode(OlderPayload), 10);
+    QTest::newRow("BMP photo") << picture("photo.bmp", photo, "BMP") << Recorded << OlderRow;
+    QTest::newRow("WebP photo") << picture("photo.webp", photo, "WEBP") << Recorded << OlderRow;
+    QTest::newRow("TIFF photo") << picture("photo.tif", photo, "TIFF") << Recorded << OlderRow;
+    QTest::newRow("WebP named .txt") << picture("photo.txt", photo, "WEBP") << Recorded << OlderRow;
+    QTest::newRow("TIFF, code on page 5") << tiffOfPages("five.tif", 5) << Recorded << OlderRow;
+    QTest::newRow("TIFF, code on page 6") << tiffOfPages("six.tif", 6) << QStringLiteral("不是发票") << QStringList();
+}
+
+void TestInvoiceFileRows::addBuyerRows()
+{
+    const QString older = path("older-buyer.pdf");
+    writeInvoicePdf(older, OlderPayload,
+                    {"购 买 方|密 码 区", "名    称：杭州云帆科技有限公司", "纳税人识别号：91330100773901234K",
+                     "销 售 方", "名    称：财天下科技有限公司", "纳税人识别号：91500102563638729E"});
+    QTest::newRow("PDF of another company") << older << OtherCompany << QStringList();
+    const auto digital = [this](const QString& name, const QString& buyer, const QString& number) {
+        writeInvoicePdf(path(name), DigitalPayload,
+                        {"购买方信息|销售方信息", "名称：" + buyer + "|名称：财天下科技有限公司",
+                         "统一社会信用代码/纳税人识别号：" + number + "|统一社会信用代码/纳税人识别号：91500102563638729E"});
+        return path(name);
+    };
+    QTest::newRow("数电票 PDF of another company")
+        << digital("digital-other.pdf", "杭州云帆科技有限公司", "91330100773901234K") << OtherCompany << QStringList();
+    QTest::newRow("数电票 PDF of a person, seller's number beside") << digital("digital-person.pdf", "个人", "") << Recorded
+                                                              << DigitalRow;
+    QTest::newRow("数电票 PDF of this company")
+        << digital("digital-ours.pdf", "本公司", ProgramFolderFixture::DefaultTaxNumber) << Recorded << DigitalRow;
+}
+
+void TestInvoiceFileRows::fileGivesItsRow()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, row);
+    if (file.isEmpty())
+        QSKIP("the fixture could not be made here (ImageMagick's convert for a multi-page TIFF)");
+
+    ProgramFolderFixture folder;
+    StoreSession store(folder.context());
+    const InvoiceFileResult result =
+        RecordInvoiceFile(folder.context(), store, file, ReadInvoiceFile(file), QStringLiteral("张三"));
+    QCOMPARE(InvoiceFileOutcomeText(result), outcome);
+    QVERIFY2(!folder.logLines().filter(QStringLiteral("发票文件：") + file + QStringLiteral("，") + outcome).isEmpty(),
+             qPrintable(folder.logLines().join(u'\n')));
+
+    DatabaseConnection connection(folder.databasePath());
+    QSqlQuery rows = connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 校验码, 报销方式 FROM 发票报销"));
+    QStringList stored;
+    if (rows.next()) {
+        stored = QStringList{rows.value(0).toString(), rows.value(1).toString(),
+                             QString::number(rows.value(2).toDouble(), 'f', 2), rows.value(3).toString(),
+                             rows.value(4).toString()};
+        QCOMPARE(rows.value(5).toInt(), 0);
+        QVERIFY(!rows.next());
+    }
+    QCOMPARE(stored, row);
+}
+
+void TestInvoiceFileRows::ofdPathsStayInsideThePackage_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("relative") << "Doc_0" << "Pages/Page_0/Content.xml" << "Doc_0/Pages/Page_0/Content.xml";
+    QTest::newRow("from the root") << "Doc_0/Tags" << "/Doc_0/Res/qrcode.png" << "Doc_0/Res/qrcode.png";
+    QTest::newRow("up, inside") << "Doc_0/Tags" << "../Res/./qrcode.png" << "Doc_0/Res/qrcode.png";
+    QTest::newRow("backslashes") << "Doc_0" << "Res\\qrcode.png" << "Doc_0/Res/qrcode.png";
+    QTest::newRow("up, out of the package") << "Doc_0" << "../../etc/passwd" << "";
+    QTest::newRow("from the root, out") << "Doc_0" << "/../OFD.xml" << "";
+}
+
+void TestInvoiceFileRows::ofdPathsStayInsideThePackage()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, reference);
+    QFETCH(QString, path);
+    QCOMPARE(OfdPackage::pathOf(folder, reference), path);
+}
+
+QTEST_MAIN(TestInvoiceFileRows)
+#include "tst_invoicefilerows.moc"
