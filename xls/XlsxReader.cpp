@@ -11,7 +11,7 @@ using namespace XlsxParts;
 class XlsxSource : public WorkbookSource {
 public:
     XlsxSource(const QByteArray& bytes, const ReadLimits& limits)
-        : bytes_(bytes), limits_(limits), zip_(bytes_, limits.packageBytes)
+        : bytes_(bytes), limits_(limits), zip_(bytes_, limits.partBytes, limits.packageBytes)
     {
         elements_.limit = limits_.elements;
         book_.dates = CellText::DateFormats(limits_.formats);

@@ -11,6 +11,11 @@ const QString Damaged = QStringLiteral("工作簿文件不完整或已损坏");
 
 QString damagedBecause(const QString& detail) { return Damaged + QStringLiteral("：") + detail; }
 
+QString tooLarge(qint64 limit, const QString& name)
+{
+    return QStringLiteral("工作簿太大：解压后超过 %1 字节（%2）").arg(limit).arg(name);
+}
+
 }  // namespace
 
 struct ZipParts::Archive {
@@ -51,8 +56,7 @@ protected:
         for (const qint64 bytes : std::as_const(parts_.unpacked_))
             total += bytes;
         if (unpacked > maxBytes_ || total > parts_.maxTotalBytes_) {
-            const qint64 limit = unpacked > maxBytes_ ? maxBytes_ : parts_.maxTotalBytes_;
-            return fail(QStringLiteral("工作簿太大：解压后超过 %1 字节（%2）").arg(limit).arg(name_));
+            return fail(tooLarge(unpacked > maxBytes_ ? maxBytes_ : parts_.maxTotalBytes_, name_));
         }
         return got;
     }
@@ -64,8 +68,8 @@ private:
     ZipParts& parts_;
 };
 
-ZipParts::ZipParts(const QByteArray& bytes, qint64 maxTotalBytes)
-    : archive_(std::make_unique<Archive>()), maxTotalBytes_(maxTotalBytes)
+ZipParts::ZipParts(const QByteArray& bytes, qint64 maxPartBytes, qint64 maxTotalBytes)
+    : archive_(std::make_unique<Archive>()), maxPartBytes_(maxPartBytes), maxTotalBytes_(maxTotalBytes)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -87,6 +91,23 @@ ZipParts::~ZipParts() = default;
 bool ZipParts::contains(const QString& name) const
 {
     return zip_name_locate(archive_->zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+}
+
+QByteArray ZipParts::read(const QString& name)
+{
+    const std::unique_ptr<PartStream> part = open(name, maxPartBytes_);
+    QByteArray bytes;
+    char chunk[1 << 16];
+    qint64 got = 0;
+    while ((got = part->read(chunk, sizeof chunk)) > 0) {
+        readSoFar_ += got;
+        if (readSoFar_ > maxTotalBytes_)
+            throw XlsError(tooLarge(maxTotalBytes_, name));
+        bytes.append(chunk, qsizetype(got));
+    }
+    if (!part->failure().isEmpty())
+        throw XlsError(part->failure());
+    return bytes;
 }
 
 std::unique_ptr<PartStream> ZipParts::open(const QString& name, qint64 maxBytes)

@@ -9,15 +9,14 @@
 
 namespace Xls {
 
-// The parts of a ZIP package in memory (libzip), each unpacked as it is read,
-// up to a size given per part and all distinct parts together up to a total,
-// so a small archive that unpacks to a huge one is refused rather than
-// unpacked. A part read again counts once. Throws XlsError.
+// The parts of a ZIP package in memory (libzip), each read up to a size of its
+// own and all of them together up to a total, so a small archive that unpacks
+// to a huge one is refused rather than unpacked. Throws XlsError.
 class ZipParts {
 public:
     // Throws XlsError when the bytes are no readable ZIP archive. The bytes
     // must outlive the parts.
-    ZipParts(const QByteArray& archive, qint64 maxTotalBytes);
+    ZipParts(const QByteArray& archive, qint64 maxPartBytes, qint64 maxTotalBytes);
     ~ZipParts();
     ZipParts(const ZipParts&) = delete;
     ZipParts& operator=(const ZipParts&) = delete;
@@ -25,16 +24,23 @@ public:
     // Whether the archive holds the part (its name's letter case ignored, as
     // package part names are compared).
     bool contains(const QString& name) const;
-    // The part, open for reading up to maxBytes; an empty stream when it is
-    // missing. Throws XlsError when it is encrypted or cannot be opened.
+    // The part's bytes, up to maxPartBytes; empty when it is missing. Every
+    // read counts towards the total. Throws XlsError when the part is damaged
+    // or larger than allowed.
+    QByteArray read(const QString& name);
+    // The part, unpacked as it is read, up to maxBytes; an empty stream when
+    // it is missing. Towards the total a part opened again counts once, so a
+    // reader may walk a package more than once. Throws XlsError when it is
+    // encrypted or cannot be opened.
     std::unique_ptr<PartStream> open(const QString& name, qint64 maxBytes);
 
 private:
     class Stream;
     struct Archive;
     std::unique_ptr<Archive> archive_;
-    const qint64 maxTotalBytes_;
-    QHash<QString, qint64> unpacked_;  // bytes of each part read so far, by name
+    const qint64 maxPartBytes_, maxTotalBytes_;
+    QHash<QString, qint64> unpacked_;  // bytes of each part opened so far, by name
+    qint64 readSoFar_ = 0;             // bytes of every read
 };
 
 }  // namespace Xls

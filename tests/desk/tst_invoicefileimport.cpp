@@ -25,7 +25,7 @@ class InvoiceFileImportTest : public QObject {
                 started.release();
                 release.tryAcquire(1, 20'000);
                 returned = true;
-                return InvoiceFileReading{InvoiceFileReading::Kind::Payload, path};
+                return InvoiceFileReading::of(InvoiceFileReading::Kind::Payload, path);
             };
         }
     };
@@ -39,7 +39,7 @@ private slots:
 void InvoiceFileImportTest::readsInOrder()
 {
     InvoiceFileImport import(nullptr, [](const QString& path) {
-        return InvoiceFileReading{InvoiceFileReading::Kind::NoInvoice, path};
+        return InvoiceFileReading::of(InvoiceFileReading::Kind::NoInvoice, path);
     });
     QSignalSpy read(&import, &InvoiceFileImport::fileRead);
     QSignalSpy finished(&import, &InvoiceFileImport::finished);
