@@ -8,7 +8,7 @@
 OfdPackage::OfdPackage(QByteArray bytes) : bytes_(std::move(bytes))
 {
     try {
-        parts_ = std::make_unique<Xls::ZipParts>(bytes_, OfdLimits::MaxTotalBytes);
+        parts_ = std::make_unique<Xls::ZipParts>(bytes_, OfdLimits::MaxPartBytes, OfdLimits::MaxTotalBytes);
     } catch (const Xls::XlsError& error) {
         throw OfdError(error.message());
     }
@@ -23,11 +23,7 @@ QByteArray OfdPackage::part(const QString& path)
     if (path.isEmpty())
         return {};
     try {
-        const std::unique_ptr<Xls::PartStream> stream = parts_->open(path, OfdLimits::MaxPartBytes);
-        QByteArray bytes = stream->readAll();
-        if (!stream->failure().isEmpty())
-            throw OfdError(stream->failure());
-        return bytes;
+        return parts_->read(path);
     } catch (const Xls::XlsError& error) {
         throw OfdError(error.message());
     }
