@@ -71,7 +71,7 @@ QString duplicateKey(const QString& detail)
         return match.captured(1) + u'=' + match.captured(2);
     QStringList pairs;
     for (qsizetype i = 0; i < columns.size(); ++i)
-        pairs << columns[i] + u' ' + values[i];
+        pairs << QString(columns[i]).remove(u'"') + u' ' + values[i];
     return pairs.join(u'、');
 }
 

@@ -44,15 +44,17 @@ SchemaState schemaState(const DatabaseConnection& connection, const QString& sch
         QStringLiteral(
             "SELECT n IS NOT NULL, t IS NOT NULL, c IS NOT NULL, "
             "EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = c AND attname = 'id' AND NOT attisdropped), "
-            "n IS NOT NULL AND has_schema_privilege(n, 'USAGE'), "
-            "t IS NOT NULL AND has_table_privilege(t, 'SELECT'), "
+            "used, t IS NOT NULL AND has_table_privilege(t, 'SELECT'), "
             "has_database_privilege(current_database(), 'CREATE'), "
             "n IS NOT NULL AND has_schema_privilege(n, 'CREATE'), "
             "t IS NOT NULL AND pg_has_role((SELECT relowner FROM pg_class WHERE oid = t), 'USAGE'), "
             "CAST(current_user AS text) "
-            "FROM (SELECT to_regnamespace(CAST(? AS text)) AS n, to_regclass(CAST(? AS text)) AS t, "
-            "to_regclass(CAST(? AS text)) AS c) AS found"),
-        {schema, table, counter});
+            // Names inside a schema are looked up only with the right to use it.
+            "FROM (SELECT n, used, CASE WHEN used THEN to_regclass(CAST(? AS text)) END AS t, "
+            "CASE WHEN used THEN to_regclass(CAST(? AS text)) END AS c "
+            "FROM (SELECT n, n IS NOT NULL AND has_schema_privilege(n, 'USAGE') AS used "
+            "FROM (SELECT to_regnamespace(CAST(? AS text)) AS n) AS named) AS usable) AS found"),
+        {table, counter, schema});
     SchemaState state;
     if (!DatabaseConnection::next(query))
         return state;

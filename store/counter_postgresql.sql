@@ -11,7 +11,7 @@ CREATE TABLE 发票报销_数量 (
 INSERT INTO 发票报销_数量 (槽, 数量) SELECT s, 0 FROM generate_series(0, 63) AS s;
 UPDATE 发票报销_数量 SET 数量 = (SELECT count(*) FROM 发票报销) WHERE 槽 = 0;
 
-CREATE FUNCTION 发票报销_计数增加() RETURNS trigger LANGUAGE plpgsql AS $$
+CREATE OR REPLACE FUNCTION 发票报销_计数增加() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     n bigint := (SELECT count(*) FROM 新增);
 BEGIN
@@ -21,7 +21,7 @@ BEGIN
     RETURN NULL;
 END;
 $$;
-CREATE FUNCTION 发票报销_计数删除() RETURNS trigger LANGUAGE plpgsql AS $$
+CREATE OR REPLACE FUNCTION 发票报销_计数删除() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     n bigint := (SELECT count(*) FROM 删除);
 BEGIN
@@ -31,7 +31,7 @@ BEGIN
     RETURN NULL;
 END;
 $$;
-CREATE FUNCTION 发票报销_计数清空() RETURNS trigger LANGUAGE plpgsql AS $$
+CREATE OR REPLACE FUNCTION 发票报销_计数清空() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     UPDATE 发票报销_数量 SET 数量 = 0 WHERE 数量 <> 0;
     RETURN NULL;
