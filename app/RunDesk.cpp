@@ -6,6 +6,7 @@
 #include "base/ProgramContext.h"
 #include "base/ProgramFiles.h"
 #include "base/platform/ExecutablePath.h"
+#include "base/platform/SharedFolder.h"
 #include "desk/DeskWindow.h"
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
@@ -89,6 +90,8 @@ int RunDesk(int argc, char** argv)
         return 0;
     InstallQtTranslations(app);
     QApplication::setApplicationName(ApplicationTitle);
-    RunStartupSequence(GetProgramFolder(), &instance);
+    const QString programFolder = GetProgramFolder();
+    ShareNewFilesWithFolderGroup(programFolder);
+    RunStartupSequence(programFolder, &instance);
     return 0;
 }

@@ -1,12 +1,16 @@
 #include "base/Settings.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace Settings {
 
 QString TakeUpdateUrl(const IniFile& config)
 {
     const QString url = config.read(ServerSection, UpdateUrlKey, UpdateUrlNotSet);
     if (url == UpdateUrlNotSet || url.isEmpty()) {
-        config.write(ServerSection, UpdateUrlKey, DefaultUpdateUrl);
+        const bool packaged = QFileInfo(config.path()).dir().exists(PackageManagedFileName);
+        config.write(ServerSection, UpdateUrlKey, packaged ? QString() : DefaultUpdateUrl);
         return QString();
     }
     return url;

@@ -1,6 +1,7 @@
 #include "ctl/ControlContext.h"
 
 #include "base/AppError.h"
+#include "base/platform/SharedFolder.h"
 #include "base/CompanySettings.h"
 #include "legacy/LegacyMigration.h"
 #include "store/CompanyFolder.h"
@@ -27,6 +28,7 @@ ProgramContext LoadControlContext(const QString& programFolder)
     const QString configPath = programFolder + QStringLiteral("/config.ini");
     if (!QFileInfo(configPath).isFile())
         throw AppError(QStringLiteral("找不到配置文件 %1").arg(QDir::toNativeSeparators(configPath)));
+    ShareNewFilesWithFolderGroup(programFolder);
     QString failure;
     const std::optional<ProgramContext> company = ReadCompanySettings(programFolder, &failure);
     if (!company)

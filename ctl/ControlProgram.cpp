@@ -15,9 +15,25 @@
 
 namespace {
 
+// The first argument that is neither an option nor a command, when no command was given.
+std::optional<QString> unknownCommand(const CLI::App& app)
+{
+    if (!app.get_subcommands().empty())
+        return std::nullopt;
+    for (const std::string& argument : app.remaining()) {
+        if (!argument.starts_with('-'))
+            return QString::fromLocal8Bit(argument);
+    }
+    return std::nullopt;
+}
+
 int usageExit(const CLI::App& app, const CLI::ParseError& error, QTextStream& out, QTextStream& err)
 {
     out.flush();
+    if (const std::optional<QString> command = unknownCommand(app)) {
+        err << QStringLiteral("未知的命令：%1（fphxctl --help 列出所有命令）").arg(*command) << Qt::endl;
+        return ExitCode::Usage;
+    }
     err.flush();
     const int cliCode = app.exit(error, std::cout, std::cerr);
     std::cout.flush();

@@ -35,8 +35,16 @@ void addCount(CLI::App& app, ControlRun& run, int& exitCode)
 void search(ControlRun& run, const ReimbursementFilter& filter, SearchOutput::Format format)
 {
     const DatabaseConnection connection(run.context());
-    SearchPages pages(filter);
     const std::unique_ptr<SearchOutput> output = SearchOutput::create(format, run.out);
+    if (output->measures()) {
+        // A first reading of the pages, which keeps no row in memory.
+        SearchPages measured(filter);
+        while (!measured.atEnd()) {
+            for (const SearchPages::Row& row : measured.next(connection, PageSize))
+                output->measure(row);
+        }
+    }
+    SearchPages pages(filter);
     output->begin();
     qint64 rows = 0;
     while (!pages.atEnd()) {

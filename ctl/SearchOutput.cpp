@@ -1,11 +1,14 @@
 #include "ctl/SearchOutput.h"
 
+#include "base/DisplayWidth.h"
+
 #include "records/ExportWriter.h"
 #include "records/RecordCells.h"
 #include "store/ReimbursementColumns.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 
@@ -17,33 +20,48 @@ QStringList rowTexts(const SearchPages::Row& values)
     return texts;
 }
 
-// Columns a terminal shows a Chinese character twice as wide as a digit in.
-int displayWidth(const QString& text)
+// A cell's text on one line: each line break (CR LF, LF or CR) shows as "↵".
+QString oneLine(QString text)
 {
-    int width = 0;
-    for (const QChar character : text)
-        width += character.unicode() >= 0x1100 ? 2 : 1;
-    return width;
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    return text.replace(lineBreak, QStringLiteral("↵"));
 }
 
 class TableOutput final : public SearchOutput {
 public:
-    explicit TableOutput(QTextStream& out) : out_(out) {}
+    explicit TableOutput(QTextStream& out) : out_(out)
+    {
+        for (const QString& title : ReimbursementColumns::titles())
+            widths_ << DisplayWidth(title);
+    }
+    bool measures() const override { return true; }
+    void measure(const SearchPages::Row& values) override
+    {
+        const QStringList texts = cellTexts(values);
+        for (int column = 0; column < SearchColumnCount; ++column)
+            widths_[column] = std::max(widths_[column], DisplayWidth(texts[column]));
+    }
     void begin() override { line(ReimbursementColumns::titles()); }
-    void row(const SearchPages::Row& values) override { line(rowTexts(values)); }
+    void row(const SearchPages::Row& values) override { line(cellTexts(values)); }
     void end(qint64 rows) override { out_ << QStringLiteral("总共 ") << rows << QStringLiteral(" 条") << '\n'; }
 
 private:
-    // Wide enough for the longest value of each column: a 12-digit code, a
-    // 20-digit number, an amount, a date, a time, four Chinese characters.
-    static constexpr int Widths[SearchColumnCount] = {12, 20, 12, 8, 19, 8, 8};
+    static QStringList cellTexts(const SearchPages::Row& values)
+    {
+        QStringList texts = rowTexts(values);
+        for (QString& text : texts)
+            text = oneLine(text);
+        return texts;
+    }
 
+    // Each column as wide as its widest text (in terminal columns); 开票金额
+    // aligned right, the others left, two blanks between columns.
     void line(const QStringList& texts)
     {
         QString text;
         for (int column = 0; column < SearchColumnCount; ++column) {
             const QString& cell = texts[column];
-            const QString padding(std::max(0, Widths[column] - displayWidth(cell)), u' ');
+            const QString padding(std::max(0, widths_[column] - DisplayWidth(cell)), u' ');
             const bool lastColumn = column + 1 == SearchColumnCount;
             if (column == SearchAmount)
                 text += padding + cell;
@@ -56,6 +74,7 @@ private:
     }
 
     QTextStream& out_;
+    QList<int> widths_;
 };
 
 class CsvOutput final : public SearchOutput {

@@ -2,6 +2,7 @@
 // window, read off the GUI thread and recorded here as scans of their codes.
 #include "desk/DeskWindow.h"
 
+#include "base/LastFolders.h"
 #include "desk/ClickableLabel.h"
 #include "desk/InvoiceFileImport.h"
 #include "desk/InvoiceFileList.h"
@@ -36,8 +37,11 @@ void DeskWindow::connectFileImport()
 void DeskWindow::chooseInvoiceFiles()
 {
     stopKeyCapture();
-    const QStringList files =
-        Dialogs::current().openFileNames(this, QStringLiteral("导入发票文件"), QString(), InvoiceFileFilter);
+    const IniFile config = context_.config();
+    const QStringList files = Dialogs::current().openFileNames(
+        this, QStringLiteral("导入发票文件"), LastFolders::folder(config, LastFolders::InvoiceFiles), InvoiceFileFilter);
+    if (!files.isEmpty())
+        LastFolders::rememberFile(config, LastFolders::InvoiceFiles, files.first());
     if (scanMode_)
         startKeyCapture();
     importInvoiceFiles(files);
@@ -46,7 +50,10 @@ void DeskWindow::chooseInvoiceFiles()
 void DeskWindow::chooseInvoiceFolder()
 {
     stopKeyCapture();
-    const QString folder = Dialogs::current().existingFolder(this, QStringLiteral("导入发票文件"), QString());
+    const IniFile config = context_.config();
+    const QString folder = Dialogs::current().existingFolder(this, QStringLiteral("导入发票文件"),
+                                                             LastFolders::folder(config, LastFolders::InvoiceFolder));
+    LastFolders::rememberFolder(config, LastFolders::InvoiceFolder, folder);
     if (scanMode_)
         startKeyCapture();
     if (!folder.isEmpty())

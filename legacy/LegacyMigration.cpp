@@ -71,19 +71,26 @@ void createFromTemplate(const ProgramContext& context, const QString& path)
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
 }
 
+// Writes each row, the second half of the progress (reading was the first).
+void writeRows(const std::vector<LegacyRow>& rows, const std::function<void(const LegacyRow&)>& write,
+               const MigrationProgress& progress)
+{
+    const qint64 total = qint64(rows.size()) * 2;
+    qint64 done = qint64(rows.size());
+    for (const LegacyRow& row : rows) {
+        write(row);
+        if (++done % ProgressStep == 0 && progress)
+            progress(done, total);
+    }
+}
+
 void store(const QString& path, const std::vector<LegacyRow>& rows, const MigrationProgress& progress)
 {
     DatabaseConnection connection(path);
     if (!connection.database().transaction())
         throw StoreError(QStringLiteral("无法开始事务"));
     ReimbursementStatements statements(connection);
-    const qint64 total = qint64(rows.size()) * 2;
-    qint64 done = qint64(rows.size());
-    for (const LegacyRow& row : rows) {
-        statements.append(valuesOf(row));
-        if (++done % ProgressStep == 0 && progress)
-            progress(done, total);
-    }
+    writeRows(rows, [&](const LegacyRow& row) { statements.append(valuesOf(row)); }, progress);
     connection.commit();
 }
 
@@ -139,12 +146,7 @@ std::optional<LegacyMigration> migrateOntoServer(const ProgramContext& context, 
             return std::nullopt;
         const std::vector<LegacyRow> rows = readRows(legacyPath, migration, progress);
         const qint64 total = qint64(rows.size()) * 2;
-        qint64 done = qint64(rows.size());
-        for (const LegacyRow& row : rows) {
-            writer.write(copiedRowOf(row));
-            if (++done % ProgressStep == 0 && progress)
-                progress(done, total);
-        }
+        writeRows(rows, [&](const LegacyRow& row) { writer.write(copiedRowOf(row)); }, progress);
         // Keys the server holds already (recorded by a desk since) keep their rows.
         const qint64 added = writer.finish(QDir::toNativeSeparators(legacyPath));
         migration.duplicates += migration.migrated - added;

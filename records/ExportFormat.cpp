@@ -46,6 +46,11 @@ std::optional<ExportType> ExportTypeOfFileName(const QString& fileName)
     return std::nullopt;
 }
 
+ExportType ChosenExportType(const QString& chosenName, ExportType filterType)
+{
+    return ExportTypeOfFileName(chosenName).value_or(filterType);
+}
+
 QString ExportFileName(const QString& chosenName, ExportType type)
 {
     const QString suffix = u'.' + ExportFormatOf(type).extension;

@@ -27,6 +27,10 @@ std::optional<ExportType> ExportTypeOfFilter(const QString& filter);
 // The type a file name's extension names (letter case ignored); none for another.
 std::optional<ExportType> ExportTypeOfFileName(const QString& fileName);
 
+// The type of the export: the one a known extension typed at the end of the
+// chosen name names (name.xlsx while .xls was selected), else the filter's.
+ExportType ChosenExportType(const QString& chosenName, ExportType filterType);
+
 // The chosen name with "." and the type's extension, added only when the name
 // does not end in it already.
 QString ExportFileName(const QString& chosenName, ExportType type);

@@ -1,5 +1,7 @@
 #include "records/ExportGridToFile.h"
 
+#include "base/LastFolders.h"
+#include "base/ProgramContext.h"
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
 #include "records/ExportWriter.h"
@@ -38,11 +40,15 @@ void ExportGridToFile(const ProgramContext& context, QTableView* grid, const QSt
     QWidget* owner = grid->window();
     Dialogs& dialogs = Dialogs::current();
 
+    const IniFile config = context.config();
     QString filter = ExportFormatOf(PreselectedExportType).description;
-    const QString chosen = dialogs.saveFileName(owner, QString(), proposedName, ExportDialogFilter(), &filter);
+    const QString chosen =
+        dialogs.saveFileName(owner, QString(), LastFolders::proposedPath(config, LastFolders::Export, proposedName),
+                             ExportDialogFilter(), &filter);
     if (chosen.isEmpty())
         return;
-    const ExportType type = ExportTypeOfFilter(filter).value_or(PreselectedExportType);
+    LastFolders::rememberFile(config, LastFolders::Export, chosen);
+    const ExportType type = ChosenExportType(chosen, ExportTypeOfFilter(filter).value_or(PreselectedExportType));
     if (dialogs.message(owner, QStringLiteral("确认导出？"), QStringLiteral("确认"), QMessageBox::NoIcon,
                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;

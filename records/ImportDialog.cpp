@@ -1,5 +1,6 @@
 #include "records/ImportDialog.h"
 
+#include "base/LastFolders.h"
 #include "base/ProgramFiles.h"
 #include "gui/Dialogs.h"
 #include "gui/Fonts.h"
@@ -138,9 +139,12 @@ void ImportDialog::saveTemplate()
     const QString source = context_.importTemplatePath();
     const QString proposed =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("_模板.xls");
-    const QString chosen = Dialogs::current().saveFileName(this, QString(), proposed, XlsFilter, nullptr);
+    const IniFile config = context_.config();
+    const QString chosen = Dialogs::current().saveFileName(
+        this, QString(), LastFolders::proposedPath(config, LastFolders::ImportTemplate, proposed), XlsFilter, nullptr);
     if (chosen.isEmpty())
         return;
+    LastFolders::rememberFile(config, LastFolders::ImportTemplate, chosen);
     // Only the folder of the chosen name counts: the copy keeps the name 模板.xls.
     const QString folder = QFileInfo(chosen).absolutePath() + u'/';
     const bool copied = QFileInfo(source).isFile() && SilentCopy(source, folder) == 0;
@@ -150,9 +154,13 @@ void ImportDialog::saveTemplate()
 
 void ImportDialog::chooseWorkbook()
 {
-    const QString chosen = Dialogs::current().openFileName(this, QString(), QString(), WorkbookFilter);
-    if (!chosen.isEmpty())
-        workbookPathEdit->setText(QDir::toNativeSeparators(chosen));
+    const IniFile config = context_.config();
+    const QString chosen = Dialogs::current().openFileName(
+        this, QString(), LastFolders::folder(config, LastFolders::ImportWorkbook), WorkbookFilter);
+    if (chosen.isEmpty())
+        return;
+    LastFolders::rememberFile(config, LastFolders::ImportWorkbook, chosen);
+    workbookPathEdit->setText(QDir::toNativeSeparators(chosen));
 }
 
 void ImportDialog::startImport()

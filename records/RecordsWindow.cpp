@@ -318,7 +318,7 @@ void RecordsWindow::deleteCurrentRow()
     const int row = recordsGrid->currentIndex().row();
     if (row < 0 || row >= model_->rowCount())
         return;
-    if (Dialogs::current().message(this, QStringLiteral("Delete record?"), QStringLiteral("Confirm"),
+    if (Dialogs::current().message(this, QStringLiteral("删除记录？"), QStringLiteral("确认"),
                                    QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel) !=
         QMessageBox::Ok)
         return;

@@ -33,9 +33,30 @@ void writeLines(const QString& path, const QStringList& titles, const ExportRowS
     file.commit();
 }
 
+// A cell of the .txt export on its line: a tab, CR or LF inside it written
+// as \t, \r or \n, a backslash as \\, so that every value stays in its cell.
+QString escapedCell(const QString& cell)
+{
+    QString text;
+    text.reserve(cell.size());
+    for (const QChar character : cell) {
+        switch (character.unicode()) {
+        case u'\t': text += QStringLiteral("\\t"); break;
+        case u'\r': text += QStringLiteral("\\r"); break;
+        case u'\n': text += QStringLiteral("\\n"); break;
+        case u'\\': text += QStringLiteral("\\\\"); break;
+        default: text += character;
+        }
+    }
+    return text;
+}
+
 QString tabLine(const QStringList& cells)
 {
-    return cells.join(u'\t');
+    QStringList escaped;
+    for (const QString& cell : cells)
+        escaped << escapedCell(cell);
+    return escaped.join(u'\t');
 }
 
 }  // namespace

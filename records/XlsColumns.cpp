@@ -1,6 +1,9 @@
 #include "records/XlsColumns.h"
 
+#include "base/DisplayWidth.h"
 #include "store/ReimbursementColumns.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -34,5 +37,33 @@ QList<Xls::ColumnFormat> XlsColumnFormats(const QStringList& titles)
     QList<Xls::ColumnFormat> formats;
     for (const QString& title : titles)
         formats << formatOf(title);
+    return formats;
+}
+
+XlsColumnWidths::XlsColumnWidths(const QStringList& titles)
+{
+    widths_.fill(0, titles.size());
+    for (int column = 0; column < titles.size(); ++column)
+        measure(column, titles[column]);
+}
+
+void XlsColumnWidths::measure(const QList<ExportCell>& row)
+{
+    for (int column = 0; column < row.size() && column < widths_.size(); ++column)
+        measure(column, ExportCellText(row[column]));
+}
+
+void XlsColumnWidths::measure(int column, const QString& text)
+{
+    // Two characters for the margins of the cell and the digits' wider glyphs.
+    constexpr int Room = 2;
+    if (widths_[column] < MaxColumnWidth)
+        widths_[column] = std::min(MaxColumnWidth, std::max(widths_[column], DisplayWidth(text) + Room));
+}
+
+QList<Xls::ColumnFormat> XlsColumnWidths::applyTo(QList<Xls::ColumnFormat> formats) const
+{
+    for (int column = 0; column < formats.size() && column < widths_.size(); ++column)
+        formats[column].widthCharacters = widths_[column];
     return formats;
 }

@@ -12,6 +12,9 @@ void WriteXlsExport(const QString& path, const QStringList& titles, const Export
     const QList<Xls::ColumnFormat> formats = XlsColumnFormats(titles);
     Xls::WorkbookWriter workbook;
     int sheet = 1;
+    // The cells take their formats as they are appended; each sheet's widths
+    // fit its own rows and are set once it is full.
+    XlsColumnWidths widths(titles);
     workbook.beginSheet(QStringLiteral("Sheet1"));
     workbook.setColumnFormats(formats);
     workbook.appendRow(titleRow);
@@ -19,14 +22,18 @@ void WriteXlsExport(const QString& path, const QStringList& titles, const Export
     QList<ExportCell> row;
     while (next(row)) {
         if (rowsInSheet == Xls::MaxRowsPerSheet) {
+            workbook.setColumnFormats(widths.applyTo(formats));
+            widths = XlsColumnWidths(titles);
             workbook.beginSheet(QStringLiteral("Sheet%1").arg(++sheet));
             workbook.setColumnFormats(formats);
             workbook.appendRow(titleRow);
             rowsInSheet = 1;
         }
         workbook.appendRow(row);
+        widths.measure(row);
         ++rowsInSheet;
     }
+    workbook.setColumnFormats(widths.applyTo(formats));
     if (const QString error = workbook.save(path); !error.isEmpty())
         throw ExportError(error);
 }

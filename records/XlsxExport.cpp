@@ -47,7 +47,7 @@ QString reasonOf(int systemError, lxw_error error)
 // goes on in further sheets, each headed by the titles again.
 class XlsxWorkbook {
 public:
-    XlsxWorkbook(ReplacementFile& file, const QStringList& titles) : file_(file), titles_(titles)
+    XlsxWorkbook(ReplacementFile& file, const QStringList& titles) : file_(file), titles_(titles), widths_(titles)
     {
         const QByteArray name = libraryPath(file.name());
         folder_ = libraryPath(QFileInfo(file.name()).absolutePath());
@@ -76,11 +76,13 @@ public:
         if (nextRow_ == LXW_ROW_MAX)
             beginSheet();
         writeRow(row);
+        widths_.measure(row);
     }
 
     // Writes the workbook into the temporary file and reads it back.
     void close()
     {
+        setWidths();
         checkSheetData();
         lxw_workbook* book = std::exchange(book_, nullptr);
         errno = 0;
@@ -105,18 +107,27 @@ private:
         return format;
     }
 
+    // The library writes the columns' widths in front of the rows when the
+    // workbook is closed, so a sheet's widths are set once its rows are known.
+    void setWidths()
+    {
+        if (!sheet_)
+            return;
+        const QList<Xls::ColumnFormat> columns = widths_.applyTo(columns_);
+        for (int column = 0; column < columns.size(); ++column)
+            check(worksheet_set_column(sheet_, column, column, columns[column].widthCharacters, formats_[column]));
+        widths_ = XlsColumnWidths(titles_);
+    }
+
     void beginSheet()
     {
+        setWidths();
         checkSheetData();
         const QByteArray name = QStringLiteral("Sheet%1").arg(++sheets_).toUtf8();
         errno = 0;
         sheet_ = workbook_add_worksheet(book_, name.constData());
         if (!sheet_)
             throw ExportError(file_.failure(reasonOf(errno, LXW_ERROR_CREATING_TMPFILE)));
-        for (int column = 0; column < columns_.size(); ++column) {
-            if (columns_[column].widthCharacters > 0 || formats_[column])
-                worksheet_set_column(sheet_, column, column, columns_[column].widthCharacters > 0 ? columns_[column].widthCharacters : LXW_DEF_COL_WIDTH, formats_[column]);
-        }
         nextRow_ = 0;
         rowsWithCells_ << 0;
         QList<ExportCell> titleRow;
@@ -194,6 +205,7 @@ private:
     QStringList titles_;
     QByteArray folder_;
     QList<Xls::ColumnFormat> columns_;
+    XlsColumnWidths widths_;
     QList<lxw_format*> formats_;
     lxw_format* textFormat_ = nullptr;
     lxw_format* twoDecimalsFormat_ = nullptr;

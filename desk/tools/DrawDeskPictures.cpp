@@ -1,5 +1,6 @@
 // Draws the main window's pictures into a folder: the logo, the four tab
-// images and the 立即检测 button. Run it again after changing a picture:
+// images, the 立即检测 button and, in icons/, the program's icon in the sizes
+// the package installs. Run it again after changing a picture:
 //   QT_QPA_PLATFORM=offscreen fphx_draw_desk_pictures desk/pictures
 #include "desk/DeskLook.h"
 
@@ -14,6 +15,7 @@
 namespace {
 
 const QColor Green = DeskLook::WindowColour;
+const int IconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 const QColor DarkGreen(62, 112, 4);
 const QColor BrightGreen(134, 200, 36);
 
@@ -138,6 +140,22 @@ QImage checkButton()
     return image;
 }
 
+// The program's icon in the menus: the logo's invoice mark on a rounded
+// green square, drawn at each size of the icon theme.
+QImage icon(int size)
+{
+    QImage image = canvas(size, size, Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal margin = size / 16.0;
+    QPainterPath square;
+    square.addRoundedRect(QRectF(margin, margin, size - 2 * margin, size - 2 * margin), size / 6.0, size / 6.0);
+    p.fillPath(square, Green);
+    const qreal w = size * 0.44, h = w * 41 / 32;
+    drawInvoiceMark(p, QRectF((size - w) / 2, (size - h) / 2, w, h), Qt::white, Green);
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -155,5 +173,8 @@ int main(int argc, char** argv)
                     && tab(QStringLiteral("手工录入"), Mark::Keyboard, false).save(folder.filePath(QStringLiteral("tab_manual_dark.png")))
                     && tab(QStringLiteral("手工录入"), Mark::Keyboard, true).save(folder.filePath(QStringLiteral("tab_manual_bright.png")))
                     && checkButton().save(folder.filePath(QStringLiteral("button_check.png")));
-    return ok ? 0 : 1;
+    bool iconsOk = folder.mkpath(QStringLiteral("icons"));
+    for (const int size : IconSizes)
+        iconsOk = iconsOk && icon(size).save(folder.filePath(QStringLiteral("icons/%1.png").arg(size)));
+    return ok && iconsOk ? 0 : 1;
 }

@@ -275,6 +275,22 @@ private slots:
         QVERIFY(!QFileInfo::exists(workingFolder + QStringLiteral("/r.csv")));
     }
 
+    // A word that is no command is named, with or without options around it.
+    void unknownCommandIsNamed_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("alone") << QStringList{"frobnicate"};
+        QTest::newRow("after the program folder") << QStringList{"--program-folder", ".", "frobnicate", "x"};
+        QTest::newRow("a command's option after it") << QStringList{"frobnicate", "--format", "csv"};
+    }
+    void unknownCommandIsNamed()
+    {
+        QFETCH(QStringList, arguments);
+        const ControlResult result = RunFphxctl(arguments);
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.err, QStringLiteral("未知的命令：frobnicate（fphxctl --help 列出所有命令）\n"));
+    }
+
     // Every command the program lists answers --help.
     void helpOfEveryCommand()
     {

@@ -52,15 +52,22 @@ private slots:
         QVERIFY2(result.err.startsWith(QStringLiteral("出现异常：")) && result.err.contains(message), qPrintable(result.err));
     }
 
-    // The desk carries an older installation's database over; fphxctl leaves it be.
+    // The desk carries an older installation's database over, into the file or
+    // onto the server; fphxctl leaves it be and says so instead of counting 0.
+    void olderInstallationRefused_data() { engineRows(); }
     void olderInstallationRefused()
     {
-        const ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, true, false);
+        QFETCH(QString, engine);
+        const ProgramFolderFixture folder(newControlTaxNumber(), true, false);
+        if (engine == QLatin1String("postgresql"))
+            WriteServerSettings(folder.config(), testServer());
         QDir().mkpath(folder.companyFolder());
         WriteTestFile(folder.companyFolder() + QStringLiteral("/fpbx.mdb"), QByteArray("Standard Jet DB"));
         const ControlResult result = RunFphxctl({"--program-folder", folder.path(), "count"});
         QCOMPARE(result.exitCode, 1);
-        QVERIFY2(result.err.contains(QStringLiteral("fpbx.mdb")), qPrintable(result.err));
+        QCOMPARE(result.out, QString());
+        QVERIFY2(result.err.contains(QStringLiteral("fpbx.mdb")) && result.err.contains(QStringLiteral("请先启动一次 Fphx")),
+                 qPrintable(result.err));
         QVERIFY(!QFileInfo::exists(folder.databasePath()));
     }
 

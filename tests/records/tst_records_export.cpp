@@ -152,6 +152,30 @@ private slots:
         QCOMPARE(readAll(path), expected);
     }
 
+    // A tab, CR or LF inside a value would open a cell or a row of its own.
+    void textEscapesCellBreaks_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << "张三" << "张三";
+        QTest::newRow("tab") << "张\t三" << "张\\t三";
+        QTest::newRow("line feed") << "张\n三" << "张\\n三";
+        QTest::newRow("CR LF") << "张\r\n三" << "张\\r\\n三";
+        QTest::newRow("backslash") << "a\\b" << "a\\\\b";
+        QTest::newRow("backslash before n") << "a\\nb" << "a\\\\nb";
+        QTest::newRow("only breaks") << "\t\r\n" << "\\t\\r\\n";
+    }
+    void textEscapesCellBreaks()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, written);
+        const QString path = dir_.filePath(QStringLiteral("escaped.txt"));
+        QVERIFY_THROWS_NO_EXCEPTION(
+            WriteTextExport(path, {"发票号码", "报销人", "录入方式"}, rowsOf({{QString("00000001"), value, QString("扫描")}})));
+        QCOMPARE(readAll(path), Codec::toGb18030(QStringLiteral("发票号码\t报销人\t录入方式\r\n00000001\t") + written +
+                                                 QStringLiteral("\t扫描")));
+    }
+
     void csv_data()
     {
         QTest::addColumn<int>("rows");
@@ -268,6 +292,50 @@ private slots:
             for (int row = 1; row <= 2; ++row)
                 QCOMPARE(layout.cells.value({row, column}), format);
         }
+    }
+
+    // Each column as wide as its widest text, title included, an East Asian
+    // character counting two, plus two characters of room; at most 60.
+    void columnWidthsFitTheValues_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QList<ExportCell>>("reimbursers");
+        QTest::addColumn<int>("width");
+        for (const QString extension : {"xls", "xlsx"}) {
+            const auto row = [&extension](const char* name) { return qPrintable(extension + u' ' + QLatin1String(name)); };
+            QTest::newRow(row("title widest")) << extension << QList<ExportCell>{QString("王"), std::monostate{}} << 8;
+            QTest::newRow(row("ascii name")) << extension << QList<ExportCell>{QString("Alexander Hamilton")} << 20;
+            QTest::newRow(row("chinese name")) << extension << QList<ExportCell>{QString("欧阳娜娜"), QString("欧阳娜娜娜娜")} << 14;
+            QTest::newRow(row("fullwidth")) << extension << QList<ExportCell>{QString("ＡＢＣＤＥ")} << 12;
+            QTest::newRow(row("fifty chinese characters, capped"))
+                << extension << QList<ExportCell>{QString(50, QChar(0x5F20))} << 60;
+        }
+    }
+    void columnWidthsFitTheValues()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QList<ExportCell>, reimbursers);
+        QFETCH(int, width);
+        const QStringList titles{"发票号码", "开票金额", "报销人"};
+        QList<QList<ExportCell>> rows;
+        for (const ExportCell& reimburser : reimbursers)
+            rows << QList<ExportCell>{QString("00000001"), 1234567.5, reimburser};
+        const QString path = dir_.filePath(QStringLiteral("widths.") + extension);
+        QList<int> widths;
+        if (extension == u"xls") {
+            QVERIFY_THROWS_NO_EXCEPTION(WriteXlsExport(path, titles, rowsOf(rows)));
+            const XlsLayout layout(path);
+            for (int column = 0; column < titles.size(); ++column)
+                widths << layout.columns.value(column).first;
+        } else {
+            QVERIFY_THROWS_NO_EXCEPTION(WriteXlsxExport(path, titles, rowsOf(rows)));
+            QHash<int, XlsxFile::Column> columns;
+            QVERIFY(XlsxFile(path).readSheet(1, [](int, int, const XlsxFile::Cell&) {}, &columns));
+            for (int column = 0; column < titles.size(); ++column)
+                widths << int(columns.value(column).width);  // the file adds the cell padding as a fraction
+        }
+        // 发票号码: its title; 开票金额: "1234567.50".
+        QCOMPARE(widths, (QList<int>{10, 12, width}));
     }
 
     // What is typed into the template's key and date columns stays text.
@@ -603,6 +671,27 @@ private slots:
         QFETCH(ExportType, type);
         QFETCH(QString, written);
         QCOMPARE(ExportFileName(chosen, type), written);
+    }
+
+    void typedExtensionSelectsTheType_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<ExportType>("filterType");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension: the filter's") << "a" << ExportType::Excel << "a.xls";
+        QTest::newRow("xlsx typed, xls selected") << "name.xlsx" << ExportType::Excel << "name.xlsx";
+        QTest::newRow("xls typed, xlsx selected") << "name.xls" << ExportType::Xlsx << "name.xls";
+        QTest::newRow("csv in capitals") << "r.CSV" << ExportType::Excel << "r.CSV";
+        QTest::newRow("txt typed, rtf selected") << "r.txt" << ExportType::Rtf << "r.txt";
+        QTest::newRow("an unknown extension is part of the name") << "r.doc" << ExportType::Excel << "r.doc.xls";
+        QTest::newRow("a dot inside the name") << "2026.01" << ExportType::Csv << "2026.01.csv";
+    }
+    void typedExtensionSelectsTheType()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(ExportType, filterType);
+        QFETCH(QString, written);
+        QCOMPARE(ExportFileName(chosen, ChosenExportType(chosen, filterType)), written);
     }
 
     void proposedName()

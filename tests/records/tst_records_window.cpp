@@ -311,7 +311,7 @@ private slots:
         grid()->setCurrentIndex(model()->index(1, 0));
         dialogs_->buttonAnswers.enqueue(answer);
         QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(dialogs_->messageTexts(), QStringList{"Delete record?"});
+        QCOMPARE(dialogs_->messageTexts(), QStringList{"删除记录？"});
         QCOMPARE(numbers(), remaining);
         QCOMPARE(storedReimburser(folder_->context(), "00000001"), answer == QMessageBox::Ok ? QStringLiteral("<no row>") : "张三");
         QCOMPARE(label(), QStringLiteral("总共 2 条"));

@@ -3,6 +3,7 @@
 #include "base/ProgramContext.h"
 #include "records/RecordsModel.h"
 #include "records/RecordsWindow.h"
+#include "store/ReimbursementColumns.h"
 #include "tests/records/RecordsFixture.h"
 #include "tests/records/XlsxFile.h"
 #include "tests/xls/FreeXlReader.h"
@@ -134,6 +135,60 @@ private slots:
         QVERIFY(!cells.contains({4, 0}));
     }
 
+    // A known extension typed in the name chooses the type, whatever filter is selected.
+    void typedExtensionChoosesTheType_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("xlsx typed, xls selected") << "记录.xlsx" << ExcelFilter << "记录.xlsx";
+        QTest::newRow("txt typed, xls selected") << "记录.txt" << ExcelFilter << "记录.txt";
+        QTest::newRow("xls typed, txt selected") << "记录.xls" << TextFilter << "记录.xls";
+        QTest::newRow("no extension") << "记录" << TextFilter << "记录.txt";
+    }
+    void typedExtensionChoosesTheType()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, filter);
+        QFETCH(QString, written);
+        dialogs_->fileAnswers.enqueue(folder_->filePath(typed));
+        dialogs_->filterAnswers.enqueue(filter);
+        dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
+        click("exportButton");
+        const QString path = folder_->filePath(written);
+        QCOMPARE(dialogs_->messageTexts().last(), QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray start = file.read(8);
+        if (written.endsWith(u".xlsx"))
+            QVERIFY(start.startsWith("PK"));
+        else if (written.endsWith(u".xls"))
+            QVERIFY(start.startsWith("\xD0\xCF\x11\xE0"));
+        else
+            QCOMPARE(textLines(path).first(), ReimbursementColumns::titles().join(u'\t'));
+        QCOMPARE(QDir(folder_->path()).entryList({QStringLiteral("记录*")}), QStringList{written});
+    }
+
+    // The save dialog opens where the last export went, and only there.
+    void opensInTheLastExportsFolder()
+    {
+        const QString target = folder_->filePath(QStringLiteral("exports"));
+        QVERIFY(QDir().mkpath(target));
+        dialogs_->fileAnswers.enqueue(target + QStringLiteral("/first"));
+        dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
+        click("exportButton");
+        QVERIFY(QFile::exists(target + QStringLiteral("/first.xls")));
+        dialogs_->clear();
+        click("exportButton");  // cancelled
+        QCOMPARE(dialogs_->calls.size(), 1);
+        const QString proposed = dialogs_->calls[0].text;
+        QCOMPARE(QFileInfo(proposed).absolutePath(), target);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{14}_电子发票报销记录$")).match(QFileInfo(proposed).fileName()).hasMatch(),
+                 qPrintable(proposed));
+        QCOMPARE(folder_->config().read(QStringLiteral("文件夹"), QStringLiteral("导出"), QString()),
+                 QDir::toNativeSeparators(target));
+    }
+
     void cancelled_data()
     {
         QTest::addColumn<bool>("chooseFile");
@@ -171,7 +226,7 @@ private slots:
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
         dialogs_->clear();
 
-        const QString chosen = folder_->filePath(QStringLiteral("out.xls"));
+        const QString chosen = folder_->filePath(QStringLiteral("out"));
         dialogs_->fileAnswers.enqueue(chosen);
         dialogs_->filterAnswers.enqueue(TextFilter);
         dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);

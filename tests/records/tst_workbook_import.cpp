@@ -1,4 +1,5 @@
 #include "store/ReimbursementColumns.h"
+#include "store/ReimbursementSearch.h"
 #include "records/ExportFormat.h"
 #include "records/ExportWriter.h"
 #include "records/SearchExportRows.h"
@@ -223,6 +224,14 @@ void WorkbookImportTest::textComesBackAsExported()
     QCOMPARE(stored[0][5], rows[0][5]);
     QCOMPARE(stored[0][3], QStringLiteral("20190401"));
     QCOMPARE(stored[1][3], QStringLiteral("20190409"));
+    // The 开票日期 filter finds it.
+    ReimbursementFilter filter;
+    filter.invoicedFrom = filter.invoicedTo = QDate(2019, 4, 9);
+    const SqlStatement count = ReimbursementSearchCount(filter);
+    const DatabaseConnection connection(folder_->context());
+    QSqlQuery found = connection.run(count.text, count.values);
+    QVERIFY(DatabaseConnection::next(found));
+    QCOMPARE(found.value(0).toInt(), 1);
 }
 
 void WorkbookImportTest::reimbursementTime_data()

@@ -1,6 +1,7 @@
 #include "base/Settings.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "tests/support/TestFiles.h"
 #include "update/CheckUpdate.h"
 #include "update/UpdateKey.h"
 #include "update/UpdateService.h"
@@ -66,24 +67,40 @@ void TestCheckUpdate::pointAt(const LoopbackHttpServer& server)
 void TestCheckUpdate::unsetUrlIsWrittenAndNothingAsked_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::newRow("missing") << QString();
-    QTest::newRow("sentinel 100") << QStringLiteral("100");
-    QTest::newRow("empty") << QStringLiteral("");
+    QTest::addColumn<bool>("packaged");  // the package manager updates this program folder
+    QTest::addColumn<QString>("written");
+    for (const bool packaged : {false, true}) {
+        const QString written = packaged ? QString() : Settings::DefaultUpdateUrl;
+        const char* installed = packaged ? "package" : "copy";
+        QTest::addRow("%s: missing", installed) << QString() << packaged << written;
+        QTest::addRow("%s: sentinel 100", installed) << QStringLiteral("100") << packaged << written;
+        QTest::addRow("%s: empty", installed) << QStringLiteral("") << packaged << written;
+    }
 }
 
 void TestCheckUpdate::unsetUrlIsWrittenAndNothingAsked()
 {
     QFETCH(QString, value);
+    QFETCH(bool, packaged);
+    QFETCH(QString, written);
     if (!value.isNull())
         folder_->config().write(Settings::ServerSection, Settings::UpdateUrlKey, value);
+    if (packaged)
+        WriteTestFile(folder_->filePath(Settings::PackageManagedFileName), "");
 
     QVERIFY(!CheckUpdate(folder_->config()).newer);
 
-    QCOMPARE(folder_->config().read(Settings::ServerSection, Settings::UpdateUrlKey, QString()),
-             Settings::DefaultUpdateUrl);
+    QCOMPARE(folder_->config().read(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("absent")), written);
     // The check stopped before the version step: no request was prepared.
     QCOMPARE(folder_->config().read(Settings::VersionSection, Settings::VersionKey, QStringLiteral("absent")),
              QStringLiteral("absent"));
+    if (packaged) {
+        // The next start finds the same: a packaged install stays without an address.
+        QVERIFY(!CheckUpdate(folder_->config()).newer);
+        QCOMPARE(folder_->config().read(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("absent")), QString());
+        QCOMPARE(folder_->config().read(Settings::VersionSection, Settings::VersionKey, QStringLiteral("absent")),
+                 QStringLiteral("absent"));
+    }
 }
 
 void TestCheckUpdate::requestUrlIsBuiltAsItStands()

@@ -1,0 +1,28 @@
+# Writes fphxctl's man page with help2man: the program's --help, then a
+# section with each command's --help, then the sections of fphxctl.h2m.
+# cmake -DFPHXCTL=... -DHELP2MAN=... -DINCLUDE=... -DOUTPUT=...gz -P ManPage.cmake
+get_filename_component(work ${OUTPUT} DIRECTORY)
+set(commands_file ${work}/fphxctl-commands.h2m)
+file(READ ${INCLUDE} sections)
+set(commands "[COMMANDS]\n")
+foreach(command count search export import check backup restore migrate)
+  execute_process(COMMAND ${FPHXCTL} ${command} --help OUTPUT_VARIABLE help RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "fphxctl ${command} --help failed")
+  endif()
+  string(REPLACE "\\" "\\e" help "${help}")
+  string(APPEND commands ".SS ${command}\n.nf\n${help}.fi\n")
+endforeach()
+file(WRITE ${commands_file} "${commands}${sections}")
+set(page ${work}/fphxctl.1)
+execute_process(
+  COMMAND ${HELP2MAN} --no-info --no-discard-stderr --version-string=${VERSION}
+    --name=管理电子发票报销记录 --section=1 --include=${commands_file} --output=${page} ${FPHXCTL}
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "help2man failed")
+endif()
+execute_process(COMMAND gzip -9n -f ${page} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "gzip failed")
+endif()
