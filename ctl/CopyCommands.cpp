@@ -160,11 +160,13 @@ void addMigrate(CLI::App& app, ControlRun& run, int& exitCode)
     CLI::App* command = app.add_subcommand(
         "migrate", "copies the company's SQLite store into its schema on the server that config.ini names; "
                    "running it again adds nothing");
+    // CLI11 writes into these while parsing: the callback owns them, so they
+    // live as long as the command.
     auto toServer = std::make_shared<bool>(false);
     auto from = std::make_shared<std::string>();
     command->add_flag("--to-server", *toServer, "copy onto the PostgreSQL server of config.ini [数据库]")->required();
     command->add_option("--from", *from, "another SQLite store to copy (default: the company's own fpbx.db)");
-    command->callback([&run, &exitCode, from] {
+    command->callback([&run, &exitCode, toServer, from] {
         runCopy(run, exitCode, QStringLiteral("迁移失败"), [&] { migrate(run, *from); });
     });
 }

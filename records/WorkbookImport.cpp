@@ -9,6 +9,7 @@
 #include "store/ReimbursementColumns.h"
 #include "xls/SheetRowSource.h"
 #include "store/DatabaseConnection.h"
+#include "store/ReimbursementBatch.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
 
@@ -77,11 +78,44 @@ WorkbookImport::~WorkbookImport()
     } catch (const ImportRowError&) {
         // Nothing is shown from a destructor; the rows of the failed commit are not logged.
     }
+    batch_.reset();
     statements_.reset();
+}
+
+void WorkbookImport::flushBatch()
+{
+    if (!batch_ || batch_->size() == 0)
+        return;
+    const QList<BatchRow> rows = std::exchange(batchRows_, {});
+    QList<bool> inserted;
+    try {
+        inserted = batch_->flush();
+    } catch (const ReimbursementBatchError& error) {
+        currentRow_ = rows[error.row()].row;
+        logStored(rows, error.insertedBefore());  // they are in the transaction
+        throw ImportRowError(error.message());
+    } catch (const StoreError& error) {
+        currentRow_ = rows.first().row;
+        throw ImportRowError(error.message());
+    }
+    logStored(rows, inserted);
+}
+
+void WorkbookImport::logStored(const QList<BatchRow>& rows, const QList<bool>& inserted)
+{
+    for (qsizetype i = 0; i < inserted.size(); ++i) {
+        if (!inserted[i]) {
+            ++notStored_;
+            continue;
+        }
+        ++batchStored_;
+        pendingLog_.append(QStringLiteral("导入报销成功发票信息：") + rows[i].key);
+    }
 }
 
 void WorkbookImport::commitStored()
 {
+    flushBatch();
     if (inTransaction_) {
         inTransaction_ = false;
         try {
@@ -148,9 +182,11 @@ bool WorkbookImport::importRow(const ImportedRow& written)
         if (!connection_) {
             connection_ = std::make_unique<DatabaseConnection>(context_);
             statements_ = std::make_unique<ReimbursementStatements>(*connection_);
+            batch_ = std::make_unique<ReimbursementBatch>(*connection_);
         }
     } catch (const StoreError& error) {
         // A store that cannot be reached fails every row alike: the import stops here.
+        batch_.reset();
         statements_.reset();
         connection_.reset();
         throw ImportRowError(error.message());
@@ -174,16 +210,10 @@ bool WorkbookImport::importRow(const ImportedRow& written)
         transactionStarted_.start();
         batchFirstRow_ = currentRow_;
     }
-    try {
-        if (!statements_->record({row.invoiceNumber, row.invoiceCode, time, ImportedMethod, QStringLiteral(""),
-                                  row.invoiceDate, row.amount.trimmed(), row.reimburser}))
-            return false;  // stored before
-    } catch (const StoreError& error) {
-        throw ImportRowError(error.message());  // a refused row leaves the rows before it in the transaction
-    }
-    ++batchStored_;
-    pendingLog_.append(QStringLiteral("导入报销成功发票信息：") + row.invoiceCode + u'-' + row.invoiceNumber);
-    if (!inTransaction_ || transactionStarted_.elapsed() >= CommitIntervalMs)
+    batch_->add({row.invoiceNumber, row.invoiceCode, time, ImportedMethod, QStringLiteral(""), row.invoiceDate,
+                 row.amount.trimmed(), row.reimburser});
+    batchRows_.append({currentRow_, row.invoiceCode + u'-' + row.invoiceNumber});
+    if (!inTransaction_ || batch_->size() >= ReimbursementBatch::MaxRows || transactionStarted_.elapsed() >= CommitIntervalMs)
         commitStored();
     return true;
 }
@@ -191,6 +221,7 @@ bool WorkbookImport::importRow(const ImportedRow& written)
 bool WorkbookImport::isStored(const ImportedRow& row)
 {
     try {
+        flushBatch();  // a row of the batch may hold the key
         return statements_->find(row.invoiceCode, row.invoiceNumber);
     } catch (const StoreError& error) {
         throw ImportRowError(error.message());
@@ -285,6 +316,7 @@ bool WorkbookImport::importWorkbook(const QString& path)
     try {
         failures = importRows(*workbook, total);
         commitStored();
+        failures += notStored_;
     } catch (const ImportRowError& error) {
         showStop(error.reason());
         return false;

@@ -13,6 +13,7 @@
 #include <memory>
 
 class DatabaseConnection;
+class ReimbursementBatch;
 class ReimbursementStatements;
 
 // The values of one workbook row, as texts.
@@ -43,18 +44,28 @@ public:
     bool importWorkbook(const QString& path);
 
     // Stores one row as written in the workbook, its key through the key rule.
-    // True when stored, false when the invoice is already stored. Throws
+    // False when the invoice is already stored; otherwise the row goes to the
+    // store with its batch, where an invoice stored meanwhile is counted in
+    // notStored() (every row is through once the import commits). Throws
     // ImportRowError when the key is no invoice's, 报销时间 is not a date and
     // time, 开票金额 not a number, the database refuses the row, or the store
     // cannot be reached or written (each row would fail alike).
     bool importRow(const ImportedRow& row);
     bool isStored(const ImportedRow& row);  // throws ImportRowError when the look-up fails
+    // Rows sent with a batch that were not stored: their invoice was stored already.
+    int notStored() const { return notStored_; }
 
     // 报销时间 as written in a workbook, in the stored form "yyyy-MM-dd HH:mm:ss";
     // an empty text when it is no date and time.
     static QString reimbursementTimeFromText(const QString& text);
 
 private:
+    // Sends the batch of rows, counts those not stored and logs those stored
+    // once committed; a row the database refuses ends it (ImportRowError),
+    // the row being imported becoming the refused one.
+    void flushBatch();
+    struct BatchRow;
+    void logStored(const QList<BatchRow>& rows, const QList<bool>& inserted);
     // Commits the rows stored so far and only then logs them. A commit that
     // fails stores none of them: it throws ImportRowError with the database's
     // reason and remembers the first row of the lost batch.
@@ -84,6 +95,12 @@ private:
     // transaction spans the import or waits on the operator.
     std::unique_ptr<DatabaseConnection> connection_;
     std::unique_ptr<ReimbursementStatements> statements_;  // on connection_, released before it
+    std::unique_ptr<ReimbursementBatch> batch_;             // on connection_, released before it
+    struct BatchRow {
+        int row;      // counted as currentRow_
+        QString key;  // 发票代码-发票号码, for the log
+    };
+    QList<BatchRow> batchRows_;
     bool inTransaction_ = false;
     QElapsedTimer transactionStarted_;
     QStringList pendingLog_;
@@ -92,5 +109,6 @@ private:
     int batchFirstRow_ = 0;   // the first row of the open transaction
     int batchStored_ = 0;     // rows stored in the open transaction
     int storedCommitted_ = 0; // rows stored and committed
+    int notStored_ = 0;       // rows of batches whose invoice was stored already
     int lostFromRow_ = -1;    // the first row of a batch whose commit failed
 };

@@ -3,6 +3,7 @@
 #include "base/ProgramContext.h"
 #include "base/ProgramFiles.h"
 #include "store/DatabaseConnection.h"
+#include "store/ServerSchema.h"
 #include "store/StoreError.h"
 
 #include <QDir>
@@ -10,44 +11,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
-static void loadSchemaResource()
-{
-    Q_INIT_RESOURCE(store);
-}
-
 namespace {
 const QString kDatabaseName = QStringLiteral("fpbx.db");
-}
-
-static QString SchemaText(const QString& resource)
-{
-    loadSchemaResource();
-    QFile schemaFile(resource);
-    if (!schemaFile.open(QIODevice::ReadOnly))
-        throw StoreError(QStringLiteral("schema missing from the program"));
-    return QString::fromUtf8(schemaFile.readAll());
-}
-
-void ProvisionCompanySchema(const ProgramContext& context)
-{
-    const QString schema = CompanySchemaName(context.taxNumber);
-    DatabaseConnection connection(context.store);
-    if (!connection.database().transaction())
-        throw StoreError(QStringLiteral("cannot begin a transaction"));
-    try {
-        // Desks of a new company starting at once provision it one after the other.
-        connection.run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('fphx 发票报销 provisioning'))"));
-        connection.execute(QStringLiteral("SET LOCAL client_min_messages = warning"));
-        connection.execute(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + schema);
-        connection.execute(QStringLiteral("SET LOCAL search_path TO ") + schema);
-        QSqlQuery exists = connection.run(QStringLiteral("SELECT to_regclass('发票报销') IS NOT NULL"));
-        if (!(DatabaseConnection::next(exists) && exists.value(0).toBool()))
-            connection.execute(SchemaText(QStringLiteral(":/store/schema_postgresql.sql")));
-        connection.commit();
-    } catch (...) {
-        connection.database().rollback();
-        throw;
-    }
 }
 
 namespace {
@@ -110,7 +75,8 @@ bool ProvisionCompanyFolder(const ProgramContext& context, QString* failure)
         QDir().mkdir(companyFolder);
     if (context.store.onServer()) {
         try {
-            ProvisionCompanySchema(context);
+            if (const QString note = ProvisionServerSchema(context); !note.isEmpty())
+                context.log(note);
         } catch (const StoreError& error) {
             context.log(QStringLiteral("数据库准备失败：") + error.message());
             if (failure)
@@ -137,7 +103,7 @@ bool ProvisionCompanyFolder(const ProgramContext& context, QString* failure)
 
 void CreateDatabase(const QString& databasePath)
 {
-    const QString schema = SchemaText(QStringLiteral(":/store/schema.sql"));
+    const QString schema = StoreSchemaText(QStringLiteral(":/store/schema.sql"));
     QFile::remove(databasePath);
     DatabaseConnection connection(databasePath, DatabaseConnection::FileAccess::Create);
     // Statements end with ";" at a line end; a trigger body holds inner ones, so

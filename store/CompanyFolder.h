@@ -11,8 +11,5 @@ struct ProgramContext;
 // other), and logs why when it fails; the reason is left in `failure` too.
 bool ProvisionCompanyFolder(const ProgramContext& context, QString* failure = nullptr);
 
-// Creates the company's schema on the server when missing; throws StoreError.
-void ProvisionCompanySchema(const ProgramContext& context);
-
 // Creates a new database file holding the empty table (the build's template).
 void CreateDatabase(const QString& databasePath);

@@ -2,19 +2,22 @@
 
 #include "base/ProgramContext.h"
 #include "store/AnswerWatch.h"
+#include "store/EngineErrors.h"
 #include "store/ServerLink.h"
 #include "store/StoreError.h"
-#include "store/StoreMessages.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlResult>
 #include <QThread>
 #include <QUrl>
 
 #include <atomic>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -30,7 +33,18 @@ QString uniqueName()
 QString errorText(const QSqlError& error)
 {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : StoreMessage(text);
+    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+}
+
+// A SQLite statement whose step failed keeps its error until it is reset;
+// Qt's driver would print it ("Unable to free statement") when the query goes.
+void resetFailedStatement(const QSqlQuery& query)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return;
+    if (sqlite3_stmt* statement = *static_cast<sqlite3_stmt* const*>(handle.constData()))
+        sqlite3_reset(statement);
 }
 
 // Kept on the driver of a database file opened only for reading because its
@@ -61,11 +75,10 @@ bool isWriteRefused(const QSqlError& error)
                                         .arg(AnswerLimitSeconds(driver)));
     }
     if (const std::optional<QString> server = LostServer(driver, error))
-        throw StoreUnreachableError(
-            QStringLiteral("与数据库服务器 %1 的连接已断开：%2").arg(*server, errorText(error).trimmed()));
+        throw StoreUnreachableError(LostConnectionText(*server, error.nativeErrorCode()));
     if (const QString folder = readOnlyFolderOf(driver); !folder.isEmpty() && isWriteRefused(error))
         throw StoreUnreachableError(QStringLiteral("文件夹“%1”不能写入（没有写入权限或只读），数据库只能查询").arg(QDir::toNativeSeparators(folder)));
-    throw StoreError(errorText(error));
+    throw StoreError(EngineErrorText(error, driver));
 }
 
 // Runs one exchange with the server under a watch on its answer; throws the
@@ -128,13 +141,14 @@ void DatabaseConnection::openServer(const StoreSettings& server, const ServerTim
     db.setConnectOptions(serverOptions(server, limits));
     if (db.open()) {
         SetAnswerLimit(db.driver(), limits.answer);
+        SetEngineSite(db.driver(), {true, server.serverText()});
         return;
     }
     // The message names the server but never the password.
     const QString message = errorText(db.lastError());
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
-    throw StoreUnreachableError(QStringLiteral("无法连接数据库服务器 %1：%2").arg(server.serverText(), message.trimmed()));
+    throw StoreUnreachableError(ConnectFailureText(server.serverText(), message));
 }
 
 void DatabaseConnection::close()
@@ -181,12 +195,14 @@ void DatabaseConnection::open(const QString& databasePath, FileAccess access)
         uri += QStringLiteral("&immutable=1");
     db.setDatabaseName(uri);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
+    const EngineSite site{false, QDir::toNativeSeparators(databasePath)};
     if (!db.open()) {
-        const QString message = errorText(db.lastError());
+        const QString message = EngineErrorText(site, db.lastError().nativeErrorCode(), errorText(db.lastError()));
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
-        throw StoreUnreachableError(message + QStringLiteral(" (") + databasePath + u')');
+        throw StoreUnreachableError(message);
     }
+    SetEngineSite(db.driver(), site);
     if (!readOnlyFolder.isEmpty())
         db.driver()->setProperty(ReadOnlyFolderMark, readOnlyFolder);
     // A file only read keeps its journal mode: nothing is written to it.
@@ -234,13 +250,15 @@ void DatabaseConnection::exec(QSqlQuery& query, const QVariantList& values)
 {
     for (qsizetype i = 0; i < values.size(); ++i)
         query.bindValue(int(i), values[i]);
-    exchange(query.driver(), [&] { return query.exec(); }, [&] { return query.lastError(); });
+    exchange(query.driver(), [&] { return query.exec() || (resetFailedStatement(query), false); },
+             [&] { return query.lastError(); });
 }
 
 bool DatabaseConnection::next(QSqlQuery& query)
 {
     bool found = false;
-    exchange(query.driver(), [&] { return (found = query.next()) || !query.lastError().isValid(); },
+    exchange(query.driver(),
+             [&] { return (found = query.next()) || !query.lastError().isValid() || (resetFailedStatement(query), false); },
              [&] { return query.lastError(); });
     return found;
 }
@@ -283,5 +301,6 @@ bool DatabaseConnection::isSilent() const
 void DatabaseConnection::execute(const QString& statement) const
 {
     QSqlQuery query(database());
-    exchange(query.driver(), [&] { return query.exec(statement); }, [&] { return query.lastError(); });
+    exchange(query.driver(), [&] { return query.exec(statement) || (resetFailedStatement(query), false); },
+             [&] { return query.lastError(); });
 }

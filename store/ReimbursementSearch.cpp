@@ -96,7 +96,7 @@ SqlStatement ReimbursementSearchCount(const ReimbursementFilter& filter)
     const SqlStatement where = conditions(filter);
     // Every row: the counter the triggers keep, instead of counting them all.
     if (where.text.isEmpty())
-        return {QStringLiteral("SELECT 数量 FROM 发票报销_数量 WHERE id = 1"), {}};
+        return {QStringLiteral("SELECT coalesce(sum(数量), 0) AS 数量 FROM 发票报销_数量"), {}};
     return {QStringLiteral("SELECT count(*) AS 数量 FROM 发票报销") + whereClause(where.text), where.values};
 }
 

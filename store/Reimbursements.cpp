@@ -25,14 +25,19 @@ QVariant textOrEmpty(const QString& text)
     return text.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(text);
 }
 
-QVariantList appendValues(const ReimbursementValues& values)
+}  // namespace
+
+const QString ReimbursementInsertColumns =
+    QStringLiteral("发票号码, 发票代码, 报销时间, 报销方式, 校验码, 开票日期, 开票金额, 报销人");
+
+QVariantList AppendValues(const ReimbursementValues& values)
 {
     return {textOrEmpty(values.invoiceNumber), textOrEmpty(values.invoiceCode), values.reimbursedAt, values.entryMethod.trimmed(),
             textOrEmpty(values.checkCode), values.invoiceDate, textOrNull(values.amount.trimmed()),
             textOrEmpty(values.reimburser)};
 }
 
-}  // namespace
+
 
 std::optional<StoredReimbursement> FindReimbursement(const ProgramContext& context, const QString& invoiceCode,
                                                      const QString& invoiceNumber)
@@ -53,7 +58,7 @@ std::optional<StoredReimbursement> FindReimbursement(const DatabaseConnection& c
 void AppendReimbursement(const ProgramContext& context, const ReimbursementValues& values)
 {
     DatabaseConnection connection(context);
-    connection.run(AppendStatement, appendValues(values));
+    connection.run(AppendStatement, AppendValues(values));
 }
 
 bool RecordReimbursement(const ProgramContext& context, const ReimbursementValues& values)
@@ -64,14 +69,14 @@ bool RecordReimbursement(const ProgramContext& context, const ReimbursementValue
 
 bool RecordReimbursement(const DatabaseConnection& connection, const ReimbursementValues& values)
 {
-    return connection.run(RecordStatement, appendValues(values)).numRowsAffected() == 1;
+    return connection.run(RecordStatement, AppendValues(values)).numRowsAffected() == 1;
 }
 
 std::optional<QString> RecordReimbursementInTransaction(const DatabaseConnection& connection,
                                                         const ReimbursementValues& values)
 {
     QSqlQuery query =
-        connection.run(RecordStatement + QStringLiteral(" RETURNING CAST(pg_current_xact_id() AS text)"), appendValues(values));
+        connection.run(RecordStatement + QStringLiteral(" RETURNING CAST(pg_current_xact_id() AS text)"), AppendValues(values));
     if (!DatabaseConnection::next(query))
         return std::nullopt;
     return query.value(0).toString();
@@ -91,7 +96,7 @@ ReimbursementStatements::ReimbursementStatements(const DatabaseConnection& conne
 
 bool ReimbursementStatements::record(const ReimbursementValues& values)
 {
-    DatabaseConnection::exec(record_, appendValues(values));
+    DatabaseConnection::exec(record_, AppendValues(values));
     const bool inserted = record_.numRowsAffected() == 1;
     record_.finish();
     return inserted;
@@ -107,7 +112,7 @@ bool ReimbursementStatements::find(const QString& invoiceCode, const QString& in
 
 void ReimbursementStatements::append(const ReimbursementValues& values)
 {
-    DatabaseConnection::exec(append_, appendValues(values));
+    DatabaseConnection::exec(append_, AppendValues(values));
     append_.finish();
 }
 
@@ -118,7 +123,8 @@ QString CountRecords(const ProgramContext& context)
 
 QString CountRecords(const DatabaseConnection& connection)
 {
-    QSqlQuery query = connection.run(QStringLiteral("SELECT 数量 FROM 发票报销_数量 WHERE id = 1"));
+    // One row on SQLite; on the server the sum of the slots.
+    QSqlQuery query = connection.run(QStringLiteral("SELECT coalesce(sum(数量), 0) FROM 发票报销_数量"));
     return DatabaseConnection::next(query) ? query.value(0).toString() : QStringLiteral("0");
 }
 

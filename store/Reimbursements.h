@@ -1,6 +1,7 @@
 #pragma once
 #include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 
@@ -19,6 +20,11 @@ struct ReimbursementValues {
     QString amount;          // 开票金额, decimal text; empty for none
     QString reimburser;      // 报销人
 };
+
+// The columns of an insert, in the order of ReimbursementValues, and the
+// values bound to them (empty texts as the store keeps them).
+extern const QString ReimbursementInsertColumns;
+QVariantList AppendValues(const ReimbursementValues& values);
 
 // The operations on 发票报销 shared by the desk, the records window and the
 // import. Each opens its own connection to the context's company database; each failure throws StoreError with

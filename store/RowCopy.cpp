@@ -1,6 +1,7 @@
 #include "store/RowCopy.h"
 
 #include "store/DatabaseConnection.h"
+#include "store/EngineErrors.h"
 #include "store/ServerLink.h"
 #include "store/StoreError.h"
 #include "invoice/InvoiceKey.h"
@@ -22,10 +23,11 @@ const QString KeptKeysTable = QStringLiteral("复制发票");
 // An amount stored as a number is read as text with exactly two decimals
 // (88.5 as 88.50, 88 as 88.00); anything else is passed on as it is, so that
 // the receiving store's rules judge it.
-const QString SqliteSelect = QStringLiteral(
-    "SELECT 发票代码, 发票号码, "
+const QString SqliteColumns = QStringLiteral(
+    "发票代码, 发票号码, "
     "CASE WHEN typeof(开票金额) IN ('integer', 'real') THEN printf('%.2f', 开票金额) ELSE 开票金额 END, "
-    "开票日期, 报销时间, 报销人, 报销方式, 校验码 FROM 发票报销");
+    "开票日期, 报销时间, 报销人, 报销方式, 校验码");
+const QString SqliteSelect = QStringLiteral("SELECT ") + SqliteColumns + QStringLiteral(" FROM 发票报销");
 const QString ServerSelect = QStringLiteral("SELECT 发票代码, 发票号码, CAST(开票金额 AS text), 开票日期, 报销时间, 报销人, "
                                             "CAST(报销方式 AS text), 校验码 FROM 发票报销");
 
@@ -55,11 +57,18 @@ PGconn* serverHandle(const DatabaseConnection& connection)
     return *static_cast<PGconn* const*>(handle.constData());
 }
 
-[[noreturn]] void failCopy(const DatabaseConnection& connection, const QString& message)
+[[noreturn]] void failCopy(const DatabaseConnection& connection, const QString& state, const QString& message)
 {
-    if (const std::optional<QString> server = LostServer(connection.database().driver()))
-        throw StoreUnreachableError(QStringLiteral("与数据库服务器 %1 的连接已断开：%2").arg(*server, message.trimmed()));
-    throw StoreError(message.trimmed());
+    const QSqlDriver* driver = connection.database().driver();
+    if (const std::optional<QString> server = LostServer(driver))
+        throw StoreUnreachableError(LostConnectionText(*server, state));
+    throw StoreError(EngineErrorText(EngineSiteOf(driver), state, message));
+}
+
+QString stateOf(const PGresult* result)
+{
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    return state ? QString::fromLatin1(state) : QString();
 }
 
 }  // namespace
@@ -97,15 +106,19 @@ QSqlQuery SelectRows(const DatabaseConnection& connection, RowOrder order)
     return connection.run(order == RowOrder::EarliestFirst ? select + QStringLiteral(" ORDER BY 报销时间") : select);
 }
 
-void CheckSourceKeys(const DatabaseConnection& source, const QString& path)
+bool CheckSourceKeys(const DatabaseConnection& source, const QString& path)
 {
     QSqlQuery keys = source.run(QStringLiteral("SELECT 发票代码, 发票号码 FROM 发票报销"));
+    bool normal = true;
     while (DatabaseConnection::next(keys)) {
-        const KeyCheck check = CheckInvoiceKey(keys.value(0).toString(), keys.value(1).toString());
+        const QString code = keys.value(0).toString(), number = keys.value(1).toString();
+        const KeyCheck check = CheckInvoiceKey(code, number);
         if (!check.key)
             throw StoreError(QStringLiteral("%1：%2，文件中的记录均未复制")
                                  .arg(QDir::toNativeSeparators(path), check.problem));
+        normal = normal && check.key->code == code && check.key->number == number;
     }
+    return normal;
 }
 
 void NormalizeKey(CopiedRow& row)
@@ -138,6 +151,15 @@ qint64 CountRows(const DatabaseConnection& connection)
 {
     QSqlQuery query = connection.run(QStringLiteral("SELECT count(*) FROM 发票报销"));
     return DatabaseConnection::next(query) ? query.value(0).toLongLong() : 0;
+}
+
+qint64 CopyAttachedRows(const DatabaseConnection& target, const QString& schema)
+{
+    return target
+        .run(QStringLiteral("INSERT INTO main.发票报销 (%1) SELECT %2 FROM %3.发票报销 WHERE true ORDER BY 报销时间 "
+                            "ON CONFLICT (发票代码, 发票号码) DO NOTHING")
+                 .arg(CopyColumns, SqliteColumns, schema))
+        .numRowsAffected();
 }
 
 SqliteRowWriter::SqliteRowWriter(const DatabaseConnection& connection)
@@ -199,21 +221,23 @@ void ServerRowWriter::send()
     const QByteArray copy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(StagingTable, CopyColumns).toUtf8();
     PGresult* result = PQexec(server, copy.constData());
     const bool copying = PQresultStatus(result) == PGRES_COPY_IN;
+    const QString refusal = stateOf(result);
     PQclear(result);
     if (!copying)
-        failCopy(connection_, QString::fromUtf8(PQerrorMessage(server)));
+        failCopy(connection_, refusal, QString::fromUtf8(PQerrorMessage(server)));
     bool sent = PQputCopyData(server, data_.constData(), int(data_.size())) == 1;
     sent = PQputCopyEnd(server, sent ? nullptr : "the rows could not be sent") == 1 && sent;
     data_.clear();
     // Every result is read, so that the connection is ready for the next statement.
     QString error = sent ? QString() : QString::fromUtf8(PQerrorMessage(server));
+    QString state;
     while ((result = PQgetResult(server))) {
         if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty())
-            error = QString::fromUtf8(PQresultErrorMessage(result));
+            error = QString::fromUtf8(PQresultErrorMessage(result)), state = stateOf(result);
         PQclear(result);
     }
     if (!error.isEmpty())
-        failCopy(connection_, error);
+        failCopy(connection_, state, error);
 }
 
 qint64 ServerRowWriter::missingKeys() const

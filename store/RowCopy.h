@@ -32,12 +32,20 @@ QSqlQuery SelectRows(const DatabaseConnection& connection, RowOrder order = RowO
 bool NextRow(QSqlQuery& rows, CopiedRow& row);
 // Before a store file's rows go into a company store: throws StoreError,
 // naming the file and the key, at the first invoice key the key rule refuses.
-void CheckSourceKeys(const DatabaseConnection& source, const QString& path);
+// True when every key is written as the rule writes it already, so that the
+// rows may be copied as they are.
+bool CheckSourceKeys(const DatabaseConnection& source, const QString& path);
 // The row's key as the key rule writes it (blanks dropped, full-width digits
 // made ASCII); throws StoreError when it is no invoice's key.
 void NormalizeKey(CopiedRow& row);
 // count(*) of 发票报销: the rows themselves, not the counter.
 qint64 CountRows(const DatabaseConnection& connection);
+
+// Copies every row of 发票报销 of the SQLite file attached to the target's
+// connection as `schema` into the target's own, in one statement inside the
+// caller's transaction, earliest 报销时间 first, a key stored already left
+// out; returns how many it inserted. Only for keys as the key rule writes them.
+qint64 CopyAttachedRows(const DatabaseConnection& target, const QString& schema);
 
 // Writes rows into 发票报销 of a SQLite store, inside the caller's
 // transaction; a row whose key is stored already is left out.

@@ -66,9 +66,9 @@ QStringList duplicateKeys(const DatabaseConnection& connection)
 
 QStringList missingTriggers(const DatabaseConnection& connection)
 {
-    const QStringList expected = connection.onServer()
-                                     ? QStringList{QStringLiteral("发票报销_增减")}
-                                     : QStringList{QStringLiteral("发票报销_增加"), QStringLiteral("发票报销_删除")};
+    QStringList expected{QStringLiteral("发票报销_增加"), QStringLiteral("发票报销_删除")};
+    if (connection.onServer())
+        expected << QStringLiteral("发票报销_清空");
     const QStringList present = rowsOf(connection.onServer()
         ? connection.run(QStringLiteral("SELECT tgname FROM pg_trigger WHERE tgrelid = to_regclass('发票报销') AND tgenabled <> 'D'"))
         : connection.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '发票报销'")));
@@ -86,8 +86,8 @@ QStringList counterProblems(const DatabaseConnection& connection)
     connection.execute(connection.onServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
                                              : QStringLiteral("BEGIN"));
     try {
-        QSqlQuery counter = connection.run(QStringLiteral("SELECT 数量 FROM 发票报销_数量 WHERE id = 1"));
-        const bool hasCounter = DatabaseConnection::next(counter);
+        QSqlQuery counter = connection.run(QStringLiteral("SELECT coalesce(sum(数量), 0), count(*) FROM 发票报销_数量"));
+        const bool hasCounter = DatabaseConnection::next(counter) && counter.value(1).toLongLong() > 0;
         const qint64 counted = hasCounter ? counter.value(0).toLongLong() : 0;
         QSqlQuery rows = connection.run(QStringLiteral("SELECT count(*) FROM 发票报销"));
         const qint64 stored = DatabaseConnection::next(rows) ? rows.value(0).toLongLong() : 0;
@@ -95,7 +95,7 @@ QStringList counterProblems(const DatabaseConnection& connection)
         rows.finish();
         connection.execute(QStringLiteral("COMMIT"));
         if (!hasCounter)
-            return {QStringLiteral("计数器缺失（发票报销_数量 中没有 id 为 1 的行），实际有 %1 条记录").arg(stored)};
+            return {QStringLiteral("计数器缺失（发票报销_数量 中没有行），实际有 %1 条记录").arg(stored)};
         if (counted != stored)
             return {QStringLiteral("计数器为 %1，实际有 %2 条记录").arg(counted).arg(stored)};
         return {};
@@ -140,7 +140,7 @@ QList<StoreCheckItem> CheckStore(const ProgramContext& context)
                      [&] { return duplicateKeys(connection); });
     items << checked(QStringLiteral("计数触发器"), QStringLiteral("新增和删除记录时维护计数器的触发器"),
                      [&] { return missingTriggers(connection); });
-    items << checked(QStringLiteral("计数器"), QStringLiteral("发票报销_数量 等于 发票报销 的行数"),
+    items << checked(QStringLiteral("计数器"), QStringLiteral("发票报销_数量 之和等于 发票报销 的行数"),
                      [&] { return counterProblems(connection); });
     return items;
 }

@@ -3,14 +3,16 @@
 #include "base/ProgramContext.h"
 #include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
+#include "store/EngineErrors.h"
 #include "store/RowCopy.h"
-#include "store/StoreMessages.h"
+#include "store/ServerSchema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QTemporaryFile>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -21,10 +23,8 @@ namespace {
 // 1 MiB a step with SQLite's usual pages.
 constexpr int PagesPerStep = 256;
 constexpr qint64 RowsPerBatch = 5000;
-// On the server the counter's trigger updates its one row once for each row
-// inserted, at a cost that grows with the square of the rows of a
-// transaction: the move's batches stay small.
-constexpr qint64 RowsPerServerBatch = 1000;
+// Each of the move's transactions is one COPY and one INSERT … SELECT.
+constexpr qint64 RowsPerServerBatch = 50000;
 
 QString shown(const QString& path)
 {
@@ -88,6 +88,12 @@ void closeAsOneFile(const DatabaseConnection& connection)
         throw StoreError(QStringLiteral("cannot leave WAL mode"));
 }
 
+QString sqliteError(sqlite3* database, const QString& path)
+{
+    return EngineErrorText({false, shown(path)}, QString::number(sqlite3_extended_errcode(database)),
+                           QString::fromUtf8(sqlite3_errmsg(database)));
+}
+
 void backupSqlite(const ProgramContext& context, const QString& partial, const CopyProgress& progress)
 {
     const DatabaseConnection source(context);
@@ -101,7 +107,7 @@ void backupSqlite(const ProgramContext& context, const QString& partial, const C
     std::unique_ptr<sqlite3_backup, int (*)(sqlite3_backup*)> backup(
         sqlite3_backup_init(to, "main", sqliteHandle(source), "main"), sqlite3_backup_finish);
     if (!backup)
-        throw StoreError(StoreMessage(QString::fromUtf8(sqlite3_errmsg(to))));
+        throw StoreError(sqliteError(to, partial));
     int status = SQLITE_OK;
     do {
         status = sqlite3_backup_step(backup.get(), PagesPerStep);
@@ -113,7 +119,7 @@ void backupSqlite(const ProgramContext& context, const QString& partial, const C
     } while (status == SQLITE_OK || status == SQLITE_BUSY || status == SQLITE_LOCKED);
     backup.reset();  // finished: the destination is free again, its error set
     if (status != SQLITE_DONE)
-        throw StoreError(StoreMessage(QString::fromUtf8(sqlite3_errmsg(to))));
+        throw StoreError(sqliteError(to, partial));
     source.database().rollback();
     closeAsOneFile(destination);
 }
@@ -157,9 +163,6 @@ void clearForRestore(const DatabaseConnection& target, bool replace)
     target.execute(target.onServer() ? QStringLiteral("TRUNCATE 发票报销") : QStringLiteral("DELETE FROM 发票报销"));
 }
 
-// On the server the counter's trigger would update its one row once for each
-// row in one transaction, which grows with the square of the rows; while the
-// table is locked it is switched off and the counter set once at the end.
 void beginRestore(const DatabaseConnection& target)
 {
     if (!target.onServer()) {
@@ -168,16 +171,6 @@ void beginRestore(const DatabaseConnection& target)
     }
     target.begin();
     target.execute(QStringLiteral("LOCK TABLE 发票报销 IN ACCESS EXCLUSIVE MODE"));
-    target.execute(QStringLiteral("ALTER TABLE 发票报销 DISABLE TRIGGER 发票报销_增减"));
-}
-
-void finishRestore(const DatabaseConnection& target)
-{
-    if (target.onServer()) {
-        target.execute(QStringLiteral("UPDATE 发票报销_数量 SET 数量 = (SELECT count(*) FROM 发票报销) WHERE id = 1"));
-        target.execute(QStringLiteral("ALTER TABLE 发票报销 ENABLE TRIGGER 发票报销_增减"));
-    }
-    target.commit();
 }
 
 // Rows whose keys the key rule makes one are one invoice: the earliest is kept.
@@ -223,18 +216,30 @@ void BackupStore(const ProgramContext& context, const QString& path, const CopyP
 qint64 RestoreStore(const ProgramContext& context, const QString& path, bool replace, const CopyProgress& progress)
 {
     const std::unique_ptr<DatabaseConnection> source = OpenStoreFile(path);
+    // The source's snapshot (a read lock on a backup file) stands until the end.
     source->begin();
-    CheckSourceKeys(*source, path);
+    const bool keysAsStored = CheckSourceKeys(*source, path);
     const qint64 total = CountRows(*source);
-    QSqlQuery rows = SelectRows(*source, RowOrder::EarliestFirst);
     const DatabaseConnection target(context);
+    // Into a SQLite store, a file whose keys need nothing of the key rule is
+    // copied by SQLite itself, in one statement.
+    const bool inOneStatement = keysAsStored && !target.onServer();
+    if (inOneStatement)
+        target.run(QStringLiteral("ATTACH DATABASE ? AS 备份"),
+                   {QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                    + QStringLiteral("?mode=ro")});
     // Desks wait while the store is replaced.
     qint64 restored = 0;
     try {
         beginRestore(target);
         clearForRestore(target, replace);
-        restored = restoreRows(rows, target, total, progress);
-        finishRestore(target);
+        if (inOneStatement) {
+            restored = CopyAttachedRows(target, QStringLiteral("备份"));
+        } else {
+            QSqlQuery rows = SelectRows(*source, RowOrder::EarliestFirst);
+            restored = restoreRows(rows, target, total, progress);
+        }
+        target.commit();
     } catch (...) {
         target.database().rollback();
         throw;
@@ -255,7 +260,7 @@ MigrationResult MigrateToServer(const QString& sqlitePath, const ProgramContext&
     CheckSourceKeys(*source, sqlitePath);
     MigrationResult result;
     result.sourceRows = CountRows(*source);
-    ProvisionCompanySchema(serverContext);
+    ProvisionServerSchema(serverContext);
     const DatabaseConnection server(serverContext);
     ServerRowWriter writer(server, true);
     const auto commitBatch = [&] {

@@ -15,22 +15,3 @@ CREATE TABLE 发票报销 (
 );
 -- The order of the records window's search, which reads its pages through it.
 CREATE INDEX 发票报销_报销时间_发票 ON 发票报销 (报销时间, 发票代码, 发票号码);
-
--- The number of rows, kept exact by the triggers so that counting costs nothing.
-CREATE TABLE 发票报销_数量 (
-    id integer PRIMARY KEY CHECK (id = 1),
-    数量 bigint NOT NULL
-);
-INSERT INTO 发票报销_数量 (id, 数量) VALUES (1, 0);
-
-CREATE FUNCTION 发票报销_计数() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-    IF TG_OP = 'INSERT' THEN
-        UPDATE 发票报销_数量 SET 数量 = 数量 + 1 WHERE id = 1;
-    ELSE
-        UPDATE 发票报销_数量 SET 数量 = 数量 - 1 WHERE id = 1;
-    END IF;
-    RETURN NULL;
-END;
-$$;
-CREATE TRIGGER 发票报销_增减 AFTER INSERT OR DELETE ON 发票报销 FOR EACH ROW EXECUTE FUNCTION 发票报销_计数();

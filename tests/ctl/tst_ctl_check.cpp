@@ -14,7 +14,8 @@ namespace {
 
 void damageCounter(const DatabaseConnection& connection)
 {
-    connection.execute(QStringLiteral("UPDATE 发票报销_数量 SET 数量 = 数量 + 1 WHERE id = 1"));
+    connection.execute(connection.onServer() ? QStringLiteral("UPDATE 发票报销_数量 SET 数量 = 数量 + 1 WHERE 槽 = 7")
+                                             : QStringLiteral("UPDATE 发票报销_数量 SET 数量 = 数量 + 1 WHERE id = 1"));
 }
 
 // The unique key dropped and a key stored a second time.
@@ -29,12 +30,11 @@ void duplicateKey(const DatabaseConnection& connection)
 
 void dropTriggers(const DatabaseConnection& connection)
 {
-    if (connection.onServer()) {
-        connection.execute(QStringLiteral("DROP TRIGGER 发票报销_增减 ON 发票报销"));
-    } else {
-        connection.execute(QStringLiteral("DROP TRIGGER 发票报销_增加"));
-        connection.execute(QStringLiteral("DROP TRIGGER 发票报销_删除"));
-    }
+    const QString table = connection.onServer() ? QStringLiteral(" ON 发票报销") : QString();
+    connection.execute(QStringLiteral("DROP TRIGGER 发票报销_增加") + table);
+    connection.execute(QStringLiteral("DROP TRIGGER 发票报销_删除") + table);
+    if (connection.onServer())
+        connection.execute(QStringLiteral("DROP TRIGGER 发票报销_清空 ON 发票报销"));
 }
 
 using Damage = void (*)(const DatabaseConnection&);
@@ -77,10 +77,10 @@ private slots:
                 << engine << Damage(duplicateKey)
                 << QStringList{"问题：唯一键：缺少 (发票代码, 发票号码) 上的唯一键",
                                "问题：重复的发票：发票代码 044001900111、发票号码 00000001 存储了 2 次"};
-            const QStringList triggers = engine == QLatin1String("sqlite")
-                                             ? QStringList{"问题：计数触发器：缺少维护计数器的触发器 发票报销_增加",
-                                                           "问题：计数触发器：缺少维护计数器的触发器 发票报销_删除"}
-                                             : QStringList{"问题：计数触发器：缺少维护计数器的触发器 发票报销_增减"};
+            QStringList triggers{"问题：计数触发器：缺少维护计数器的触发器 发票报销_增加",
+                                 "问题：计数触发器：缺少维护计数器的触发器 发票报销_删除"};
+            if (engine == QLatin1String("postgresql"))
+                triggers << "问题：计数触发器：缺少维护计数器的触发器 发票报销_清空";
             QTest::addRow("%s triggers gone", qPrintable(engine)) << engine << Damage(dropTriggers) << triggers;
         }
     }

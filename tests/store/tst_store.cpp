@@ -64,8 +64,7 @@ private slots:
             FindReimbursement(folder.context(), QStringLiteral("1"), QStringLiteral("2"));
             QFAIL("a look-up without a database must fail");
         } catch (const StoreError& error) {
-            QVERIFY2(error.message().contains(QStringLiteral("unable to open database file")),
-                     qPrintable(error.message()));
+            QCOMPARE(error.message(), QStringLiteral("无法打开数据库文件（%1）").arg(folder.databasePath()));
         }
         QVERIFY(!QFileInfo::exists(folder.databasePath()));  // never created by the failed look-up
     }
@@ -94,7 +93,7 @@ private slots:
             CountRecords(folder.context());
             QFAIL("counting in a broken file must fail");
         } catch (const StoreError& error) {
-            QCOMPARE(error.message(), QStringLiteral("数据库文件已损坏或不是数据库（file is not a database）"));
+            QCOMPARE(error.message(), QStringLiteral("数据库文件已损坏或不是数据库（%1）").arg(folder.databasePath()));
         }
         QVERIFY_THROWS_EXCEPTION(StoreError, FindReimbursement(folder.context(), QStringLiteral("1"), QStringLiteral("2")));
     }
@@ -171,7 +170,9 @@ private slots:
             AppendReimbursement(folder.context(), values);
             QFAIL("the value must be refused");
         } catch (const StoreError& error) {
-            QVERIFY2(error.message().contains(QStringLiteral("constraint failed")), qPrintable(error.message()));
+            // The operator's words, naming the column.
+            static const char* const columns[] = {"发票号码", "发票代码", "报销时间", "报销方式", "校验码", "开票日期", "开票金额", "报销人"};
+            QCOMPARE(error.message(), QStringLiteral("值不符合规则（%1）").arg(QString::fromUtf8(columns[field])));
         }
         QCOMPARE(CountRecords(folder.context()), QStringLiteral("0"));
     }

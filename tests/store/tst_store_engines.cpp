@@ -2,6 +2,7 @@
 // schema on a real PostgreSQL server that the test run starts (its socket
 // folder in FPHX_TEST_PGHOST).
 #include "store/DatabaseConnection.h"
+#include "store/ReimbursementBatch.h"
 #include "store/ReimbursementSearch.h"
 #include "store/Reimbursements.h"
 #include "tests/store/EngineCompany.h"
@@ -171,6 +172,132 @@ private slots:
         QVERIFY(statements.record(row(QStringLiteral("2"), QStringLiteral("1"))));
         QVERIFY(connection.database().rollback());
         QCOMPARE(CountRecords(company.context()), QStringLiteral("8"));
+    }
+
+    // An engine's refusal reaches the operator in Chinese, naming the column
+    // and, where the engine tells it, the value.
+    void engineErrorsInTheOperatorsWords_data()
+    {
+        addEngineColumn();
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        const QString longCode(51, u'1');
+        QTest::newRow("sqlite amount finer than a cent") << "sqlite" << 6 << "1.005" << "值不符合规则（开票金额）";
+        QTest::newRow("sqlite time not a date") << "sqlite" << 2 << "2019-02-30 10:00:00" << "值不符合规则（报销时间）";
+        QTest::newRow("sqlite code too long") << "sqlite" << 1 << longCode << "值不符合规则（发票代码）";
+        QTest::newRow("postgresql amount finer than a cent") << "postgresql" << 6 << "1.005" << "值不符合规则（开票金额 = 1.005）";
+        QTest::newRow("postgresql amount not a number") << "postgresql" << 6 << "88,50" << "不是有效的数字（88,50）";
+        QTest::newRow("postgresql time not a date")
+            << "postgresql" << 2 << "2019-02-30 10:00:00" << "不是有效的日期和时间（2019-02-30 10:00:00）";
+        QTest::newRow("postgresql time with fractions")
+            << "postgresql" << 2 << "2019-04-09 09:05:03.750" << "文本太长（19 个字符以内）";
+        QTest::newRow("postgresql code too long") << "postgresql" << 1 << longCode << "文本太长（50 个字符以内）";
+    }
+    void engineErrorsInTheOperatorsWords()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        Company company(engine);
+        ReimbursementValues values = row(QStringLiteral("1"), QStringLiteral("1"));
+        QString* fields[] = {&values.invoiceNumber, &values.invoiceCode, &values.reimbursedAt, &values.entryMethod,
+                             &values.checkCode,     &values.invoiceDate, &values.amount,       &values.reimburser};
+        *fields[field] = value;
+        try {
+            RecordReimbursement(company.context(), values);
+            QFAIL("the value must be refused");
+        } catch (const StoreError& error) {
+            QCOMPARE(error.message(), message);
+        }
+    }
+
+    void aKeyStoredTwiceIsNamed_data() { engines(); }
+    void aKeyStoredTwiceIsNamed()
+    {
+        QFETCH(QString, engine);
+        Company company(engine);
+        AppendReimbursement(company.context(), row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
+        try {
+            AppendReimbursement(company.context(), row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
+            QFAIL("a key stored twice must be refused");
+        } catch (const StoreError& error) {
+            QCOMPARE(error.message(), engine == QLatin1String("sqlite")
+                                          ? QStringLiteral("发票已存储，不能重复（发票代码, 发票号码）")
+                                          : QStringLiteral("发票已存储，不能重复（发票代码 044001900111、发票号码 00000001）"));
+        }
+    }
+
+    // One statement for a batch: each row's outcome as one by one, the count
+    // exact; a refused row is named, the rows before it kept.
+    void batchStatementKeepsEachRowsOutcome_data() { engines(); }
+    void batchStatementKeepsEachRowsOutcome()
+    {
+        QFETCH(QString, engine);
+        Company company(engine);
+        QVERIFY(RecordReimbursement(company.context(), row(QStringLiteral("1"), QStringLiteral("5"))));
+        const DatabaseConnection connection(company.context());
+        connection.begin();
+        ReimbursementBatch batch(connection);
+        for (int i = 0; i < 10; ++i)
+            batch.add(row(QStringLiteral("1"), QString::number(i % 8)));
+        QCOMPARE(batch.flush(), QList<bool>({true, true, true, true, true, false, true, true, false, false}));
+        ReimbursementValues refused = row(QStringLiteral("2"), QStringLiteral("3"));
+        refused.amount = QStringLiteral("1.005");
+        for (const ReimbursementValues& values : {row(QStringLiteral("2"), QStringLiteral("1")), row(QStringLiteral("1"), QStringLiteral("1")),
+                                                  refused, row(QStringLiteral("2"), QStringLiteral("4"))})
+            batch.add(values);
+        try {
+            batch.flush();
+            QFAIL("the refused row must be named");
+        } catch (const ReimbursementBatchError& error) {
+            QCOMPARE(error.row(), 2);
+            QCOMPARE(error.insertedBefore(), QList<bool>({true, false}));
+        }
+        QCOMPARE(batch.size(), 0);
+        connection.commit();
+        QCOMPARE(CountRecords(company.context()), QStringLiteral("9"));
+        DeleteReimbursement(company.context(), QStringLiteral("1"), QStringLiteral("0"));
+        QSqlQuery rows = connection.run(QStringLiteral("SELECT count(*) FROM 发票报销"));
+        QVERIFY(DatabaseConnection::next(rows));
+        QCOMPARE(rows.value(0).toString(), QStringLiteral("8"));
+        QCOMPARE(CountRecords(company.context()), QStringLiteral("8"));
+    }
+
+    // A store of an earlier version, whose one counter row every insert
+    // updated, gets the slotted counter at the next start, with its total.
+    void anEarlierCounterIsConvertedInPlace()
+    {
+        Company company(QStringLiteral("postgresql"));
+        for (int i = 0; i < 5; ++i)
+            RecordReimbursement(company.context(), row(QStringLiteral("1"), QString::number(i)));
+        {
+            const DatabaseConnection connection(company.context());
+            connection.execute(QStringLiteral(
+                "DROP TRIGGER 发票报销_增加 ON 发票报销; DROP TRIGGER 发票报销_删除 ON 发票报销; DROP TRIGGER 发票报销_清空 ON 发票报销;"
+                "DROP TABLE 发票报销_数量;"
+                "CREATE TABLE 发票报销_数量 (id integer PRIMARY KEY CHECK (id = 1), 数量 bigint NOT NULL);"
+                "INSERT INTO 发票报销_数量 (id, 数量) VALUES (1, 5);"
+                "CREATE FUNCTION 发票报销_计数() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF TG_OP = 'INSERT' THEN "
+                "UPDATE 发票报销_数量 SET 数量 = 数量 + 1 WHERE id = 1; ELSE UPDATE 发票报销_数量 SET 数量 = 数量 - 1 WHERE id = 1; "
+                "END IF; RETURN NULL; END; $$;"
+                "CREATE TRIGGER 发票报销_增减 AFTER INSERT OR DELETE ON 发票报销 FOR EACH ROW EXECUTE FUNCTION 发票报销_计数();"));
+        }
+        RecordReimbursement(company.context(), row(QStringLiteral("1"), QStringLiteral("5")));  // an earlier desk still recording
+        QVERIFY(ProvisionCompanyFolder(company.context()));
+        const DatabaseConnection connection(company.context());
+        QSqlQuery triggers = connection.run(QStringLiteral(
+            "SELECT string_agg(tgname, ',' ORDER BY tgname) FROM pg_trigger WHERE tgrelid = to_regclass('发票报销')"));
+        QVERIFY(DatabaseConnection::next(triggers));
+        QCOMPARE(triggers.value(0).toString(), QStringLiteral("发票报销_删除,发票报销_增加,发票报销_清空"));
+        QSqlQuery counterRows = connection.run(QStringLiteral("SELECT count(*) FROM 发票报销_数量"));
+        QVERIFY(DatabaseConnection::next(counterRows));
+        QCOMPARE(counterRows.value(0).toInt(), 64);
+        QCOMPARE(CountRecords(company.context()), QStringLiteral("6"));
+        RecordReimbursement(company.context(), row(QStringLiteral("1"), QStringLiteral("6")));
+        DeleteReimbursement(company.context(), QStringLiteral("1"), QStringLiteral("0"));
+        QCOMPARE(CountRecords(company.context()), QStringLiteral("6"));
     }
 
     void desksProvisioningANewCompanyAtOnceBothSucceed()

@@ -19,10 +19,6 @@ namespace {
 void fillOnServer(const DatabaseConnection& connection, int rows, int days)
 {
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    // The counter's trigger would update one row a million times in one
-    // transaction; the counter is set once afterwards instead.
-    connection.execute(QStringLiteral("BEGIN"));
-    connection.execute(QStringLiteral("ALTER TABLE 发票报销 DISABLE TRIGGER 发票报销_增减"));
     connection.run(QStringLiteral(
                        "INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, 开票日期, 开票金额, 报销人) "
                        "SELECT to_char(i, 'FM00000000'), '04400190' || to_char(i % 97, 'FM0000'), "
@@ -31,9 +27,6 @@ void fillOnServer(const DatabaseConnection& connection, int rows, int days)
                        "FROM generate_series(0, CAST(? AS integer) - 1) AS i, "
                        "LATERAL (SELECT CAST(? AS timestamp) - make_interval(secs => i::bigint * ? / ?) AS at) AS t"),
                    {rows, now, qint64(days) * 86400, std::max(rows, 1)});
-    connection.execute(QStringLiteral("ALTER TABLE 发票报销 ENABLE TRIGGER 发票报销_增减"));
-    connection.execute(QStringLiteral("UPDATE 发票报销_数量 SET 数量 = (SELECT count(*) FROM 发票报销) WHERE id = 1"));
-    connection.execute(QStringLiteral("COMMIT"));
     connection.execute(QStringLiteral("ANALYZE 发票报销"));
 }
 

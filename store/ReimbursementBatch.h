@@ -1,0 +1,56 @@
+#pragma once
+#include "store/Reimbursements.h"
+#include "store/StoreError.h"
+
+#include <QList>
+#include <QSqlQuery>
+
+#include <utility>
+
+class DatabaseConnection;
+
+// A row of a batch that the database refused; the rows before it are
+// recorded, and whether each was inserted is kept.
+class ReimbursementBatchError : public StoreError {
+public:
+    ReimbursementBatchError(const QString& message, QList<bool> insertedBefore)
+        : StoreError(message), insertedBefore_(std::move(insertedBefore))
+    {
+    }
+    qsizetype row() const { return insertedBefore_.size(); }
+    const QList<bool>& insertedBefore() const { return insertedBefore_; }
+
+private:
+    QList<bool> insertedBefore_;
+};
+
+// Records many rows of 发票报销 on one connection that the caller holds, each
+// batch in one statement, INSERT … VALUES (…), (…) … ON CONFLICT DO NOTHING
+// RETURNING the keys it stored, inside the caller's transaction. Of rows
+// sharing a key the first is stored.
+class ReimbursementBatch {
+public:
+    static constexpr qsizetype MaxRows = 1000;
+
+    explicit ReimbursementBatch(const DatabaseConnection& connection);
+    void add(const ReimbursementValues& values);
+    qsizetype size() const { return rows_.size(); }
+    // Records the rows added since the last flush and tells for each whether
+    // it was inserted (false: its key was stored already). When the database
+    // refuses a row, the rows before it are recorded one by one and
+    // ReimbursementBatchError names the refused one (counted from the first
+    // row of this flush); the rest are dropped.
+    QList<bool> flush();
+
+private:
+    // The rest of the batch after a refused statement, following the rows
+    // flushed before it.
+    QList<bool> recordOneByOne(QList<bool> inserted);
+    QSqlQuery& statementFor(qsizetype rows);
+
+    const DatabaseConnection& connection_;
+    QList<ReimbursementValues> rows_;
+    QSqlQuery full_;
+    bool fullPrepared_ = false;
+    QSqlQuery partial_;
+};

@@ -1,0 +1,145 @@
+// Desks of one company recording at once on a server: N processes (1, 4, 16,
+// 64) each record distinct invoices through the desk's store session for a
+// few seconds while one more imports 10,000 rows in the import's batches.
+// Prints recordings per second and the p50/p99 of one recording for each N,
+// with the slotted counter and with the earlier one-row counter. Run by hand
+// against a throw-away server: FPHX_TEST_PGHOST names its socket folder.
+#include "store/CompanyFolder.h"
+#include "store/DatabaseConnection.h"
+#include "store/ReimbursementBatch.h"
+#include "store/StoreSession.h"
+#include "tests/support/BenchTable.h"
+#include "tests/support/ProgramFolderFixture.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTextStream>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int Seconds = 5;
+constexpr int ImportRows = 10000;
+constexpr double P99FloorMs = 20;
+
+ProgramContext serverContext(const QString& taxNumber)
+{
+    ProgramContext context;
+    context.taxNumber = taxNumber;
+    context.store.engine = StoreSettings::Engine::Postgresql;
+    context.store.host = qEnvironmentVariable("FPHX_TEST_PGHOST");
+    context.store.databaseName = QStringLiteral("fphx");
+    context.store.user = QStringLiteral("fphx");
+    return context;
+}
+
+ReimbursementValues invoice(const QString& code, int number)
+{
+    return {QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0')), code, ReimbursementTimeNow(), QStringLiteral("0"),
+            QString(), QStringLiteral("20260301"), QStringLiteral("12.30"), QStringLiteral("张三")};
+}
+
+// One desk: records for Seconds and prints each recording's milliseconds.
+int runDesk(const QString& taxNumber, int desk)
+{
+    StoreSession store(serverContext(taxNumber));
+    const QString code = QStringLiteral("10%1").arg(desk, 8, 10, QLatin1Char('0'));
+    QTextStream out(stdout);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        store.record(invoice(code, i));
+        out << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() << '\n';
+    }
+    return 0;
+}
+
+// The import: ImportRows rows in batches, each committed.
+int runImport(const QString& taxNumber)
+{
+    const DatabaseConnection connection(serverContext(taxNumber));
+    ReimbursementBatch batch(connection);
+    for (int done = 0; done < ImportRows;) {
+        connection.begin();
+        for (int i = 0; i < ReimbursementBatch::MaxRows && done < ImportRows; ++i)
+            batch.add(invoice(QStringLiteral("9999999999"), done++));
+        batch.flush();
+        connection.commit();
+    }
+    return 0;
+}
+
+// The counter of an earlier version: one row, updated by every row inserted.
+void useOneRowCounter(const ProgramContext& context)
+{
+    const DatabaseConnection connection(context);
+    connection.execute(QStringLiteral(
+        "DROP TRIGGER 发票报销_增加 ON 发票报销; DROP TRIGGER 发票报销_删除 ON 发票报销; DROP TRIGGER 发票报销_清空 ON 发票报销;"
+        "DROP TABLE 发票报销_数量;"
+        "CREATE TABLE 发票报销_数量 (id integer PRIMARY KEY CHECK (id = 1), 数量 bigint NOT NULL);"
+        "INSERT INTO 发票报销_数量 (id, 数量) SELECT 1, count(*) FROM 发票报销;"
+        "CREATE FUNCTION 发票报销_计数() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF TG_OP = 'INSERT' THEN "
+        "UPDATE 发票报销_数量 SET 数量 = 数量 + 1 WHERE id = 1; ELSE UPDATE 发票报销_数量 SET 数量 = 数量 - 1 WHERE id = 1; "
+        "END IF; RETURN NULL; END; $$;"
+        "CREATE TRIGGER 发票报销_增减 AFTER INSERT OR DELETE ON 发票报销 FOR EACH ROW EXECUTE FUNCTION 发票报销_计数();"));
+}
+
+void measure(const QString& counter, int desks)
+{
+    static int made = 0;
+    const QString taxNumber = QStringLiteral("desks%1x%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    ProgramContext context = serverContext(taxNumber);
+    ProgramFolderFixture folder(taxNumber, false, false);
+    context.programFolder = folder.context().programFolder;
+    if (!ProvisionCompanyFolder(context)) {
+        std::printf("provisioning failed\n");
+        return;
+    }
+    BenchTable::Fill(context, 100000);
+    if (counter == QLatin1String("one row"))
+        useOneRowCounter(context);
+    const QString self = QCoreApplication::applicationFilePath();
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < desks; ++i) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(self, {QStringLiteral("desk"), taxNumber, QString::number(i)});
+    }
+    processes.push_back(std::make_unique<QProcess>());
+    processes.back()->start(self, {QStringLiteral("import"), taxNumber});
+    std::vector<double> samples;
+    for (size_t i = 0; i < processes.size(); ++i) {
+        processes[i]->waitForFinished(-1);
+        for (const QByteArray& line : processes[i]->readAllStandardOutput().split('\n')) {
+            if (!line.isEmpty())
+                samples.push_back(line.toDouble());
+        }
+    }
+    const double p99 = BenchTable::Quantile(samples, 0.99);
+    std::printf("%-8s N=%-3d %9.0f recordings/s  p50 %7.2f ms  p99 %7.2f ms  (floor p99 ≤ %.0f ms at N=16: %s)\n",
+                qPrintable(counter), desks, samples.size() / double(Seconds), BenchTable::Quantile(samples, 0.5), p99,
+                P99FloorMs, desks != 16 ? "-" : p99 <= P99FloorMs ? "met" : "missed");
+    std::fflush(stdout);
+    DatabaseConnection(context.store).execute(QStringLiteral("DROP SCHEMA ") + CompanySchemaName(taxNumber) + QStringLiteral(" CASCADE"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.value(1) == QLatin1String("desk"))
+        return runDesk(arguments.value(2), arguments.value(3).toInt());
+    if (arguments.value(1) == QLatin1String("import"))
+        return runImport(arguments.value(2));
+    if (qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST")) {
+        std::printf("FPHX_TEST_PGHOST must name the socket folder of a throw-away server\n");
+        return 1;
+    }
+    for (const QString counter : {QStringLiteral("slots"), QStringLiteral("one row")})
+        for (const int desks : {1, 4, 16, 64})
+            measure(counter, desks);
+    return 0;
+}
