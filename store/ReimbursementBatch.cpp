@@ -66,13 +66,16 @@ QSqlQuery& ReimbursementBatch::statementFor(qsizetype rows)
 
 QList<bool> ReimbursementBatch::flush()
 {
+    // Whatever happens, the rows of this flush leave the batch: a failed flush
+    // is not tried again by the next one.
+    const QList<ReimbursementValues> rows = std::exchange(rows_, {});
     QList<bool> inserted;
-    while (!rows_.isEmpty()) {
-        const qsizetype count = std::min(rows_.size(), MaxRows);
+    for (qsizetype first = 0; first < rows.size(); first += MaxRows) {
+        const qsizetype count = std::min(rows.size() - first, MaxRows);
         QVariantList values;
         values.reserve(count * 8);
-        for (qsizetype i = 0; i < count; ++i)
-            values += AppendValues(rows_[i]);
+        for (qsizetype i = first; i < first + count; ++i)
+            values += AppendValues(rows[i]);
         QSqlQuery& query = statementFor(count);
         Savepoint savepoint(connection_);
         QSet<Key> stored;
@@ -88,18 +91,16 @@ QList<bool> ReimbursementBatch::flush()
             query.finish();
             savepoint.undo();
             // One of the rows is refused: which one, the rows alone tell.
-            return recordOneByOne(inserted);
+            return recordOneByOne(rows.mid(first), inserted);
         }
-        for (qsizetype i = 0; i < count; ++i)
-            inserted.append(stored.remove({rows_[i].invoiceCode, rows_[i].invoiceNumber}));
-        rows_.remove(0, count);
+        for (qsizetype i = first; i < first + count; ++i)
+            inserted.append(stored.remove({rows[i].invoiceCode, rows[i].invoiceNumber}));
     }
     return inserted;
 }
 
-QList<bool> ReimbursementBatch::recordOneByOne(QList<bool> inserted)
+QList<bool> ReimbursementBatch::recordOneByOne(const QList<ReimbursementValues>& rows, QList<bool> inserted)
 {
-    const QList<ReimbursementValues> rows = std::exchange(rows_, {});
     for (qsizetype i = 0; i < rows.size(); ++i) {
         Savepoint savepoint(connection_);
         try {

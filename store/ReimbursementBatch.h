@@ -39,13 +39,14 @@ public:
     // it was inserted (false: its key was stored already). When the database
     // refuses a row, the rows before it are recorded one by one and
     // ReimbursementBatchError names the refused one (counted from the first
-    // row of this flush); the rest are dropped.
+    // row of this flush); the rest are dropped. After any failure the batch
+    // is empty.
     QList<bool> flush();
 
 private:
     // The rest of the batch after a refused statement, following the rows
     // flushed before it.
-    QList<bool> recordOneByOne(QList<bool> inserted);
+    QList<bool> recordOneByOne(const QList<ReimbursementValues>& rows, QList<bool> inserted);
     QSqlQuery& statementFor(qsizetype rows);
 
     const DatabaseConnection& connection_;

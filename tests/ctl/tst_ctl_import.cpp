@@ -200,7 +200,7 @@ private slots:
         QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
 
         result = readOnly.run({"import", stored});
-        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.exitCode == 1, qPrintable(result.err));
         const QString companyFolder = QFileInfo(company.context().databasePath()).absolutePath();
         QVERIFY2(result.err.contains(QStringLiteral("导入在工作表“Sheet1”第 2 行停止：文件夹“%1”不能写入").arg(companyFolder)), qPrintable(result.err));
         QCOMPARE(result.err.count(QStringLiteral("停止")), 1);
