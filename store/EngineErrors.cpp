@@ -142,7 +142,8 @@ QString fileText(const EngineSite& site, int code, const QString& text)
     const QString& path = site.place;
     switch (code & 0xff) {
     case 19: {  // SQLITE_CONSTRAINT
-        const QString cause = text.section(QStringLiteral(": "), 1).trimmed();
+        // A trigger's RAISE has no kind before its words.
+        const QString cause = text.contains(QStringLiteral(": ")) ? text.section(QStringLiteral(": "), 1).trimmed() : text.trimmed();
         // The driver may give the primary code only: SQLite's own words tell the kind.
         if (text.startsWith(QLatin1String("UNIQUE")) || text.startsWith(QLatin1String("PRIMARY KEY")))
             return QStringLiteral("发票已存储，不能重复（%1）").arg(QString(cause).remove(QStringLiteral("发票报销.")));

@@ -2,11 +2,14 @@
 // and 60,000 rows, through the import alone and through the import window with
 // its worker thread, and 60,000 rows of an .xlsx workbook; rows per second and
 // peak memory. Also the .xls writer and reader on their own at 65,000 rows and
-// the .xlsx reader at 60,000.
+// the .xlsx reader at 60,000. And 10,000 rows imported on the server (the one
+// FPHX_TEST_PGHOST names, user and database fphx) beside the same workbook on
+// the embedded database, each into 1,000,000 rows: the server's ratio.
 #include "records/ImportDialog.h"
 #include "records/WorkbookImport.h"
 #include "xls/WorkbookReader.h"
 #include "xls/XlsWriter.h"
+#include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/FakeDialogs.h"
@@ -157,6 +160,46 @@ void ImportThroughWindow(benchmark::State& state)
     report(state, rows, seconds, before);
 }
 BENCHMARK(ImportThroughWindow)->Arg(10000)->Arg(60000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+double importSeconds(const ProgramContext& context, const QString& path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    NoFeedback feedback;
+    WorkbookImport import(context, feedback);
+    return import.importWorkbook(path) ? secondsSince(start) : -1;
+}
+
+void ImportOnServerBesideSqlite(benchmark::State& state)
+{
+    if (qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST")) {
+        state.SkipWithError("FPHX_TEST_PGHOST is not set");
+        return;
+    }
+    ProgramFolderFixture company(QStringLiteral("import%1").arg(QCoreApplication::applicationPid()), false, false);
+    ProgramContext server = company.context();
+    server.store.engine = StoreSettings::Engine::Postgresql;
+    server.store.host = qEnvironmentVariable("FPHX_TEST_PGHOST");
+    server.store.databaseName = QStringLiteral("fphx");
+    server.store.user = QStringLiteral("fphx");
+    if (!ProvisionCompanyFolder(server)) {
+        state.SkipWithError("provisioning on the server failed");
+        return;
+    }
+    BenchTable::Fill(server, 1000000);
+    std::vector<double> onServer;
+    std::vector<double> onSqlite;
+    for (auto _ : state) {
+        const QString path = makeWorkbook(int(state.range(0)));
+        onSqlite.push_back(importSeconds(folder->context(), path));
+        onServer.push_back(importSeconds(server, path));
+        if (onSqlite.back() < 0 || onServer.back() < 0)
+            state.SkipWithError("import failed");
+    }
+    state.counters["sqlite_s"] = BenchTable::Quantile(onSqlite, 0.5);
+    state.counters["server_s"] = BenchTable::Quantile(onServer, 0.5);
+    state.counters["ratio"] = state.counters["server_s"] / state.counters["sqlite_s"];
+}
+BENCHMARK(ImportOnServerBesideSqlite)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void WriteWorkbook65000(benchmark::State& state)
 {

@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(form_->findChild<QLabel*>("totalLabel")->text(), QStringLiteral("总共 0 条"));
         QVERIFY(dialogs_->lastMessage());
         QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("出现异常"));
-        QVERIFY2(dialogs_->lastMessage()->text.contains(QStringLiteral("malformed")),
+        QVERIFY2(dialogs_->lastMessage()->text.contains(QStringLiteral("数据库文件已损坏")),
                  qPrintable(dialogs_->lastMessage()->text));
 
         dialogs_->clear();
@@ -292,7 +292,7 @@ private slots:
         dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
         click("exportButton");
         QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("出现异常"));
-        QVERIFY(dialogs_->lastMessage()->text.contains(QStringLiteral("malformed")));
+        QVERIFY(dialogs_->lastMessage()->text.contains(QStringLiteral("数据库文件已损坏")));
         for (const QString& text : dialogs_->messageTexts())
             QVERIFY(!text.startsWith(QStringLiteral("文件导出成功")));
         QVERIFY(!QFile::exists(chosen + QStringLiteral(".txt")));

@@ -3,13 +3,19 @@
 // engine restored into an empty store of the same engine. The server is the
 // one FPHX_TEST_PGHOST names (its socket folder or host; user and database
 // fphx, as scripts/test-postgresql makes them); without it only SQLite runs.
+// Beside each copy, its floor: the same rows through the engine's own tool
+// (psql's \copy into a table of the same shape, sqlite3's ATTACH and
+// INSERT … SELECT into an empty store of the same schema), and the ratio.
 #include "store/CompanyFolder.h"
+#include "store/DatabaseConnection.h"
 #include "store/StoreCopy.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/BenchMain.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -40,6 +46,80 @@ bool onServer(benchmark::State& state, ProgramFolderFixture& folder, ProgramCont
     return true;
 }
 
+// Runs one of the engine's tools; its time, or a negative number when it failed.
+double secondsOfTool(const QString& program, const QStringList& arguments, const QString& output = {})
+{
+    QProcess tool;
+    if (!output.isEmpty())
+        tool.setStandardOutputFile(output);
+    double seconds = 0;
+    bool ran = false;
+    seconds = secondsOf([&] {
+        tool.start(program, arguments);
+        ran = tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    });
+    if (!ran)
+        qWarning("%s: %s", qPrintable(program), tool.readAllStandardError().constData());
+    return ran ? seconds : -1;
+}
+
+const QString Columns = QStringLiteral("发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式, 校验码");
+
+QStringList psql(const QString& command)
+{
+    return {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+            QStringLiteral("-h"), qEnvironmentVariable("FPHX_TEST_PGHOST"), QStringLiteral("-U"), QStringLiteral("fphx"),
+            QStringLiteral("-d"), QStringLiteral("fphx"), QStringLiteral("-c"), command};
+}
+
+// psql's \copy of a SQLite file's rows into an empty table shaped as the
+// company's (its constraints and indexes, without the counter's triggers).
+double psqlCopySeconds(const QString& sqlitePath, const QString& taxNumber, const QString& scratch)
+{
+    const QString csv = scratch + QStringLiteral("/rows.csv");
+    if (secondsOfTool(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), sqlitePath,
+                                                 QStringLiteral("SELECT ") + Columns + QStringLiteral(" FROM 发票报销")},
+                      csv) < 0)
+        return -1;
+    const QString table = QStringLiteral("floor%1.发票报销").arg(QCoreApplication::applicationPid());
+    const QString schema = table.section(u'.', 0, 0);
+    if (secondsOfTool(QStringLiteral("psql"), psql(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1; "
+                                                                   "CREATE TABLE %2 (LIKE %3.发票报销 INCLUDING ALL)")
+                                                        .arg(schema, table, CompanySchemaName(taxNumber))))
+        < 0)
+        return -1;
+    const double seconds =
+        secondsOfTool(QStringLiteral("psql"), psql(QStringLiteral("\\copy %1 (%2) FROM '%3' CSV").arg(table, Columns, csv)));
+    secondsOfTool(QStringLiteral("psql"), psql(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema)));
+    QFile::remove(csv);
+    return seconds;
+}
+
+// sqlite3's ATTACH and INSERT … SELECT of a backup into a copy of an empty store.
+double sqliteAttachSeconds(const QString& emptyStore, const QString& backup, const QString& scratch)
+{
+    const QString target = scratch + QStringLiteral("/floor.db");
+    QFile::remove(target);
+    if (!QFile::copy(emptyStore, target))
+        return -1;
+    const double seconds = secondsOfTool(
+        QStringLiteral("sqlite3"),
+        {target, QStringLiteral("ATTACH '%1' AS backup; BEGIN; INSERT INTO 发票报销 (%2) SELECT %2 FROM backup.发票报销; COMMIT;")
+                     .arg(backup, Columns)});
+    QFile::remove(target);
+    return seconds;
+}
+
+void reportFloor(benchmark::State& state, const char* ours, double floor)
+{
+    if (floor < 0) {
+        state.SkipWithError("the floor's tool failed");
+        return;
+    }
+    state.counters["floor_s"] = floor;
+    state.counters["ratio"] = state.counters[ours] / floor;
+}
+
 QString newTaxNumber()
 {
     static int made = 0;
@@ -66,6 +146,8 @@ static void MigrateToServer(benchmark::State& state)
         if (first.inserted != rows || second.inserted != 0 || second.alreadyPresent != rows || first.missing != 0
             || second.serverRows != rows)
             state.SkipWithError("the server does not hold every row once");
+        QTemporaryDir scratch;
+        reportFloor(state, "first_s", psqlCopySeconds(source.databasePath(), company.context().taxNumber, scratch.path()));
     }
 }
 BENCHMARK(MigrateToServer)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
@@ -83,6 +165,9 @@ static void BackupAndRestore(benchmark::State& state, bool server)
     ProvisionCompanyFolder(target);
     BenchTable::Fill(source, rows);
     QTemporaryDir dir;
+    const QString emptyStore = dir.filePath(QStringLiteral("empty.db"));
+    if (!server)
+        QFile::copy(targetFolder.databasePath(), emptyStore);
     for (auto _ : state) {
         const QString backup = dir.filePath(QStringLiteral("backup.db"));
         state.counters["backup_s"] = secondsOf([&] { BackupStore(source, backup); });
@@ -91,6 +176,9 @@ static void BackupAndRestore(benchmark::State& state, bool server)
         state.counters["replace_s"] = secondsOf([&] { RestoreStore(target, backup, true); });
         if (restored != rows)
             state.SkipWithError("the restore does not hold every row");
+        reportFloor(state, "restore_s",
+                    server ? psqlCopySeconds(backup, target.taxNumber, dir.path())
+                           : sqliteAttachSeconds(emptyStore, backup, dir.path()));
     }
 }
 BENCHMARK_CAPTURE(BackupAndRestore, sqlite, false)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);

@@ -25,6 +25,7 @@ private slots:
                                         << "发票已存储，不能重复（发票代码, 发票号码）";
         QTest::newRow("file check") << false << "275" << "CHECK constraint failed: 报销时间 IS strftime('%Y-%m-%d %H:%M:%S', julianday(报销时间))"
                                     << "值不符合规则（报销时间）";
+        QTest::newRow("trigger's refusal") << false << "1811" << "no room" << "值不符合规则（no room）";
         QTest::newRow("another cause") << false << "1" << "no such table: 发票报销"
                                        << "数据库出错（" + file + "：no such table: 发票报销）";
         QTest::newRow("ended by an administrator")
