@@ -13,6 +13,8 @@
 
 #include <libpq-fe.h>
 
+#include <utility>
+
 const QString CopyColumns = QStringLiteral("发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式, 校验码");
 
 namespace {
@@ -162,16 +164,40 @@ qint64 CopyAttachedRows(const DatabaseConnection& target, const QString& schema)
         .numRowsAffected();
 }
 
-SqliteRowWriter::SqliteRowWriter(const DatabaseConnection& connection)
-    : insert_(connection.prepare(QStringLiteral("INSERT INTO 发票报销 (") + CopyColumns
-                                 + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (发票代码, 发票号码) DO NOTHING")))
+namespace {
+
+QString sqliteInsert(qsizetype rows)
 {
+    QStringList tuples(rows, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
+    return QStringLiteral("INSERT INTO 发票报销 (") + CopyColumns + QStringLiteral(") VALUES ") + tuples.join(u',')
+        + QStringLiteral(" ON CONFLICT (发票代码, 发票号码) DO NOTHING");
 }
 
-bool SqliteRowWriter::write(const CopiedRow& row)
+}  // namespace
+
+SqliteRowWriter::SqliteRowWriter(const DatabaseConnection& connection)
+    : connection_(connection), full_(connection.prepare(sqliteInsert(RowsPerStatement)))
 {
-    DatabaseConnection::exec(insert_, QVariantList(row.begin(), row.end()));
-    return insert_.numRowsAffected() > 0;
+    values_.reserve(RowsPerStatement * CopiedRow().size());
+}
+
+qint64 SqliteRowWriter::write(const CopiedRow& row)
+{
+    values_.append(QVariantList(row.begin(), row.end()));
+    if (values_.size() < RowsPerStatement * qsizetype(row.size()))
+        return 0;
+    DatabaseConnection::exec(full_, values_);
+    values_.clear();
+    return full_.numRowsAffected();
+}
+
+qint64 SqliteRowWriter::flush()
+{
+    if (values_.isEmpty())
+        return 0;
+    QSqlQuery rest = connection_.prepare(sqliteInsert(values_.size() / qsizetype(CopiedRow().size())));
+    DatabaseConnection::exec(rest, std::exchange(values_, {}));
+    return rest.numRowsAffected();
 }
 
 ServerRowWriter::ServerRowWriter(const DatabaseConnection& connection, bool keepKeys)

@@ -48,15 +48,23 @@ qint64 CountRows(const DatabaseConnection& connection);
 qint64 CopyAttachedRows(const DatabaseConnection& target, const QString& schema);
 
 // Writes rows into 发票报销 of a SQLite store, inside the caller's
-// transaction; a row whose key is stored already is left out.
+// transaction, a batch of rows in each statement (one statement per row
+// costs SQLite a statement journal per row); a row whose key is stored
+// already, or came earlier in the rows, is left out.
 class SqliteRowWriter {
 public:
+    static constexpr qsizetype RowsPerStatement = 1000;
+
     explicit SqliteRowWriter(const DatabaseConnection& connection);
-    // Whether the row was inserted.
-    bool write(const CopiedRow& row);
+    // How many rows the batch this row completed inserted (0 while it fills).
+    qint64 write(const CopiedRow& row);
+    // Writes the rows still held; how many were inserted.
+    qint64 flush();
 
 private:
-    QSqlQuery insert_;
+    const DatabaseConnection& connection_;
+    QVariantList values_;
+    QSqlQuery full_;
 };
 
 // Writes rows into 发票报销 of the company's schema on the server: they are

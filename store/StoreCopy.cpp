@@ -143,6 +143,7 @@ void backupServer(const ProgramContext& context, const QString& partial, const C
             if (++done % RowsPerBatch == 0 && progress)
                 progress(done, total);
         }
+        writer.flush();
     }
     destination.commit();
     source.execute(QStringLiteral("COMMIT"));
@@ -186,7 +187,7 @@ qint64 restoreRows(QSqlQuery& rows, const DatabaseConnection& target, qint64 tot
             if (++done % RowsPerBatch == 0 && progress)
                 progress(done, total);
         }
-        return restored;
+        return restored + writer.flush();
     }
     ServerRowWriter writer(target);
     while (NextRow(rows, row)) {
