@@ -128,16 +128,30 @@ QString CountRecords(const DatabaseConnection& connection)
     return DatabaseConnection::next(query) ? query.value(0).toString() : QStringLiteral("0");
 }
 
+QString CountFileRecords(const QString& databasePath)
+{
+    return CountRecords(DatabaseConnection(databasePath, DatabaseConnection::FileAccess::ReadOnly));
+}
+
 void UpdateReimburser(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber, const QString& name)
 {
-    DatabaseConnection connection(context);
+    UpdateReimburser(DatabaseConnection(context), invoiceCode, invoiceNumber, name);
+}
+
+void UpdateReimburser(const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber,
+                      const QString& name)
+{
     connection.run(QStringLiteral("UPDATE 发票报销 SET 报销人 = ? WHERE 发票代码 = ? AND 发票号码 = ?"),
                    {name, invoiceCode, invoiceNumber});
 }
 
 void DeleteReimbursement(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber)
 {
-    DatabaseConnection connection(context);
+    DeleteReimbursement(DatabaseConnection(context), invoiceCode, invoiceNumber);
+}
+
+void DeleteReimbursement(const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber)
+{
     connection.run(QStringLiteral("DELETE FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"),
                    {invoiceCode, invoiceNumber});
 }

@@ -78,8 +78,13 @@ private:
 // The number of stored rows as decimal text.
 QString CountRecords(const ProgramContext& context);
 QString CountRecords(const DatabaseConnection& connection);
+// The same in a store file opened only for reading (a backup).
+QString CountFileRecords(const QString& databasePath);
 void UpdateReimburser(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber, const QString& name);
+void UpdateReimburser(const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber,
+                      const QString& name);
 void DeleteReimbursement(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber);
+void DeleteReimbursement(const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber);
 
 // The current local time in whole seconds, in the stored form of 报销时间.
 QString ReimbursementTimeNow();
