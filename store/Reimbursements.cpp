@@ -13,6 +13,8 @@ const QString AppendStatement = QStringLiteral("INSERT INTO 发票报销 (发票
                                                "开票日期, 开票金额, 报销人) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
 // The conflict target is the unique key on (发票代码, 发票号码).
 const QString RecordStatement = AppendStatement + QStringLiteral(" ON CONFLICT (发票代码, 发票号码) DO NOTHING");
+// One row on SQLite; on the server the sum of the slots.
+const QString CountStatement = QStringLiteral("SELECT coalesce(sum(数量), 0) FROM 发票报销_数量");
 
 QVariant textOrNull(const QString& text)
 {
@@ -90,8 +92,16 @@ QString TransactionStatus(const DatabaseConnection& connection, const QString& t
 
 ReimbursementStatements::ReimbursementStatements(const DatabaseConnection& connection)
     : find_(connection.prepare(FindStatement)), append_(connection.prepare(AppendStatement)),
-      record_(connection.prepare(RecordStatement))
+      record_(connection.prepare(RecordStatement)), count_(connection.prepare(CountStatement))
 {
+}
+
+QString ReimbursementStatements::count()
+{
+    DatabaseConnection::exec(count_, {});
+    const QString rows = DatabaseConnection::next(count_) ? count_.value(0).toString() : QStringLiteral("0");
+    count_.finish();
+    return rows;
 }
 
 bool ReimbursementStatements::record(const ReimbursementValues& values)
@@ -123,8 +133,7 @@ QString CountRecords(const ProgramContext& context)
 
 QString CountRecords(const DatabaseConnection& connection)
 {
-    // One row on SQLite; on the server the sum of the slots.
-    QSqlQuery query = connection.run(QStringLiteral("SELECT coalesce(sum(数量), 0) FROM 发票报销_数量"));
+    QSqlQuery query = connection.run(CountStatement);
     return DatabaseConnection::next(query) ? query.value(0).toString() : QStringLiteral("0");
 }
 

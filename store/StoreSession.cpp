@@ -50,16 +50,29 @@ const DatabaseConnection& StoreSession::connection()
     return *connection_;
 }
 
+ReimbursementStatements& StoreSession::statements()
+{
+    if (!statements_)
+        statements_ = std::make_unique<ReimbursementStatements>(connection());
+    return *statements_;
+}
+
+void StoreSession::close()
+{
+    statements_.reset();
+    connection_.reset();
+}
+
 template <typename Operation>
 auto StoreSession::runOnFile(Operation operation)
 {
     if (connection_ && connection_->hasMoved())
-        connection_.reset();
+        close();
     try {
         return operation(connection());
     } catch (const StoreError&) {
         // A file that failed may be gone or damaged: the next operation opens it anew.
-        connection_.reset();
+        close();
         throw;
     }
 }
@@ -74,7 +87,7 @@ auto StoreSession::run(Operation operation)
     } catch (const StoreUnreachableError&) {
         // A server that stopped answering would keep a new connection waiting as long.
         const bool lost = connection_ && connection_->isLost() && !connection_->isSilent();
-        connection_.reset();
+        close();
         if (!lost)
             throw;
     }
@@ -82,7 +95,7 @@ auto StoreSession::run(Operation operation)
         return operation(connection());
     } catch (const StoreUnreachableError&) {
         if (connection_ && connection_->isLost())
-            connection_.reset();
+            close();
         throw;
     }
 }
@@ -90,7 +103,7 @@ auto StoreSession::run(Operation operation)
 bool StoreSession::record(const ReimbursementValues& values)
 {
     if (!context_.store.onServer())
-        return run([&](const DatabaseConnection& connection) { return RecordReimbursement(connection, values); });
+        return run([&](const DatabaseConnection&) { return statements().record(values); });
     QString committing;  // the transaction whose commit was on its way when the connection went
     return run([&](const DatabaseConnection& connection) {
         if (!committing.isEmpty()) {
@@ -121,7 +134,7 @@ std::optional<StoredReimbursement> StoreSession::find(const QString& invoiceCode
 
 QString StoreSession::count()
 {
-    return run([](const DatabaseConnection& connection) { return CountRecords(connection); });
+    return run([this](const DatabaseConnection&) { return statements().count(); });
 }
 
 void StoreSession::open()

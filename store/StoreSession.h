@@ -67,8 +67,12 @@ private:
     template <typename Operation>
     auto runOnFile(Operation operation);
     const DatabaseConnection& connection();
+    // The statements the desk runs at every scan, prepared once on the connection.
+    ReimbursementStatements& statements();
+    void close();
 
     ProgramContext context_;
     ServerTimeLimits limits_;
     std::unique_ptr<DatabaseConnection> connection_;
+    std::unique_ptr<ReimbursementStatements> statements_;  // on connection_, released before it
 };
