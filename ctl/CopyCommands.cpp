@@ -1,7 +1,6 @@
 #include "ctl/CopyCommands.h"
 
 #include "base/AppError.h"
-#include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/StoreCopy.h"
 
@@ -104,7 +103,7 @@ void addBackup(CLI::App& app, ControlRun& run, int& exitCode)
                 CopyProgressLines progress(run, QStringLiteral("备份"));
                 BackupStore(run.context(), path, progress.callback());
             }
-            const QString rows = CountRecords(DatabaseConnection(path, DatabaseConnection::FileAccess::ReadOnly));
+            const QString rows = CountFileRecords(path);
             run.out << QStringLiteral("备份完成：%1 条记录，%2").arg(rows, shown(path)) << '\n';
         });
     });

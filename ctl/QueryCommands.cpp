@@ -5,9 +5,9 @@
 #include "records/ExportFormat.h"
 #include "records/ExportWriter.h"
 #include "records/SearchExportRows.h"
-#include "store/DatabaseConnection.h"
 #include "store/ReimbursementColumns.h"
 #include "store/Reimbursements.h"
+#include "store/StoreSession.h"
 
 #include <CLI/CLI.hpp>
 
@@ -34,13 +34,14 @@ void addCount(CLI::App& app, ControlRun& run, int& exitCode)
 
 void search(ControlRun& run, const ReimbursementFilter& filter, SearchOutput::Format format)
 {
-    const DatabaseConnection connection(run.context());
+    StoreSession store(run.context(), LongStatementLimits);
+    store.open();
     const std::unique_ptr<SearchOutput> output = SearchOutput::create(format, run.out);
     if (output->measures()) {
         // A first reading of the pages, which keeps no row in memory.
         SearchPages measured(filter);
         while (!measured.atEnd()) {
-            for (const SearchPages::Row& row : measured.next(connection, PageSize))
+            for (const SearchPages::Row& row : store.nextPage(measured, PageSize))
                 output->measure(row);
         }
     }
@@ -48,7 +49,7 @@ void search(ControlRun& run, const ReimbursementFilter& filter, SearchOutput::Fo
     output->begin();
     qint64 rows = 0;
     while (!pages.atEnd()) {
-        for (const SearchPages::Row& row : pages.next(connection, PageSize)) {
+        for (const SearchPages::Row& row : store.nextPage(pages, PageSize)) {
             output->row(row);
             ++rows;
         }

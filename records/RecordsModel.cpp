@@ -3,6 +3,7 @@
 #include "records/RecordCells.h"
 #include "store/ReimbursementColumns.h"
 #include "store/StoreError.h"
+#include "store/StoreSession.h"
 
 namespace {
 
@@ -29,11 +30,11 @@ Qt::Alignment cellAlignment(int column)
 
 RecordsModel::RecordsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void RecordsModel::search(const DatabaseConnection& connection, const ReimbursementFilter& filter)
+void RecordsModel::search(StoreSession& store, const ReimbursementFilter& filter)
 {
     clear();
     filter_ = filter;
-    connection_ = &connection;
+    store_ = &store;
     pages_.emplace(filter);
     try {
         readBatch();
@@ -48,7 +49,7 @@ void RecordsModel::clear()
     beginResetModel();
     rows_.clear();
     pages_.reset();
-    connection_ = nullptr;
+    store_ = nullptr;
     endResetModel();
 }
 
@@ -103,10 +104,10 @@ void RecordsModel::fetchMore(const QModelIndex& parent)
 
 void RecordsModel::readBatch()
 {
-    QList<SearchPages::Row> batch = pages_->next(*connection_, BatchSize);
+    QList<SearchPages::Row> batch = store_->nextPage(*pages_, BatchSize);
     if (pages_->atEnd()) {
         pages_.reset();
-        connection_ = nullptr;
+        store_ = nullptr;
     }
     if (batch.isEmpty())
         return;

@@ -7,11 +7,11 @@
 
 #include <optional>
 
-class DatabaseConnection;
+class StoreSession;
 
 // The rows of the last search, read a page at a time as the grid scrolls, so
 // the first screen does not wait for the rest. Between pages nothing stays
-// open on the connection. Corrections and deletions change the rows in place.
+// open in the store. Corrections and deletions change the rows in place.
 class RecordsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -19,11 +19,11 @@ public:
 
     explicit RecordsModel(QObject* parent = nullptr);
 
-    // Runs the search on the connection and shows its first batch; throws
-    // StoreError (the rows are then empty). Later batches are read on the same
-    // connection, which must outlive the rows. A later batch that cannot be
+    // Runs the search in the store and shows its first batch; throws
+    // StoreError (the rows are then empty). Later batches are read from the
+    // same store, which must outlive the rows. A later batch that cannot be
     // read empties the rows and emits readFailed.
-    void search(const DatabaseConnection& connection, const ReimbursementFilter& filter);
+    void search(StoreSession& store, const ReimbursementFilter& filter);
     // Empties the rows (a failed search).
     void clear();
     const ReimbursementFilter& filter() const { return filter_; }
@@ -48,7 +48,7 @@ private:
     void readBatch();
 
     ReimbursementFilter filter_;
-    const DatabaseConnection* connection_ = nullptr;
+    StoreSession* store_ = nullptr;
     std::optional<SearchPages> pages_;  // none once the last batch is read
     QList<SearchPages::Row> rows_;
 };

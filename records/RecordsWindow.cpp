@@ -10,9 +10,8 @@
 #include "records/RecordsModel.h"
 #include "records/ImportDialog.h"
 #include "records/InvoiceDateEdit.h"
-#include "store/DatabaseConnection.h"
-#include "store/Reimbursements.h"
 #include "store/StoreError.h"
+#include "store/StoreSession.h"
 
 #include <QCheckBox>
 #include <algorithm>
@@ -44,8 +43,9 @@ void hint(QWidget* owner, const QString& text)
 }  // namespace
 
 RecordsWindow::RecordsWindow(const ProgramContext& context, QWidget* parent)
-    : QDialog(parent), context_(context), connection_(std::make_unique<DatabaseConnection>(context))
+    : QDialog(parent), context_(context), store_(std::make_unique<StoreSession>(context, LongStatementLimits))
 {
+    store_->open();
     setObjectName(QStringLiteral("RecordsWindow"));
     setWindowTitle(QStringLiteral("发票报销记录"));
     QFont windowFont = font();
@@ -69,7 +69,7 @@ RecordsWindow::RecordsWindow(const ProgramContext& context, QWidget* parent)
 
 RecordsWindow::~RecordsWindow()
 {
-    // The rows' cursor belongs to the connection: end it first.
+    // The rows read from the store: let go of it first.
     if (model_)
         model_->clear();
 }
@@ -245,15 +245,8 @@ void RecordsWindow::search()
 void RecordsWindow::runSearch(const ReimbursementFilter& filter)
 {
     try {
-        if (connection_->isLost()) {
-            // The server dropped the window's connection: this search opens a new one.
-            model_->clear();
-            connection_ = std::make_unique<DatabaseConnection>(context_);
-        }
-        model_->search(*connection_, filter);
-        const SqlStatement count = ReimbursementSearchCount(filter);
-        QSqlQuery total = connection_->run(count.text, count.values);
-        showTotal(DatabaseConnection::next(total) ? total.value(0).toLongLong() : 0);
+        model_->search(*store_, filter);
+        showTotal(store_->searchCount(filter));
     } catch (const StoreError& error) {
         showReadFailure(error.message());
     }
@@ -305,7 +298,7 @@ void RecordsWindow::correctReimburser(const QModelIndex& index)
     if (Codec::byteLength(*name) > MaxReimburserBytes)
         return hint(this, QStringLiteral("最长输入8个字符！"));
     try {
-        UpdateReimburser(context_, code, number, *name);
+        store_->updateReimburser(code, number, *name);
     } catch (const StoreError& error) {
         return ShowErrorBox(error.message());
     }
@@ -323,8 +316,8 @@ void RecordsWindow::deleteCurrentRow()
         QMessageBox::Ok)
         return;
     try {
-        DeleteReimbursement(context_, model_->value(row, SearchInvoiceCode).toString(),
-                            model_->value(row, SearchInvoiceNumber).toString());
+        store_->deleteReimbursement(model_->value(row, SearchInvoiceCode).toString(),
+                                    model_->value(row, SearchInvoiceNumber).toString());
     } catch (const StoreError& error) {
         return ShowErrorBox(error.message());
     }

@@ -6,7 +6,7 @@
 #include <memory>
 
 struct ReimbursementFilter;
-class DatabaseConnection;
+class StoreSession;
 class RecordsModel;
 class QCheckBox;
 class QDateEdit;
@@ -19,8 +19,8 @@ class QTableView;
 
 // The records window: searches the stored reimbursements, corrects the
 // reimburser of a row, deletes rows, and starts the export and the import.
-// It keeps one database connection open for its lifetime; opening it throws
-// StoreError when the database cannot be reached.
+// It reaches the table through one store session kept for its lifetime;
+// the window throws StoreError when the database cannot be reached.
 class RecordsWindow : public QDialog {
     Q_OBJECT
 public:
@@ -50,7 +50,7 @@ private:
     void showTotal(qint64 count);
 
     ProgramContext context_;
-    std::unique_ptr<DatabaseConnection> connection_;
+    std::unique_ptr<StoreSession> store_;
     RecordsModel* model_ = nullptr;
 
     QGroupBox* filtersGroup = nullptr;

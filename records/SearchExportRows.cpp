@@ -1,8 +1,8 @@
 #include "records/SearchExportRows.h"
 
 #include "records/RecordCells.h"
-#include "store/DatabaseConnection.h"
 #include "store/SearchPages.h"
+#include "store/StoreSession.h"
 
 #include <memory>
 
@@ -11,8 +11,11 @@ namespace {
 constexpr int PageSize = 2000;
 
 struct SearchReader {
-    SearchReader(const ProgramContext& context, const ReimbursementFilter& filter) : connection(context), pages(filter) {}
-    DatabaseConnection connection;
+    SearchReader(const ProgramContext& context, const ReimbursementFilter& filter)
+        : store(context, LongStatementLimits), pages(filter)
+    {
+    }
+    StoreSession store;
     SearchPages pages;
     QList<SearchPages::Row> page;
     qsizetype given = 0;
@@ -23,10 +26,10 @@ struct SearchReader {
 ExportRowSource SearchExportRows(const ProgramContext& context, const ReimbursementFilter& filter, const QList<int>& columns)
 {
     auto reader = std::make_shared<SearchReader>(context, filter);
-    reader->page = reader->pages.next(reader->connection, PageSize);
+    reader->page = reader->store.nextPage(reader->pages, PageSize);
     return [reader, columns](QList<ExportCell>& row) {
         if (reader->given == reader->page.size()) {
-            reader->page = reader->pages.next(reader->connection, PageSize);
+            reader->page = reader->store.nextPage(reader->pages, PageSize);
             reader->given = 0;
             if (reader->page.isEmpty())
                 return false;

@@ -8,13 +8,11 @@
 #include "base/ProgramContext.h"
 #include "store/ReimbursementColumns.h"
 #include "xls/SheetRowSource.h"
-#include "store/DatabaseConnection.h"
-#include "store/ReimbursementBatch.h"
+#include "store/ImportSession.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
 
 #include <QDateTime>
-#include <QSqlDatabase>
 #include <QHash>
 
 #include <algorithm>
@@ -78,18 +76,16 @@ WorkbookImport::~WorkbookImport()
     } catch (const ImportRowError&) {
         // Nothing is shown from a destructor; the rows of the failed commit are not logged.
     }
-    batch_.reset();
-    statements_.reset();
 }
 
 void WorkbookImport::flushBatch()
 {
-    if (!batch_ || batch_->size() == 0)
+    if (!store_ || store_->batchSize() == 0)
         return;
     const QList<BatchRow> rows = std::exchange(batchRows_, {});
     QList<bool> inserted;
     try {
-        inserted = batch_->flush();
+        inserted = store_->flush();
     } catch (const ReimbursementBatchError& error) {
         currentRow_ = rows[error.row()].row;
         logStored(rows, error.insertedBefore());  // they are in the transaction
@@ -119,7 +115,7 @@ void WorkbookImport::commitStored()
     if (inTransaction_) {
         inTransaction_ = false;
         try {
-            connection_->commit();
+            store_->commit();
         } catch (const StoreError& error) {
             pendingLog_.clear();
             batchStored_ = 0;
@@ -179,16 +175,10 @@ bool WorkbookImport::importRow(const ImportedRow& written)
     row.invoiceCode = key.key->code;
     row.invoiceNumber = key.key->number;
     try {
-        if (!connection_) {
-            connection_ = std::make_unique<DatabaseConnection>(context_);
-            statements_ = std::make_unique<ReimbursementStatements>(*connection_);
-            batch_ = std::make_unique<ReimbursementBatch>(*connection_);
-        }
+        if (!store_)
+            store_ = std::make_unique<ImportSession>(context_);
     } catch (const StoreError& error) {
         // A store that cannot be reached fails every row alike: the import stops here.
-        batch_.reset();
-        statements_.reset();
-        connection_.reset();
         throw ImportRowError(error.message());
     }
 
@@ -206,14 +196,14 @@ bool WorkbookImport::importRow(const ImportedRow& written)
         throw;
     }
     if (!inTransaction_) {
-        inTransaction_ = connection_->database().transaction();
+        inTransaction_ = store_->begin();
         transactionStarted_.start();
         batchFirstRow_ = currentRow_;
     }
-    batch_->add({row.invoiceNumber, row.invoiceCode, time, ImportedMethod, QStringLiteral(""), row.invoiceDate,
+    store_->add({row.invoiceNumber, row.invoiceCode, time, ImportedMethod, QStringLiteral(""), row.invoiceDate,
                  row.amount.trimmed(), row.reimburser});
     batchRows_.append({currentRow_, row.invoiceCode + u'-' + row.invoiceNumber});
-    if (!inTransaction_ || batch_->size() >= ReimbursementBatch::MaxRows || transactionStarted_.elapsed() >= CommitIntervalMs)
+    if (!inTransaction_ || store_->batchSize() >= ReimbursementBatch::MaxRows || transactionStarted_.elapsed() >= CommitIntervalMs)
         commitStored();
     return true;
 }
@@ -222,7 +212,7 @@ bool WorkbookImport::isStored(const ImportedRow& row)
 {
     try {
         flushBatch();  // a row of the batch may hold the key
-        return statements_->find(row.invoiceCode, row.invoiceNumber);
+        return store_->find(row.invoiceCode, row.invoiceNumber);
     } catch (const StoreError& error) {
         throw ImportRowError(error.message());
     }

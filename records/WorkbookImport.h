@@ -12,9 +12,7 @@
 
 #include <memory>
 
-class DatabaseConnection;
-class ReimbursementBatch;
-class ReimbursementStatements;
+class ImportSession;
 
 // The values of one workbook row, as texts.
 struct ImportedRow {
@@ -89,13 +87,11 @@ private:
 
     ProgramContext context_;
     ImportFeedback& feedback_;
-    // One connection serves every row of the import. Each row is looked up and
+    // One store session serves every row of the import. Each row is looked up and
     // stored by statements of its own; the rows stored are committed at least
     // every CommitIntervalMs and always before anything is shown, so no
     // transaction spans the import or waits on the operator.
-    std::unique_ptr<DatabaseConnection> connection_;
-    std::unique_ptr<ReimbursementStatements> statements_;  // on connection_, released before it
-    std::unique_ptr<ReimbursementBatch> batch_;             // on connection_, released before it
+    std::unique_ptr<ImportSession> store_;
     struct BatchRow {
         int row;      // counted as currentRow_
         QString key;  // 发票代码-发票号码, for the log

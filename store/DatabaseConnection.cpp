@@ -298,6 +298,18 @@ bool DatabaseConnection::isSilent() const
     return IsSilent(database().driver());
 }
 
+bool DatabaseConnection::hasMoved() const
+{
+    if (onServer_)
+        return false;
+    const QVariant handle = database().driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+    int moved = 0;
+    return db && sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
 void DatabaseConnection::execute(const QString& statement) const
 {
     QSqlQuery query(database());

@@ -1,10 +1,10 @@
 #pragma once
+#include "store/ServerTimeLimits.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
-
-#include <chrono>
 
 struct ProgramContext;
 struct StoreSettings;
@@ -14,19 +14,6 @@ struct StoreSettings;
 // and removed when the object goes. Errors travel as StoreError; a database
 // that does not open, or a server connection that went away, as
 // StoreUnreachableError naming the file or the server.
-// How long a server may take (a file has no such limits): the server ends a
-// statement that runs longer than `statement`, and a wait for an answer that
-// does not come (a server process stopped, a host that acknowledges but never
-// answers) ends after `answer`.
-struct ServerTimeLimits {
-    std::chrono::milliseconds statement;
-    std::chrono::milliseconds answer;
-};
-// The desk's look-up, insert and count: a silent server is reported within seconds.
-inline constexpr ServerTimeLimits ShortStatementLimits{std::chrono::seconds(5), std::chrono::seconds(6)};
-// The records window, the import and fphxctl, whose statements may read a whole table.
-inline constexpr ServerTimeLimits LongStatementLimits{std::chrono::minutes(10), std::chrono::seconds(60)};
-
 class DatabaseConnection {
 public:
     // The company database of the context: its SQLite file, or its schema on
@@ -71,6 +58,10 @@ public:
     // Whether the server stopped answering on this connection: a new one
     // would wait as long again.
     bool isSilent() const;
+    // Whether the database file was deleted, moved or replaced since this
+    // connection opened it (never on a server): the connection would go on
+    // with a file nobody else sees.
+    bool hasMoved() const;
     // Runs a statement without values and with no result (pragmas, schema).
     void execute(const QString& statement) const;
 

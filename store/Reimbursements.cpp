@@ -13,6 +13,8 @@ const QString AppendStatement = QStringLiteral("INSERT INTO 发票报销 (发票
                                                "开票日期, 开票金额, 报销人) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
 // The conflict target is the unique key on (发票代码, 发票号码).
 const QString RecordStatement = AppendStatement + QStringLiteral(" ON CONFLICT (发票代码, 发票号码) DO NOTHING");
+// One row on SQLite; on the server the sum of the slots.
+const QString CountStatement = QStringLiteral("SELECT coalesce(sum(数量), 0) FROM 发票报销_数量");
 
 QVariant textOrNull(const QString& text)
 {
@@ -90,8 +92,16 @@ QString TransactionStatus(const DatabaseConnection& connection, const QString& t
 
 ReimbursementStatements::ReimbursementStatements(const DatabaseConnection& connection)
     : find_(connection.prepare(FindStatement)), append_(connection.prepare(AppendStatement)),
-      record_(connection.prepare(RecordStatement))
+      record_(connection.prepare(RecordStatement)), count_(connection.prepare(CountStatement))
 {
+}
+
+QString ReimbursementStatements::count()
+{
+    DatabaseConnection::exec(count_, {});
+    const QString rows = DatabaseConnection::next(count_) ? count_.value(0).toString() : QStringLiteral("0");
+    count_.finish();
+    return rows;
 }
 
 bool ReimbursementStatements::record(const ReimbursementValues& values)
@@ -123,21 +133,34 @@ QString CountRecords(const ProgramContext& context)
 
 QString CountRecords(const DatabaseConnection& connection)
 {
-    // One row on SQLite; on the server the sum of the slots.
-    QSqlQuery query = connection.run(QStringLiteral("SELECT coalesce(sum(数量), 0) FROM 发票报销_数量"));
+    QSqlQuery query = connection.run(CountStatement);
     return DatabaseConnection::next(query) ? query.value(0).toString() : QStringLiteral("0");
+}
+
+QString CountFileRecords(const QString& databasePath)
+{
+    return CountRecords(DatabaseConnection(databasePath, DatabaseConnection::FileAccess::ReadOnly));
 }
 
 void UpdateReimburser(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber, const QString& name)
 {
-    DatabaseConnection connection(context);
+    UpdateReimburser(DatabaseConnection(context), invoiceCode, invoiceNumber, name);
+}
+
+void UpdateReimburser(const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber,
+                      const QString& name)
+{
     connection.run(QStringLiteral("UPDATE 发票报销 SET 报销人 = ? WHERE 发票代码 = ? AND 发票号码 = ?"),
                    {name, invoiceCode, invoiceNumber});
 }
 
 void DeleteReimbursement(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber)
 {
-    DatabaseConnection connection(context);
+    DeleteReimbursement(DatabaseConnection(context), invoiceCode, invoiceNumber);
+}
+
+void DeleteReimbursement(const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber)
+{
     connection.run(QStringLiteral("DELETE FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"),
                    {invoiceCode, invoiceNumber});
 }

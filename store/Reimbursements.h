@@ -58,8 +58,8 @@ std::optional<QString> RecordReimbursementInTransaction(const DatabaseConnection
                                                         const ReimbursementValues& values);
 QString TransactionStatus(const DatabaseConnection& connection, const QString& transaction);
 
-// The same look-up and append for many rows on one connection that the caller
-// holds (an import), each statement prepared once. Each row is committed on its
+// The same look-up, append and count for many rows on one connection that the
+// caller holds (an import, a window's session), each statement prepared once. Each row is committed on its
 // own unless the caller has begun a transaction on the connection.
 class ReimbursementStatements {
 public:
@@ -68,18 +68,26 @@ public:
     void append(const ReimbursementValues& values);
     // Inserts unless the key is stored; true when it inserted.
     bool record(const ReimbursementValues& values);
+    // CountRecords.
+    QString count();
 
 private:
     QSqlQuery find_;
     QSqlQuery append_;
     QSqlQuery record_;
+    QSqlQuery count_;
 };
 
 // The number of stored rows as decimal text.
 QString CountRecords(const ProgramContext& context);
 QString CountRecords(const DatabaseConnection& connection);
+// The same in a store file opened only for reading (a backup).
+QString CountFileRecords(const QString& databasePath);
 void UpdateReimburser(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber, const QString& name);
+void UpdateReimburser(const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber,
+                      const QString& name);
 void DeleteReimbursement(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber);
+void DeleteReimbursement(const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber);
 
 // The current local time in whole seconds, in the stored form of 报销时间.
 QString ReimbursementTimeNow();

@@ -36,45 +36,66 @@ bool recordInTransaction(const DatabaseConnection& connection, const Reimburseme
 
 }  // namespace
 
-StoreSession::StoreSession(const ProgramContext& context) : context_(context)
+StoreSession::StoreSession(const ProgramContext& context, const ServerTimeLimits& limits)
+    : context_(context), limits_(limits)
 {
-    if (context_.store.onServer())
-        return;
-    try {
-        connection_ = std::make_unique<DatabaseConnection>(context_);
-    } catch (const StoreError&) {
-        // The first operation reports what is wrong with the database.
-    }
 }
 
 StoreSession::~StoreSession() = default;
 
-const DatabaseConnection& StoreSession::serverConnection()
+const DatabaseConnection& StoreSession::connection()
 {
     if (!connection_)
-        connection_ = std::make_unique<DatabaseConnection>(context_, ShortStatementLimits);
+        connection_ = std::make_unique<DatabaseConnection>(context_, limits_);
     return *connection_;
+}
+
+ReimbursementStatements& StoreSession::statements()
+{
+    if (!statements_)
+        statements_ = std::make_unique<ReimbursementStatements>(connection());
+    return *statements_;
+}
+
+void StoreSession::close()
+{
+    statements_.reset();
+    connection_.reset();
+}
+
+template <typename Operation>
+auto StoreSession::runOnFile(Operation operation)
+{
+    if (connection_ && connection_->hasMoved())
+        close();
+    try {
+        return operation(connection());
+    } catch (const StoreError&) {
+        // A file that failed may be gone or damaged: the next operation opens it anew.
+        close();
+        throw;
+    }
 }
 
 template <typename Operation>
 auto StoreSession::run(Operation operation)
 {
     if (!context_.store.onServer())
-        return operation(DatabaseConnection(context_));
+        return runOnFile(operation);
     try {
-        return operation(serverConnection());  // a server that cannot be reached throws here, before the try below
+        return operation(connection());  // a server that cannot be reached throws here, before the try below
     } catch (const StoreUnreachableError&) {
         // A server that stopped answering would keep a new connection waiting as long.
         const bool lost = connection_ && connection_->isLost() && !connection_->isSilent();
-        connection_.reset();
+        close();
         if (!lost)
             throw;
     }
     try {
-        return operation(serverConnection());
+        return operation(connection());
     } catch (const StoreUnreachableError&) {
         if (connection_ && connection_->isLost())
-            connection_.reset();
+            close();
         throw;
     }
 }
@@ -82,7 +103,7 @@ auto StoreSession::run(Operation operation)
 bool StoreSession::record(const ReimbursementValues& values)
 {
     if (!context_.store.onServer())
-        return run([&](const DatabaseConnection& connection) { return RecordReimbursement(connection, values); });
+        return run([&](const DatabaseConnection&) { return statements().record(values); });
     QString committing;  // the transaction whose commit was on its way when the connection went
     return run([&](const DatabaseConnection& connection) {
         if (!committing.isEmpty()) {
@@ -113,5 +134,40 @@ std::optional<StoredReimbursement> StoreSession::find(const QString& invoiceCode
 
 QString StoreSession::count()
 {
-    return run([](const DatabaseConnection& connection) { return CountRecords(connection); });
+    return run([this](const DatabaseConnection&) { return statements().count(); });
+}
+
+void StoreSession::open()
+{
+    run([](const DatabaseConnection&) { return true; });
+}
+
+qint64 StoreSession::searchCount(const ReimbursementFilter& filter)
+{
+    const SqlStatement statement = ReimbursementSearchCount(filter);
+    return run([&](const DatabaseConnection& connection) {
+        QSqlQuery query = connection.run(statement.text, statement.values);
+        return DatabaseConnection::next(query) ? query.value(0).toLongLong() : qint64(0);
+    });
+}
+
+QList<SearchPages::Row> StoreSession::nextPage(SearchPages& pages, int limit)
+{
+    return run([&](const DatabaseConnection& connection) { return pages.next(connection, limit); });
+}
+
+void StoreSession::updateReimburser(const QString& invoiceCode, const QString& invoiceNumber, const QString& name)
+{
+    run([&](const DatabaseConnection& connection) {
+        UpdateReimburser(connection, invoiceCode, invoiceNumber, name);
+        return true;
+    });
+}
+
+void StoreSession::deleteReimbursement(const QString& invoiceCode, const QString& invoiceNumber)
+{
+    run([&](const DatabaseConnection& connection) {
+        DeleteReimbursement(connection, invoiceCode, invoiceNumber);
+        return true;
+    });
 }

@@ -1,29 +1,36 @@
 #pragma once
 #include "base/ProgramContext.h"
 #include "store/Reimbursements.h"
+#include "store/SearchPages.h"
+#include "store/ServerTimeLimits.h"
 
 #include <memory>
 #include <optional>
 
 class DatabaseConnection;
 
-// The desk's way to its company store for as long as it runs; used on the
-// thread that made it.
+// A window's way to its company store for as long as it is open (the desk's
+// store worker, the records window); used on the thread that made it. The
+// window reads and writes 发票报销 through it alone.
 //
-// On a server it keeps one connection: opening one costs a round trip and
-// the server's authentication, tens of milliseconds. An operation that finds
-// the connection gone opens a new one once and runs again; when that fails
-// too it throws StoreUnreachableError naming host and port, and the next
-// operation starts afresh. Its statements have the short limits: a server
-// that stops answering is reported after ShortStatementLimits.answer, without
-// a second try (a new connection would wait as long).
+// It keeps one connection, opened by the first operation: opening costs a
+// round trip and the authentication on a server, and the file's open and
+// pragmas on SQLite, more than the operation itself.
 //
-// On SQLite each operation opens the file anew, so a database that went away
-// is noticed at once; one idle connection stays open beside them, so that no
-// operation's close merges the write-ahead log into the file.
+// On a server, an operation that finds the connection gone opens a new one
+// once and runs again; when that fails too it throws StoreUnreachableError
+// naming host and port, and the next operation starts afresh. A server that
+// stops answering is reported after the limits' answer time, without a
+// second try (a new connection would wait as long).
+//
+// On SQLite, each operation first asks whether the file was deleted, moved
+// or replaced since it was opened; then, and after any failed operation, the
+// connection is closed and the next one opens the file anew, so a database
+// that went away is reported as it would be to a fresh open.
 class StoreSession {
 public:
-    explicit StoreSession(const ProgramContext& context);
+    // The desk's limits by default: a silent server is reported within seconds.
+    explicit StoreSession(const ProgramContext& context, const ServerTimeLimits& limits = ShortStatementLimits);
     ~StoreSession();
     StoreSession(const StoreSession&) = delete;
     StoreSession& operator=(const StoreSession&) = delete;
@@ -44,14 +51,28 @@ public:
     // The number of stored rows as decimal text.
     QString count();
 
+    // Opens the connection now: throws StoreUnreachableError when the
+    // database cannot be reached.
+    void open();
+    // The number of rows a search yields.
+    qint64 searchCount(const ReimbursementFilter& filter);
+    // The search's next rows, at most limit of them (SearchPages::next).
+    QList<SearchPages::Row> nextPage(SearchPages& pages, int limit);
+    void updateReimburser(const QString& invoiceCode, const QString& invoiceNumber, const QString& name);
+    void deleteReimbursement(const QString& invoiceCode, const QString& invoiceNumber);
+
 private:
-    // Runs the operation on the kept server connection, or on a connection
-    // of its own to the file.
     template <typename Operation>
     auto run(Operation operation);
-    const DatabaseConnection& serverConnection();
+    template <typename Operation>
+    auto runOnFile(Operation operation);
+    const DatabaseConnection& connection();
+    // The statements the desk runs at every scan, prepared once on the connection.
+    ReimbursementStatements& statements();
+    void close();
 
     ProgramContext context_;
-    // On a server the connection every operation uses; on SQLite the idle one.
+    ServerTimeLimits limits_;
     std::unique_ptr<DatabaseConnection> connection_;
+    std::unique_ptr<ReimbursementStatements> statements_;  // on connection_, released before it
 };

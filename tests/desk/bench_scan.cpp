@@ -2,11 +2,16 @@
 // window to the status line showing "报销成功!" for that invoice, against
 // tables of 10,000 and 1,000,000 rows: for a VAT invoice (code and 8-digit
 // number) and for a fully digital one (no code, 20 digits). Beside it the
-// floor on the same file: a bare look-up, insert and commit through one kept
-// connection, and the desk's median as a multiple of the floor's.
+// floor on the same database: a bare look-up, insert and commit through one
+// kept connection, and the desk's median as a multiple of the floor's.
+//
+// The second argument names the engine: 0 the embedded database, 1 a server
+// whose socket folder FPHX_TEST_PGHOST names (user and database fphx, as
+// scripts/test-postgresql makes them); without it the server's runs are skipped.
 #include "desk/DeskStore.h"
 #include "desk/DeskWindow.h"
 #include "invoice/InvoiceFields.h"
+#include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "tests/desk/DeskKeys.h"
@@ -22,8 +27,44 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 
 namespace {
+
+// The company the benchmark's engine argument names, filled with its rows;
+// nothing when the server's run is skipped.
+std::optional<ProgramContext> companyOf(benchmark::State& state, const ProgramFolderFixture& folder)
+{
+    const int rows = static_cast<int>(state.range(0));
+    ProgramContext context = folder.context();
+    if (state.range(1) == 0) {
+        state.SetLabel("sqlite");
+    } else {
+        state.SetLabel("postgresql");
+        if (qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST")) {
+            state.SkipWithError("FPHX_TEST_PGHOST is not set");
+            return std::nullopt;
+        }
+        context.store.engine = StoreSettings::Engine::Postgresql;
+        context.store.host = qEnvironmentVariable("FPHX_TEST_PGHOST");
+        context.store.databaseName = QStringLiteral("fphx");
+        context.store.user = QStringLiteral("fphx");
+        QString failure;
+        if (!ProvisionCompanyFolder(context, &failure)) {
+            state.SkipWithError(failure.toUtf8().constData());
+            return std::nullopt;
+        }
+    }
+    BenchTable::Fill(context, rows);
+    return context;
+}
+
+// A company of its own for each run on the server.
+QString serverTaxNumber()
+{
+    static int runs = 0;
+    return QStringLiteral("SCAN%1R%2").arg(QCoreApplication::applicationPid()).arg(++runs);
+}
 
 // The floor: what the database itself needs for one scan, in milliseconds each.
 std::vector<double> floorSamples(const ProgramContext& context, const QString& payloadPattern, int first, int count)
@@ -49,10 +90,14 @@ std::vector<double> floorSamples(const ProgramContext& context, const QString& p
 static void ScanPath(benchmark::State& state, const QString& payloadPattern)
 {
     QTemporaryDir noDevices;
-    ProgramFolderFixture folder;
-    BenchTable::Fill(folder.context(), static_cast<int>(state.range(0)));
+    const bool onServer = state.range(1) != 0;
+    ProgramFolderFixture folder(onServer ? serverTaxNumber() : ProgramFolderFixture::DefaultTaxNumber, !onServer,
+                                !onServer);
+    const std::optional<ProgramContext> company = companyOf(state, folder);
+    if (!company)
+        return;
     FakeDialogs dialogs;
-    DeskWindow form(folder.context(), noDevices.path());
+    DeskWindow form(*company, noDevices.path());
     form.loadReimbursers();
     form.show();
     QObject* window = DeskKeys::windowOf(&form);
@@ -85,14 +130,18 @@ static void ScanPath(benchmark::State& state, const QString& payloadPattern)
     const double median = BenchTable::Quantile(samples, 0.5);
     state.counters["median_ms"] = median;
     state.counters["p99_ms"] = BenchTable::Quantile(samples, 0.99);
-    const double floor = BenchTable::Quantile(floorSamples(folder.context(), payloadPattern, 80000000, 2000), 0.5);
-    state.counters["floor_median_ms"] = floor;
-    state.counters["desk_per_floor"] = floor > 0 ? median / floor : 0;
+    const std::vector<double> floor = floorSamples(*company, payloadPattern, 80000000, 2000);
+    const double floorMedian = BenchTable::Quantile(floor, 0.5);
+    state.counters["floor_median_ms"] = floorMedian;
+    state.counters["floor_p99_ms"] = BenchTable::Quantile(floor, 0.99);
+    state.counters["desk_per_floor"] = floorMedian > 0 ? median / floorMedian : 0;
 }
 BENCHMARK_CAPTURE(ScanPath, invoice, QStringLiteral("01,10,999999999999,%1,88.50,20190401,12345678901234567890,A1B2,"))
-    ->Arg(10000)->Arg(1000000)->Iterations(2000)->Unit(benchmark::kMillisecond);
+    ->ArgNames({"rows", "server"})->Args({10000, 0})->Args({1000000, 0})->Args({10000, 1})->Args({1000000, 1})
+    ->Iterations(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanPath, fully_digital, QStringLiteral("01,32,,999999999999%1,112.00,20230215,,74AE"))
-    ->Arg(1000000)->Iterations(2000)->Unit(benchmark::kMillisecond);
+    ->ArgNames({"rows", "server"})->Args({1000000, 0})->Args({1000000, 1})
+    ->Iterations(2000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -3,6 +3,7 @@
 #include "store/DatabaseConnection.h"
 #include "store/ReimbursementSearch.h"
 #include "store/SearchPages.h"
+#include "store/StoreSession.h"
 #include "tests/records/RecordsFixture.h"
 
 #include <QtTest>
@@ -26,11 +27,11 @@ const QList<StoredRow> Rows{
 // The keys the search finds, read in pages of two rows.
 QStringList keysOf(const ProgramContext& context, const ReimbursementFilter& filter)
 {
-    DatabaseConnection connection(context);
+    StoreSession store(context, LongStatementLimits);
     SearchPages pages(filter);
     QStringList keys;
     while (!pages.atEnd()) {
-        for (const SearchPages::Row& row : pages.next(connection, 2))
+        for (const SearchPages::Row& row : store.nextPage(pages, 2))
             keys << row[SearchInvoiceCode].toString() + u'-' + row[SearchInvoiceNumber].toString();
     }
     return keys;
@@ -38,10 +39,7 @@ QStringList keysOf(const ProgramContext& context, const ReimbursementFilter& fil
 
 qint64 countOf(const ProgramContext& context, const ReimbursementFilter& filter)
 {
-    DatabaseConnection connection(context);
-    const SqlStatement statement = ReimbursementSearchCount(filter);
-    QSqlQuery query = connection.run(statement.text, statement.values);
-    return query.next() ? query.value(0).toLongLong() : -1;
+    return StoreSession(context, LongStatementLimits).searchCount(filter);
 }
 
 ReimbursementFilter days(QDate from, QDate to, bool invoiceDate)
@@ -169,8 +167,8 @@ private slots:
     void rowsShowAsTheGridShowsThem()
     {
         RecordsModel model;
-        DatabaseConnection connection(folder_->context());
-        model.search(connection, {});
+        StoreSession store(folder_->context(), LongStatementLimits);
+        model.search(store, {});
         QCOMPARE(model.rowCount(), Rows.size());
         // 王五: no amount, imported; 李四: a whole amount, typed; 张三: scanned.
         QCOMPARE(model.data(model.index(0, SearchAmount)).toString(), QString());
@@ -196,7 +194,8 @@ private slots:
         QVERIFY(keysOf(folder_->context(), filter).contains(QStringLiteral("1-2")));
         QCOMPARE(countOf(folder_->context(), filter), Rows.size() + 1);
         RecordsModel model;
-        model.search(connection, filter);
+        StoreSession store(folder_->context(), LongStatementLimits);
+        model.search(store, filter);
         const int last = model.rowCount() - 1;
         QCOMPARE(model.value(last, SearchInvoiceNumber).toString(), QStringLiteral("2"));
         QVERIFY(!model.value(last, SearchReimburser).isNull());
@@ -209,10 +208,10 @@ private slots:
         const QList<StoredRow> many = manyRows();
         StoreManyRows(folder_->context(), many);
         RecordsModel model;
-        DatabaseConnection connection(folder_->context());
+        StoreSession store(folder_->context(), LongStatementLimits);
         ReimbursementFilter filter;
         filter.invoiceCode = "1";
-        model.search(connection, filter);
+        model.search(store, filter);
         QCOMPARE(model.rowCount(), RecordsModel::BatchSize);
         while (model.canFetchMore())
             model.fetchMore();
@@ -230,8 +229,8 @@ private slots:
             row.reimbursedAt = QStringLiteral("2020-01-01 00:00:00");
         StoreManyRows(folder_->context(), many);
         RecordsModel model;
-        DatabaseConnection connection(folder_->context());
-        model.search(connection, {});
+        StoreSession store(folder_->context(), LongStatementLimits);
+        model.search(store, {});
         const int last = RecordsModel::BatchSize - 1;
         const QString deleted = model.value(last, SearchInvoiceNumber).toString();
         DeleteReimbursement(folder_->context(), model.value(last, SearchInvoiceCode).toString(), deleted);
