@@ -2,8 +2,11 @@
 // 64) each record distinct invoices through the desk's store session for a
 // few seconds while one more imports 10,000 rows in the import's batches.
 // Prints recordings per second and the p50/p99 of one recording for each N,
-// with the slotted counter and with the earlier one-row counter. Run by hand
-// against a throw-away server: FPHX_TEST_PGHOST names its socket folder.
+// with the slotted counter, with the earlier one-row counter, and with no
+// counter at all (the floor: the table's own insert and commit). Each desk
+// records flat out, and then once every 100 ms (far busier than an operator).
+// Run by hand against a throw-away server: FPHX_TEST_PGHOST names its socket
+// folder.
 #include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "store/ReimbursementBatch.h"
@@ -17,12 +20,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
 constexpr int Seconds = 5;
 constexpr int ImportRows = 10000;
-constexpr double P99FloorMs = 20;
+constexpr double P99GoalMs = 20;
+constexpr int PacedIntervalMs = 100;
 
 ProgramContext serverContext(const QString& taxNumber)
 {
@@ -41,8 +46,9 @@ ReimbursementValues invoice(const QString& code, int number)
             QString(), QStringLiteral("20260301"), QStringLiteral("12.30"), QStringLiteral("张三")};
 }
 
-// One desk: records for Seconds and prints each recording's milliseconds.
-int runDesk(const QString& taxNumber, int desk)
+// One desk: records for Seconds, one recording every intervalMs (0: flat
+// out), and prints each recording's milliseconds.
+int runDesk(const QString& taxNumber, int desk, int intervalMs)
 {
     StoreSession store(serverContext(taxNumber));
     const QString code = QStringLiteral("10%1").arg(desk, 8, 10, QLatin1Char('0'));
@@ -52,6 +58,8 @@ int runDesk(const QString& taxNumber, int desk)
         const auto start = std::chrono::steady_clock::now();
         store.record(invoice(code, i));
         out << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() << '\n';
+        if (intervalMs > 0)
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(intervalMs));
     }
     return 0;
 }
@@ -86,7 +94,15 @@ void useOneRowCounter(const ProgramContext& context)
         "CREATE TRIGGER 发票报销_增减 AFTER INSERT OR DELETE ON 发票报销 FOR EACH ROW EXECUTE FUNCTION 发票报销_计数();"));
 }
 
-void measure(const QString& counter, int desks)
+// The floor: no counter, the table's own insert and commit alone.
+void useNoCounter(const ProgramContext& context)
+{
+    const DatabaseConnection connection(context);
+    connection.execute(QStringLiteral(
+        "DROP TRIGGER 发票报销_增加 ON 发票报销; DROP TRIGGER 发票报销_删除 ON 发票报销; DROP TRIGGER 发票报销_清空 ON 发票报销;"));
+}
+
+void measure(const QString& counter, int desks, int intervalMs)
 {
     static int made = 0;
     const QString taxNumber = QStringLiteral("desks%1x%2").arg(QCoreApplication::applicationPid()).arg(++made);
@@ -100,11 +116,13 @@ void measure(const QString& counter, int desks)
     BenchTable::Fill(context, 100000);
     if (counter == QLatin1String("one row"))
         useOneRowCounter(context);
+    if (counter == QLatin1String("none"))
+        useNoCounter(context);
     const QString self = QCoreApplication::applicationFilePath();
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < desks; ++i) {
         processes.push_back(std::make_unique<QProcess>());
-        processes.back()->start(self, {QStringLiteral("desk"), taxNumber, QString::number(i)});
+        processes.back()->start(self, {QStringLiteral("desk"), taxNumber, QString::number(i), QString::number(intervalMs)});
     }
     processes.push_back(std::make_unique<QProcess>());
     processes.back()->start(self, {QStringLiteral("import"), taxNumber});
@@ -117,11 +135,13 @@ void measure(const QString& counter, int desks)
         }
     }
     const double p99 = BenchTable::Quantile(samples, 0.99);
-    std::printf("%-8s N=%-3d %9.0f recordings/s  p50 %7.2f ms  p99 %7.2f ms  (floor p99 ≤ %.0f ms at N=16: %s)\n",
-                qPrintable(counter), desks, samples.size() / double(Seconds), BenchTable::Quantile(samples, 0.5), p99,
-                P99FloorMs, desks != 16 ? "-" : p99 <= P99FloorMs ? "met" : "missed");
+    const bool goalCase = desks == 16 && counter == QLatin1String("slots");
+    std::printf("%-8s %-9s N=%-3d %6.0f recordings/s  p50 %6.2f ms  p99 %7.2f ms%s\n", qPrintable(counter),
+                intervalMs > 0 ? "paced" : "flat out", desks, samples.size() / double(Seconds),
+                BenchTable::Quantile(samples, 0.5), p99,
+                !goalCase ? "" : p99 <= P99GoalMs ? "  (goal p99 ≤ 20 ms: met)" : "  (goal p99 ≤ 20 ms: missed)");
     std::fflush(stdout);
-    DatabaseConnection(context.store).execute(QStringLiteral("DROP SCHEMA ") + CompanySchemaName(taxNumber) + QStringLiteral(" CASCADE"));
+    DatabaseConnection(context.store).execute(QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA ") + CompanySchemaName(taxNumber) + QStringLiteral(" CASCADE"));
 }
 
 }  // namespace
@@ -131,15 +151,16 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.value(1) == QLatin1String("desk"))
-        return runDesk(arguments.value(2), arguments.value(3).toInt());
+        return runDesk(arguments.value(2), arguments.value(3).toInt(), arguments.value(4).toInt());
     if (arguments.value(1) == QLatin1String("import"))
         return runImport(arguments.value(2));
     if (qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST")) {
         std::printf("FPHX_TEST_PGHOST must name the socket folder of a throw-away server\n");
         return 1;
     }
-    for (const QString counter : {QStringLiteral("slots"), QStringLiteral("one row")})
-        for (const int desks : {1, 4, 16, 64})
-            measure(counter, desks);
+    for (const int intervalMs : {0, PacedIntervalMs})
+        for (const QString counter : {QStringLiteral("slots"), QStringLiteral("one row"), QStringLiteral("none")})
+            for (const int desks : {1, 4, 16, 64})
+                measure(counter, desks, intervalMs);
     return 0;
 }
