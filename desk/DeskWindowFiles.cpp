@@ -1,8 +1,10 @@
 // The desk window's invoice files: chosen through the links or dropped on the
-// window, read off the GUI thread and recorded here as scans of their codes.
+// window, read off the GUI thread and recorded through the desk's store as
+// scans of their codes.
 #include "desk/DeskWindow.h"
 
 #include "base/LastFolders.h"
+#include "desk/DeskStore.h"
 #include "desk/InvoiceFileImport.h"
 #include "desk/InvoiceFileList.h"
 #include "desk/PlainButton.h"
@@ -12,7 +14,6 @@
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
 #include "invoicefiles/InvoiceFileReader.h"
-#include "store/StoreError.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -100,22 +101,19 @@ bool DeskWindow::isImportingFiles() const
 
 void DeskWindow::recordInvoiceFile(const QString& path, const InvoiceFileReading& reading)
 {
-    InvoiceFileResult result;
-    try {
-        result = RecordInvoiceFile(context_, *store_, path, reading, reimbursers_->current());
-    } catch (const StoreError& error) {
-        context_.log(QStringLiteral("发票文件：") + path + QStringLiteral("，") + error.message());
-        fileList_->addResult(path, error.message(), false);
-        return;
-    }
-    fileList_->addResult(path, InvoiceFileOutcomeText(result), result.isRecorded());
-    if (result.isRecorded())
-        showCount();
+    deskStore_->recordFile(path, reading, reimbursers_->current(),
+                           [this, path](const DeskFileRecording& recording) { showFileRecording(path, recording); });
 }
 
-void DeskWindow::showCount()
+void DeskWindow::showFileRecording(const QString& path, const DeskFileRecording& recording)
 {
-    recordCount_->refresh();
+    if (!recording.result) {
+        context_.log(QStringLiteral("发票文件：") + path + QStringLiteral("，") + recording.refusal);
+        fileList_->addResult(path, recording.refusal, false);
+        return;
+    }
+    fileList_->addResult(path, InvoiceFileOutcomeText(*recording.result), recording.result->isRecorded());
+    recordCount_->show(recording.counted);
 }
 
 void DeskWindow::dragEnterEvent(QDragEnterEvent* event)
