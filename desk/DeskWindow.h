@@ -79,7 +79,7 @@ private:
 
     // DeskWindowFiles.cpp
     void connectFileImport();
-    void placeFileList();
+    void placeFileList(const QMargins& frame);
     void showFileRecording(const QString& path, const DeskFileRecording& recording);
 
     ProgramContext context_;
