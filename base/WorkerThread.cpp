@@ -10,10 +10,6 @@ WorkerThread::WorkerThread(QObject* worker, const QString& name, QObject* parent
     connect(thread_, &QThread::finished, worker, &QObject::deleteLater);
     // A thread let go deletes itself; one still owned is deleted by the destructor first.
     connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
-    connect(thread_, &QThread::finished, this, [this] {
-        if (thread_)
-            emit ended();
-    });
     thread_->start();
 }
 
@@ -56,8 +52,6 @@ bool WorkerThread::wait(QDeadlineTimer deadline)
 void WorkerThread::letGo()
 {
     end();
-    if (thread_)
-        disconnect(thread_, nullptr, this, nullptr);
     thread_ = nullptr;
 }
 

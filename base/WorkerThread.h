@@ -17,7 +17,8 @@ class QThread;
 // queued; the worker is deleted on its own thread as the thread ends. The
 // destructor ends the thread and waits for it, unless the owner has let it
 // go: then the thread and its worker delete themselves once it ends, and
-// what the worker sends to this object is dropped.
+// what the worker sends to this object (a connection's context) is dropped
+// with it.
 class WorkerThread : public QObject {
     Q_OBJECT
 public:
@@ -36,10 +37,6 @@ public:
     // Ends the thread and no longer waits for it (see above).
     void letGo();
     bool isRunning() const;
-
-signals:
-    // The thread has ended; not sent once it is let go.
-    void ended();
 
 private:
     QObject* worker_;           // not touched once the thread ends

@@ -36,11 +36,12 @@ struct DeskFileRecording {
     std::optional<DeskCount> counted;
 };
 
-// The desk's door to its company store. Every recording and count runs on
-// one worker thread, one call at a time and in the order asked, so the
-// window keeps painting while the store is slow. Each answer is handed to
-// its callback on the owner's thread; the next call starts only once that
-// callback has returned (a message box it shows holds the queue).
+// The desk's door to its company store. Every recording (scans, typed
+// invoices, invoice files) and count runs on one worker thread, one call at
+// a time and in the order asked, so the window keeps painting while the
+// store is slow. Each answer is handed to its callback on the owner's
+// thread; the next call starts only once that callback has returned (a
+// message box it shows holds the queue).
 class DeskStore : public QObject {
     Q_OBJECT
 public:

@@ -3,11 +3,11 @@
 #include "desk/DeskLook.h"
 
 #include <QFileInfo>
-#include <QWindow>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 // More files than this get a progress bar.
