@@ -1,5 +1,6 @@
 #include "base/WorkerThread.h"
 
+#include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -30,7 +31,7 @@ class TestWorkerThread : public QObject {
     Q_OBJECT
 private slots:
     void callsRunInOrderOnTheWorkersThread();
-    void destroyingWaitsForTheCallInFlightAndDropsTheRest();
+    void endingLetsTheCallInFlightReturnAndDropsTheRest();
     void aThreadLetGoEndsByItself();
 };
 
@@ -60,7 +61,7 @@ void TestWorkerThread::callsRunInOrderOnTheWorkersThread()
     QCOMPARE(deletedOn->load(), ranOn[0]);
 }
 
-void TestWorkerThread::destroyingWaitsForTheCallInFlightAndDropsTheRest()
+void TestWorkerThread::endingLetsTheCallInFlightReturnAndDropsTheRest()
 {
     auto deletedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
     QSemaphore started, release;
@@ -74,8 +75,10 @@ void TestWorkerThread::destroyingWaitsForTheCallInFlightAndDropsTheRest()
                 release.tryAcquire(1, 20'000);
             });
         QVERIFY(started.tryAcquire(1, 10'000));
+        thread.end();
+        QVERIFY(!thread.wait(QDeadlineTimer(50)));  // the call in flight holds it
         release.release(3);
-    }
+    }  // the destructor waits for the thread
     QCOMPARE(calls.load(), 1);
     QVERIFY(deletedOn->load() != nullptr);
 }
