@@ -53,16 +53,20 @@ bool DeskUnderX::startServer(const QSize& screen)
             continue;
         display_ = QStringLiteral(":%1").arg(number);
         xvfb_.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
+        // -noreset: a server that resets as its last client leaves refuses the next one for a moment.
         xvfb_.setArguments({display_, QStringLiteral("-screen"), QStringLiteral("0"), depth, QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp")});
+                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
         xvfb_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         xvfb_.start();
         if (!xvfb_.waitForStarted(5000))
             return false;
+        // Ready once a client connects and sees the screen (the socket comes a moment before).
+        const QString answer = QStringLiteral("%1 %2").arg(screen.width()).arg(screen.height());
         QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && xvfb_.state() == QProcess::Running && !QFile::exists(socket))
+        while (!deadline.hasExpired() && xvfb_.state() == QProcess::Running
+               && !(QFile::exists(socket) && xdotool({QStringLiteral("getdisplaygeometry")}) == answer))
             QTest::qWait(50);
-        if (xvfb_.state() == QProcess::Running && QFile::exists(socket))
+        if (xvfb_.state() == QProcess::Running && !deadline.hasExpired())
             return true;
         xvfb_.kill();
         xvfb_.waitForFinished(2000);  // another server took the number first: try the next
