@@ -1,14 +1,15 @@
 #include "desk/DeskStore.h"
 
+#include "base/WorkerThread.h"
 #include "store/StoreError.h"
 #include "store/StoreSession.h"
 
-#include <QThread>
 #include <QTimer>
 
 #include <memory>
 
-// Lives on the store's thread; its session is made there on first use.
+// Lives on the store's thread; its session is made there on first use and
+// closed there as the thread ends.
 class DeskStoreWorker : public QObject {
 public:
     explicit DeskStoreWorker(const ProgramContext& context) : context_(context) {}
@@ -22,11 +23,22 @@ public:
             recording.refusal = error.message();
             return recording;
         }
-        if (recording.result->outcome == RecordOutcome::Recorded) {
-            const DeskCount counted = count();
-            recording.count = counted.count;
-            recording.countProblem = counted.problem;
+        if (recording.result->outcome == RecordOutcome::Recorded)
+            recording.counted = count();
+        return recording;
+    }
+
+    DeskFileRecording recordFile(const QString& path, const InvoiceFileReading& reading, const QString& reimburser)
+    {
+        DeskFileRecording recording;
+        try {
+            recording.result = RecordInvoiceFile(context_, session(), path, reading, reimburser);
+        } catch (const StoreError& error) {
+            recording.refusal = error.message();
+            return recording;
         }
+        if (recording.result->isRecorded())
+            recording.counted = count();
         return recording;
     }
 
@@ -38,8 +50,6 @@ public:
             return {std::nullopt, error.message()};
         }
     }
-
-    void close() { session_.reset(); }
 
 private:
     StoreSession& session()
@@ -54,26 +64,23 @@ private:
 };
 
 DeskStore::DeskStore(const ProgramContext& context, QObject* parent)
-    : QObject(parent), thread_(new QThread(this)), worker_(new DeskStoreWorker(context)), busyTimer_(new QTimer(this))
+    : QObject(parent),
+      worker_(new DeskStoreWorker(context)),
+      thread_(new WorkerThread(worker_, QStringLiteral("deskStore"), this)),
+      busyTimer_(new QTimer(this))
 {
-    thread_->setObjectName(QStringLiteral("deskStore"));
-    worker_->moveToThread(thread_);
-    connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
     busyTimer_->setSingleShot(true);
     busyTimer_->setInterval(200);
     connect(busyTimer_, &QTimer::timeout, this, [this] {
         waiting_ = true;
         emit waitingChanged(true);
     });
-    thread_->start();
 }
 
 DeskStore::~DeskStore()
 {
     queue_.clear();
-    QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->close(); }, Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
+    delete thread_;
 }
 
 void DeskStore::setBusyDelay(int milliseconds)
@@ -86,6 +93,15 @@ void DeskStore::record(const InvoiceFields& invoice, const QString& method, cons
 {
     enqueue([=](DeskStoreWorker& worker) -> std::function<void()> {
         const DeskRecording recording = worker.record(invoice, method, reimburser);
+        return [done, recording] { done(recording); };
+    });
+}
+
+void DeskStore::recordFile(const QString& path, const InvoiceFileReading& reading, const QString& reimburser,
+                           std::function<void(const DeskFileRecording&)> done)
+{
+    enqueue([=](DeskStoreWorker& worker) -> std::function<void()> {
+        const DeskFileRecording recording = worker.recordFile(path, reading, reimburser);
         return [done, recording] { done(recording); };
     });
 }
@@ -113,7 +129,7 @@ void DeskStore::startNext()
     Job job = std::move(queue_.front());
     queue_.pop_front();
     busyTimer_->start();
-    QMetaObject::invokeMethod(worker_, [this, job = std::move(job)] {
+    thread_->post([this, job = std::move(job)] {
         std::function<void()> answer = job(*worker_);
         QMetaObject::invokeMethod(this, [this, answer = std::move(answer)] { finish(answer); }, Qt::QueuedConnection);
     });

@@ -1,6 +1,7 @@
 #pragma once
 #include "base/ProgramContext.h"
 #include "invoice/InvoiceRecording.h"
+#include "invoicefiles/InvoiceFileOutcome.h"
 
 #include <QObject>
 #include <QString>
@@ -10,17 +11,8 @@
 #include <optional>
 
 class DeskStoreWorker;
-class QThread;
 class QTimer;
-
-// A recording through the desk's store: its result, or the database's
-// refusal of the row; after a new row, the new count or why there is none.
-struct DeskRecording {
-    std::optional<RecordResult> result;  // nothing when the row was refused
-    QString refusal;
-    std::optional<QString> count;
-    QString countProblem;
-};
+class WorkerThread;
 
 // The number of stored rows as decimal text, or why it could not be counted.
 struct DeskCount {
@@ -28,11 +20,28 @@ struct DeskCount {
     QString problem;
 };
 
-// The desk's door to its company store. Every recording and count runs on
-// one worker thread, one call at a time and in the order asked, so the
-// window keeps painting while the store is slow. Each answer is handed to
-// its callback on the owner's thread; the next call starts only once that
-// callback has returned (a message box it shows holds the queue).
+// A recording through the desk's store: its result, or the database's
+// refusal of the row; after a new row, the new count.
+struct DeskRecording {
+    std::optional<RecordResult> result;  // nothing when the row was refused
+    QString refusal;
+    std::optional<DeskCount> counted;
+};
+
+// An invoice file recorded through the desk's store: what it came to, or the
+// database's refusal; after a new row, the new count.
+struct DeskFileRecording {
+    std::optional<InvoiceFileResult> result;  // nothing when the store failed
+    QString refusal;
+    std::optional<DeskCount> counted;
+};
+
+// The desk's door to its company store. Every recording (scans, typed
+// invoices, invoice files) and count runs on one worker thread, one call at
+// a time and in the order asked, so the window keeps painting while the
+// store is slow. Each answer is handed to its callback on the owner's
+// thread; the next call starts only once that callback has returned (a
+// message box it shows holds the queue).
 class DeskStore : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +51,9 @@ public:
 
     void record(const InvoiceFields& invoice, const QString& method, const QString& reimburser,
                 std::function<void(const DeskRecording&)> done);
+    // Records the invoice a file holds (RecordInvoiceFile); also what holds none, for its log line.
+    void recordFile(const QString& path, const InvoiceFileReading& reading, const QString& reimburser,
+                    std::function<void(const DeskFileRecording&)> done);
     void count(std::function<void(const DeskCount&)> done);
 
     bool isBusy() const { return inFlight_; }
@@ -58,8 +70,8 @@ private:
     void startNext();
     void finish(const std::function<void()>& answer);
 
-    QThread* thread_;
-    DeskStoreWorker* worker_;
+    DeskStoreWorker* worker_;  // lives on thread_
+    WorkerThread* thread_;
     QTimer* busyTimer_;
     std::deque<Job> queue_;
     bool inFlight_ = false;

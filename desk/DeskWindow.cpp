@@ -17,7 +17,6 @@
 #include "gui/GuardedApplication.h"
 #include "records/RecordsWindow.h"
 #include "store/StoreError.h"
-#include "store/StoreSession.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -31,8 +30,7 @@ DeskWindow::DeskWindow(const ProgramContext& context, const QString& inputDevice
       reimbursers_(new Reimbursers(context.reimburserListPath(), this)),
       deskStore_(new DeskStore(context, this)),
       keyCapture_(new ScanKeyboardCapture(this)),
-      recordCount_(new RecordCount(context, *deskStore_, *keyCapture_, this)),
-      store_(std::make_unique<StoreSession>(context))
+      recordCount_(new RecordCount(context, *deskStore_, *keyCapture_, this))
 {
     reimbursers_->setObjectName(QStringLiteral("reimbursers"));
     deskStore_->setObjectName(QStringLiteral("deskStore"));

@@ -19,7 +19,7 @@ class RecordCount;
 class Reimbursers;
 class ScanKeyboardCapture;
 class ScanPanel;
-class StoreSession;
+struct DeskFileRecording;
 struct InvoiceFileReading;
 
 // The desk's main window: the two entry panels under their tabs, the links
@@ -79,8 +79,8 @@ private:
 
     // DeskWindowFiles.cpp
     void connectFileImport();
-    void placeFileList();
-    void showCount();
+    void placeFileList(const QMargins& frame);
+    void showFileRecording(const QString& path, const DeskFileRecording& recording);
 
     ProgramContext context_;
     QString inputDeviceRoot_;
@@ -88,8 +88,6 @@ private:
     DeskStore* deskStore_;
     ScanKeyboardCapture* keyCapture_;
     RecordCount* recordCount_;
-    // The store of the invoice files, which are recorded on the GUI thread.
-    std::unique_ptr<StoreSession> store_;
     InvoiceFileImport* fileImport_;
     InvoiceFileList* fileList_;
     bool shown_ = false;

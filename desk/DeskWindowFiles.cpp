@@ -1,8 +1,10 @@
 // The desk window's invoice files: chosen through the links or dropped on the
-// window, read off the GUI thread and recorded here as scans of their codes.
+// window, read off the GUI thread and recorded through the desk's store as
+// scans of their codes.
 #include "desk/DeskWindow.h"
 
 #include "base/LastFolders.h"
+#include "desk/DeskStore.h"
 #include "desk/InvoiceFileImport.h"
 #include "desk/InvoiceFileList.h"
 #include "desk/PlainButton.h"
@@ -12,7 +14,6 @@
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
 #include "invoicefiles/InvoiceFileReader.h"
-#include "store/StoreError.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -23,9 +24,20 @@
 
 
 namespace {
+
 const QString InvoiceFileFilter = QStringLiteral(
     "发票文件 (*.pdf *.ofd *.png *.jpg *.jpeg *.bmp *.webp *.tif *.tiff *.heic *.heif);;所有文件 (*)");
+
+// A window's title bar and borders, as the window manager drew them.
+QMargins frameMargins(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
 }
+
+}  // namespace
 
 void DeskWindow::connectFileImport()
 {
@@ -36,6 +48,9 @@ void DeskWindow::connectFileImport()
     connect(importFilesLink_, &PlainButton::clicked, this, &DeskWindow::chooseInvoiceFiles);
     connect(importFolderLink_, &PlainButton::clicked, this, &DeskWindow::chooseInvoiceFolder);
     connect(fileImport_, &InvoiceFileImport::fileRead, this, &DeskWindow::recordInvoiceFile);
+    // Placed again by its own frame, which may differ from the desk's (a resize grip, say).
+    connect(fileList_, &InvoiceFileList::framed, this, [this] { placeFileList(frameMargins(*fileList_)); },
+            Qt::QueuedConnection);
 }
 
 void DeskWindow::chooseInvoiceFiles()
@@ -68,7 +83,7 @@ void DeskWindow::importInvoiceFiles(const QStringList& paths)
     if (files.toRead.isEmpty() && files.skipped.isEmpty())
         return;
     if (!fileList_->isVisible()) {
-        placeFileList();
+        placeFileList(frameMargins(*this));
         fileList_->show();
     }
     fileList_->expect(int(files.toRead.size() + files.skipped.size()));
@@ -79,15 +94,11 @@ void DeskWindow::importInvoiceFiles(const QStringList& paths)
 
 // Beside the desk, in frame geometry inside the screen's available area
 // (see PlaceBeside). The list's frame is not known before the window
-// manager has framed it: it is taken to be the desk's.
-void DeskWindow::placeFileList()
+// manager has framed it: it is taken to be the desk's until then.
+void DeskWindow::placeFileList(const QMargins& frame)
 {
-    const QRect desk = frameGeometry();
-    const QRect client = geometry();
-    const QMargins frame(client.left() - desk.left(), client.top() - desk.top(), desk.right() - client.right(),
-                         desk.bottom() - client.bottom());
     const QSize smallest(300, 120);  // a few lines of outcomes
-    const QRect placed = PlaceBeside(desk, fileList_->size().grownBy(frame), smallest.grownBy(frame),
+    const QRect placed = PlaceBeside(frameGeometry(), fileList_->size().grownBy(frame), smallest.grownBy(frame),
                                      screen()->availableGeometry());
     fileList_->resize(placed.size().shrunkBy(frame));
     fileList_->move(placed.topLeft());
@@ -100,22 +111,19 @@ bool DeskWindow::isImportingFiles() const
 
 void DeskWindow::recordInvoiceFile(const QString& path, const InvoiceFileReading& reading)
 {
-    InvoiceFileResult result;
-    try {
-        result = RecordInvoiceFile(context_, *store_, path, reading, reimbursers_->current());
-    } catch (const StoreError& error) {
-        context_.log(QStringLiteral("发票文件：") + path + QStringLiteral("，") + error.message());
-        fileList_->addResult(path, error.message(), false);
-        return;
-    }
-    fileList_->addResult(path, InvoiceFileOutcomeText(result), result.isRecorded());
-    if (result.isRecorded())
-        showCount();
+    deskStore_->recordFile(path, reading, reimbursers_->current(),
+                           [this, path](const DeskFileRecording& recording) { showFileRecording(path, recording); });
 }
 
-void DeskWindow::showCount()
+void DeskWindow::showFileRecording(const QString& path, const DeskFileRecording& recording)
 {
-    recordCount_->refresh();
+    if (!recording.result) {
+        context_.log(QStringLiteral("发票文件：") + path + QStringLiteral("，") + recording.refusal);
+        fileList_->addResult(path, recording.refusal, false);
+        return;
+    }
+    fileList_->addResult(path, InvoiceFileOutcomeText(*recording.result), recording.result->isRecorded());
+    recordCount_->show(recording.counted);
 }
 
 void DeskWindow::dragEnterEvent(QDragEnterEvent* event)

@@ -1,19 +1,22 @@
 #include "desk/InvoiceFileImport.h"
 
+#include "base/WorkerThread.h"
 #include "invoicefiles/InvoiceFileReader.h"
 
 #include <QDeadlineTimer>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QThread>
 
-// What the reading thread shares with its owner. The thread holds it as long
-// as it runs, so an owner that is gone or has let it go leaves it intact.
-struct InvoiceFileImport::Queue {
-    QMutex mutex;
-    QStringList paths;
-    bool done = false;                     // the thread took its last file
-    InvoiceFileImport* receiver = nullptr;  // where readings go; null once abandoned
+// Lives on the reading thread; reads one file per call.
+class InvoiceFileReadWorker : public QObject {
+    Q_OBJECT
+public:
+    explicit InvoiceFileReadWorker(InvoiceFileImport::Reader read) : read_(std::move(read)) {}
+    void read(const QString& path) { emit fileRead(path, read_(path)); }
+
+signals:
+    void fileRead(const QString& path, const InvoiceFileReading& reading);
+
+private:
+    InvoiceFileImport::Reader read_;
 };
 
 InvoiceFileImport::InvoiceFileImport(QObject* parent, Reader read)
@@ -30,83 +33,45 @@ void InvoiceFileImport::add(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
-    if (queue_) {
-        QMutexLocker lock(&queue_->mutex);
-        if (!queue_->done) {
-            queue_->paths += paths;
-            return;
-        }
+    if (!reading_ || !reading_->isRunning()) {
+        if (reading_)
+            reading_->deleteLater();  // after the reading it may still hand over
+        worker_ = new InvoiceFileReadWorker(read_);
+        reading_ = new WorkerThread(worker_, QStringLiteral("invoiceFileImport"), this);
+        // Received by the thread's object: what a thread let go still sends is dropped with it.
+        connect(worker_, &InvoiceFileReadWorker::fileRead, reading_, [this](const QString& path, const InvoiceFileReading& reading) {
+            handOver(path, reading);
+        });
     }
-    auto queue = std::make_shared<Queue>();
-    queue->paths = paths;
-    queue->receiver = this;
-    queue_ = queue;
-    QThread* thread = QThread::create([queue, read = read_] { readQueue(queue, read); });
-    thread->setParent(this);  // deleted with its owner once it has ended
-    thread_ = thread;
-    connect(thread, &QThread::finished, this, [this, thread] {
-        thread->deleteLater();
-        if (thread_ == thread) {
-            thread_ = nullptr;
-            queue_.reset();
-        }
-        if (!isRunning())
-            emit finished();
-    });
-    thread->start();
+    unread_ += int(paths.size());
+    for (const QString& path : paths)
+        reading_->post([worker = worker_, path] { worker->read(path); });
 }
 
 bool InvoiceFileImport::isRunning() const
 {
-    if (!queue_)
-        return false;
-    QMutexLocker lock(&queue_->mutex);
-    return !queue_->done;
+    return unread_ > 0;
 }
 
 void InvoiceFileImport::stop()
 {
-    if (!queue_)
+    unread_ = 0;
+    if (!reading_)
         return;
-    {
-        QMutexLocker lock(&queue_->mutex);
-        queue_->paths.clear();
+    reading_->end();
+    if (!reading_->wait(QDeadlineTimer(GraceMs))) {
+        reading_->letGo();
+        delete reading_;
+        reading_ = nullptr;
     }
-    QThread* thread = std::exchange(thread_, nullptr);
-    if (thread && !thread->wait(QDeadlineTimer(GraceMs))) {
-        QMutexLocker lock(&queue_->mutex);
-        queue_->receiver = nullptr;
-        // Not deleted while it runs: it deletes itself once it has ended.
-        disconnect(thread, nullptr, this, nullptr);
-        thread->setParent(nullptr);
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    }
-    queue_.reset();
+    worker_ = nullptr;
 }
 
-void InvoiceFileImport::readQueue(const std::shared_ptr<Queue>& queue, const Reader& read)
+void InvoiceFileImport::handOver(const QString& path, const InvoiceFileReading& reading)
 {
-    while (true) {
-        QString path;
-        {
-            QMutexLocker lock(&queue->mutex);
-            if (queue->paths.isEmpty() || !queue->receiver) {
-                queue->done = true;
-                return;
-            }
-            path = queue->paths.takeFirst();
-        }
-        const InvoiceFileReading reading = read(path);
-        // Handed over under the lock, so the owner cannot let go of it (or be
-        // destroyed) in between; an event posted to an owner that is destroyed
-        // later is dropped with it.
-        QMutexLocker lock(&queue->mutex);
-        if (!queue->receiver) {
-            queue->done = true;
-            return;
-        }
-        InvoiceFileImport* receiver = queue->receiver;
-        QMetaObject::invokeMethod(
-            receiver, [receiver, path, reading] { emit receiver->fileRead(path, reading); }, Qt::QueuedConnection);
-    }
+    emit fileRead(path, reading);
+    if (unread_ > 0 && --unread_ == 0)
+        emit finished();
 }
+
+#include "InvoiceFileImport.moc"

@@ -5,12 +5,12 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 
-class QThread;
+class InvoiceFileReadWorker;
+class WorkerThread;
 
 // Reads invoice files one after another on a thread of its own and hands
-// each reading back on the owner's thread, where it is recorded.
+// each reading back on the owner's thread, in the order added.
 class InvoiceFileImport : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +26,7 @@ public:
 
     // Queues the files; reading starts unless it is running already.
     void add(const QStringList& paths);
+    // Whether files are left to read.
     bool isRunning() const;
     // Drops the files not read yet. The file being read is still handed over
     // when its reading ends within GraceMs; otherwise it is abandoned: its
@@ -35,13 +36,14 @@ public:
 
 signals:
     void fileRead(const QString& path, const InvoiceFileReading& reading);
+    // Every file added has been handed over.
     void finished();
 
 private:
-    struct Queue;
-    static void readQueue(const std::shared_ptr<Queue>& queue, const Reader& read);
+    void handOver(const QString& path, const InvoiceFileReading& reading);
 
     Reader read_;
-    std::shared_ptr<Queue> queue_;  // shared with the running thread; null when none runs
-    QThread* thread_ = nullptr;
+    WorkerThread* reading_ = nullptr;  // while files are read or one may still be handed over
+    InvoiceFileReadWorker* worker_ = nullptr;  // lives on reading_'s thread while it runs
+    int unread_ = 0;
 };

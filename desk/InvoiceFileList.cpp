@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 // More files than this get a progress bar.
@@ -50,6 +51,23 @@ void InvoiceFileList::addResult(const QString& path, const QString& outcome, boo
     fileResultList_->scrollToItem(item);
     done_ = std::min(done_ + 1, expected_);
     showProgress();
+}
+
+void InvoiceFileList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    awaitingFrame_ = true;
+    windowHandle()->installEventFilter(this);
+}
+
+// The window manager frames a window before it maps it: once exposed, its frame is known.
+bool InvoiceFileList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (awaitingFrame_ && watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        awaitingFrame_ = false;
+        emit framed();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void InvoiceFileList::showProgress()

@@ -17,6 +17,15 @@ public:
     // One file's line: its name and the outcome, red unless it was recorded.
     void addResult(const QString& path, const QString& outcome, bool recorded);
 
+signals:
+    // Shown and framed by the window manager: from now on frameGeometry()
+    // counts the list's own title bar and borders.
+    void framed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showProgress();
 
@@ -25,4 +34,5 @@ private:
     QListWidget* fileResultList_;
     int expected_ = 0;
     int done_ = 0;
+    bool awaitingFrame_ = false;
 };

@@ -188,7 +188,7 @@ void ManualPanel::show(const DeskRecording& recording)
     switch (result.outcome) {
     case RecordOutcome::Recorded:
         resultLabel_->setText(tr("报销成功！"));
-        count_.show(recording);
+        count_.show(recording.counted);
         break;
     case RecordOutcome::AlreadyRecorded:
         resultLabel_->setText(tr("已报销！"));

@@ -18,10 +18,10 @@ void RecordCount::refresh()
     store_.count([this](const DeskCount& counted) { show(counted.count, counted.problem); });
 }
 
-void RecordCount::show(const DeskRecording& recording)
+void RecordCount::show(const std::optional<DeskCount>& counted)
 {
-    if (recording.count || !recording.countProblem.isEmpty())
-        show(recording.count, recording.countProblem);
+    if (counted)
+        show(counted->count, counted->problem);
 }
 
 void RecordCount::show(const std::optional<QString>& count, const QString& problem)

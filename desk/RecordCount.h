@@ -10,7 +10,7 @@
 class DeskStore;
 class QWidget;
 class ScanKeyboardCapture;
-struct DeskRecording;
+struct DeskCount;
 
 // The number of stored rows that both entry panels show. A count that fails
 // shows the database's message in a box owned by the window, logs it, and
@@ -22,8 +22,8 @@ public:
 
     // Asks the store for the count.
     void refresh();
-    // The count that came with a new row.
-    void show(const DeskRecording& recording);
+    // The count that came with a new row, if it came.
+    void show(const std::optional<DeskCount>& counted);
 
 signals:
     void changed(const QString& count);

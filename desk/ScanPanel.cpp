@@ -173,7 +173,7 @@ void ScanPanel::show(const DeskRecording& recording)
     switch (result.outcome) {
     case RecordOutcome::Recorded:
         showStatus(tr("报销成功!"), DeskLook::DarkShadow);
-        count_.show(recording);
+        count_.show(recording.counted);
         break;
     case RecordOutcome::AlreadyRecorded:
         showStatus(tr("已报销!"), DeskLook::Red);

@@ -2,6 +2,7 @@
 
 #include "base/LastFolders.h"
 #include "base/ProgramFiles.h"
+#include "base/WorkerThread.h"
 #include "gui/Dialogs.h"
 #include "gui/Fonts.h"
 #include "records/ImportWorker.h"
@@ -61,10 +62,9 @@ ImportDialog::ImportDialog(const ProgramContext& context, QWidget* parent) : QDi
 
 ImportDialog::~ImportDialog()
 {
-    // The worker may wait for a message to be shown; serve it until it ends.
-    if (worker_)
-        while (!worker_->wait(10))
-            QCoreApplication::processEvents();
+    // The worker may wait for a message to be shown; serve it until the import ends.
+    while (importing_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void ImportDialog::buildControls()
@@ -176,14 +176,14 @@ void ImportDialog::startImport()
         Dialogs::current().message(this, QStringLiteral("请选择有效的Excel表！"), Prompt, QMessageBox::Information);
         return;
     }
-    worker_ = std::make_unique<ImportWorker>(context_, QDir::fromNativeSeparators(path));
-    connect(worker_.get(), &ImportWorker::processedChanged, this, &ImportDialog::showProcessed);
+    auto* worker = new ImportWorker(context_);
+    importThread_ = new WorkerThread(worker, QStringLiteral("importWorker"), this);
+    connect(worker, &ImportWorker::processedChanged, this, &ImportDialog::showProcessed);
     // The worker waits while its message is shown, as the import goes on only after it.
-    connect(worker_.get(), &ImportWorker::messageReady, this, &ImportDialog::showMessage,
-            Qt::BlockingQueuedConnection);
-    connect(worker_.get(), &QThread::finished, this, &ImportDialog::importFinished);
+    connect(worker, &ImportWorker::messageReady, this, &ImportDialog::showMessage, Qt::BlockingQueuedConnection);
+    connect(worker, &ImportWorker::finished, this, &ImportDialog::importFinished);
     setImporting(true);
-    worker_->start();
+    importThread_->post([worker, workbook = QDir::fromNativeSeparators(path)] { worker->importWorkbook(workbook); });
 }
 
 void ImportDialog::setImporting(bool importing)
@@ -206,9 +206,9 @@ void ImportDialog::showMessage(const ImportMessage& message)
     Dialogs::current().message(message.withoutOwner ? nullptr : this, message.text, message.caption, icon);
 }
 
-void ImportDialog::importFinished()
+void ImportDialog::importFinished(bool completed)
 {
-    const bool completed = worker_->completed();
+    delete std::exchange(importThread_, nullptr);  // its worker has returned
     setImporting(false);
     if (completed)
         close();

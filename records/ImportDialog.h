@@ -4,12 +4,10 @@
 
 #include <QDialog>
 
-#include <memory>
-
-class ImportWorker;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class WorkerThread;
 
 // The import window: saves a copy of the import template, lets the operator
 // choose a workbook and imports it on a worker thread, counting the rows as
@@ -36,14 +34,14 @@ private slots:
     void startImport();
     void showProcessed(int processed);
     void showMessage(const ImportMessage& message);
-    void importFinished();
+    void importFinished(bool completed);
 
 private:
     void buildControls();
     void setImporting(bool importing);
 
     ProgramContext context_;
-    std::unique_ptr<ImportWorker> worker_;
+    WorkerThread* importThread_ = nullptr;  // while an import runs
     bool importing_ = false;
 
     QLabel* promptLabel = nullptr;

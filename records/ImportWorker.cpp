@@ -12,21 +12,23 @@ const QString Failure = QStringLiteral("出现异常");
 
 }  // namespace
 
-ImportWorker::ImportWorker(const ProgramContext& context, const QString& workbookPath, QObject* parent)
-    : QThread(parent), context_(context), workbookPath_(workbookPath)
+ImportWorker::ImportWorker(const ProgramContext& context) : context_(context)
 {
     qRegisterMetaType<ImportMessage>();
 }
 
-void ImportWorker::run()
+void ImportWorker::importWorkbook(const QString& workbookPath)
 {
-    completed_ = false;
     countShown_.invalidate();
+    emit finished(runImport(workbookPath));
+}
+
+bool ImportWorker::runImport(const QString& workbookPath)
+{
     QString failure;
     try {
         WorkbookImport import(context_, *this);
-        completed_ = import.importWorkbook(workbookPath_);
-        return;
+        return import.importWorkbook(workbookPath);
     } catch (const AppError& error) {
         failure = error.message();
     } catch (const std::bad_alloc&) {
@@ -37,6 +39,7 @@ void ImportWorker::run()
         failure = QStringLiteral("导入已停止：未知错误。");
     }
     showMessage({failure, Failure, ImportMessage::Warning});
+    return false;
 }
 
 void ImportWorker::showProcessed(int processed, int total)

@@ -3,33 +3,30 @@
 #include "records/ImportFeedback.h"
 
 #include <QElapsedTimer>
-#include <QThread>
+#include <QObject>
 
-// Imports one workbook on a thread of its own. Whoever starts it connects to
-// its signals first: the count of rows handled (at most every few tens of
-// milliseconds, and always the last), each message for the operator, and
-// QThread::finished, after which completed() tells whether the import ran to
-// its summary. Every failure on the thread ends as a message.
-class ImportWorker final : public QThread, private ImportFeedback {
+// Imports a workbook on the import's worker thread (see WorkerThread).
+// Whoever starts it connects to its signals first: the count of rows handled
+// (at most every few tens of milliseconds, and always the last), each
+// message for the operator, and finished, which tells whether the import ran
+// to its summary. Every failure on the thread ends as a message.
+class ImportWorker final : public QObject, private ImportFeedback {
     Q_OBJECT
 public:
-    ImportWorker(const ProgramContext& context, const QString& workbookPath, QObject* parent = nullptr);
+    explicit ImportWorker(const ProgramContext& context);
 
-    bool completed() const { return completed_; }
+    void importWorkbook(const QString& workbookPath);
 
 signals:
     void processedChanged(int processed, int total);
     void messageReady(const ImportMessage& message);
-
-protected:
-    void run() override;
+    void finished(bool completed);
 
 private:
+    bool runImport(const QString& workbookPath);
     void showProcessed(int processed, int total) override;
     void showMessage(const ImportMessage& message) override;
 
     ProgramContext context_;
-    QString workbookPath_;
-    bool completed_ = false;
     QElapsedTimer countShown_;
 };

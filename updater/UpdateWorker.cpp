@@ -29,9 +29,9 @@ UpdateWorker::UpdateWorker(UpdateProcedure::Context settings) : settings_(std::m
 {
 }
 
-void UpdateWorker::run()
+void UpdateWorker::runUpdate()
 {
-    setObjectName(QStringLiteral("UpdateWorker"));
     SignalView view(*this, settings_.programFolder);
     UpdateProcedure(settings_, view).run();
+    emit ended();
 }

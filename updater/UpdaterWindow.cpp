@@ -1,5 +1,6 @@
 #include "updater/UpdaterWindow.h"
 
+#include "base/WorkerThread.h"
 #include "gui/Dialogs.h"
 #include "updater/UpdateWorker.h"
 
@@ -54,13 +55,15 @@ void UpdaterWindow::createWidgets()
     connect(gaugeTimer_, &QTimer::timeout, this, &UpdaterWindow::advanceGauge);
 }
 
-// A worker still busy is not waited for: it has no parent, finishes on its
-// own and its signals no longer reach this window.
-UpdaterWindow::~UpdaterWindow() = default;
+UpdaterWindow::~UpdaterWindow()
+{
+    if (updateThread_)
+        updateThread_->letGo();
+}
 
 bool UpdaterWindow::workerBusy() const
 {
-    return worker_ && worker_->isRunning();
+    return updateThread_ != nullptr;
 }
 
 void UpdaterWindow::advanceGauge()
@@ -87,16 +90,15 @@ void UpdaterWindow::startUpdate(const QString& deskFileName, int flag)
     procedure_.deskFileName = deskFileName;
     procedure_.flag = flag;
     gaugeTimer_->start();
-    worker_ = new UpdateWorker(procedure_);
-    connectWorker();
-    worker_->start();
+    auto* worker = new UpdateWorker(procedure_);
+    updateThread_ = new WorkerThread(worker, QStringLiteral("UpdateWorker"), this);
+    connectWorker(worker);
+    updateThread_->post([worker] { worker->runUpdate(); });
 }
 
-void UpdaterWindow::connectWorker()
+void UpdaterWindow::connectWorker(UpdateWorker* worker)
 {
-    UpdateWorker* worker = worker_;
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, &UpdaterWindow::workerEnded);
+    connect(worker, &UpdateWorker::ended, this, &UpdaterWindow::endWorker);
     connect(worker, &UpdateWorker::statusRequested, statusLabel_, &QLabel::setText, Qt::BlockingQueuedConnection);
     connect(worker, &UpdateWorker::gaugeRequested, progressGauge_, &QProgressBar::setValue,
             Qt::BlockingQueuedConnection);
@@ -104,4 +106,10 @@ void UpdaterWindow::connectWorker()
     connect(worker, &UpdateWorker::messageRequested, this, &UpdaterWindow::showMessage,
             Qt::BlockingQueuedConnection);
     connect(worker, &UpdateWorker::updateFinished, this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void UpdaterWindow::endWorker()
+{
+    delete std::exchange(updateThread_, nullptr);  // its worker has returned
+    emit workerEnded();
 }

@@ -2,13 +2,13 @@
 #include "updater/UpdateProcedure.h"
 #include "updater/UpdateView.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QProgressBar;
 class QTimer;
 class UpdateWorker;
+class WorkerThread;
 
 // The updater's only window: a status line and a gauge that moves while the
 // worker runs the update.
@@ -17,6 +17,8 @@ class UpdaterWindow : public QWidget {
 public:
     // The program folder, limits and desk control come from procedure.
     explicit UpdaterWindow(UpdateProcedure::Context procedure);
+    // A worker still busy is not waited for: it finishes on its own and its
+    // signals no longer reach this window.
     ~UpdaterWindow() override;
 
     // Starts the update with the desk's file name and the flag: a flag of 0
@@ -36,11 +38,12 @@ private slots:
 
 private:
     void createWidgets();
-    void connectWorker();
+    void connectWorker(UpdateWorker* worker);
+    void endWorker();
 
     QLabel* statusLabel_ = nullptr;
     QProgressBar* progressGauge_ = nullptr;
     QTimer* gaugeTimer_ = nullptr;
     UpdateProcedure::Context procedure_;
-    QPointer<UpdateWorker> worker_;
+    WorkerThread* updateThread_ = nullptr;  // while the worker runs
 };

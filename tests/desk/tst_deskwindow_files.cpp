@@ -18,6 +18,7 @@ private slots:
     void droppedFileOfAScannedInvoiceIsRefused();
     void pickedFilesAreRead();
     void closingStopsAfterTheCurrentFile();
+    void rowRefusedByTheDatabaseIsListedAndLogged();
 
 private:
     static QStringList listed(const DeskFixture& desk);
@@ -136,6 +137,28 @@ void TestDeskWindowFiles::closingStopsAfterTheCurrentFile()
     QCoreApplication::processEvents();
     QVERIFY(listed(desk).size() < 30);
     QCOMPARE(desk.rowCount(), 0);
+}
+
+// The desk's store worker records the file; the database's refusal of the
+// row comes back to the list and the log as the recording of a scan's would.
+void TestDeskWindowFiles::rowRefusedByTheDatabaseIsListedAndLogged()
+{
+    DeskFixture desk({QStringLiteral("张三")});
+    DatabaseConnection(desk.folder.databasePath())
+        .execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 发票报销 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
+    DeskWindow& form = desk.open();
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("a.pdf"));
+    writePdf(file, {DigitalPayload});
+    form.importInvoiceFiles({file});
+    QTRY_COMPARE(listed(desk).size(), 1);
+    const QStringList logged = desk.folder.logLines().filter(QStringLiteral("发票文件：") + file + QStringLiteral("，"));
+    QCOMPARE(logged.size(), 1);
+    const QString refusal = logged[0].section(QStringLiteral("，"), -1);
+    QVERIFY(!refusal.isEmpty());
+    QCOMPARE(listed(desk), QStringList{QStringLiteral("a.pdf：") + refusal});
+    QCOMPARE(desk.rowCount(), 0);
+    QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestDeskWindowFiles)

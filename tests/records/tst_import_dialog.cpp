@@ -32,6 +32,7 @@ private slots:
     void refusedWorkbookThenCorrectOne();
     void secondPressAndClosingRefusedDuringImport();
     void stoppedImportShowsWhyAndStaysOpen();
+    void destroyedDuringImportServesItToTheEnd();
     void browseFillsThePath();
     void templateDownload_data();
     void templateDownload();
@@ -198,6 +199,17 @@ void ImportDialogTest::stoppedImportShowsWhyAndStaysOpen()
     QVERIFY(form_->isVisible());
     QVERIFY(!label("importingLabel")->isVisible());
     QVERIFY(storedRows(folder_->context()).isEmpty());
+}
+
+// The window taken down while its import runs (the program quits): the
+// import goes on to its summary, whose message is still shown.
+void ImportDialogTest::destroyedDuringImportServesItToTheEnd()
+{
+    startImport(fixtureWorkbook("reordered"));
+    QVERIFY(label("importingLabel")->isVisible());
+    form_.reset();
+    QCOMPARE(dialogs_->messageTexts(), QStringList{QStringLiteral("导入完毕, 总共 3 条数据，成功 3 条，失败 0 条！")});
+    QCOMPARE(storedRows(folder_->context()).size(), 3);
 }
 
 void ImportDialogTest::browseFillsThePath()
