@@ -3,7 +3,6 @@
 #include "base/ProgramContext.h"
 #include "legacy/LegacyError.h"
 #include "store/CompanyFolder.h"
-#include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/RowCopy.h"
 #include "store/ServerHistory.h"
@@ -86,12 +85,9 @@ void writeRows(const std::vector<LegacyRow>& rows, const std::function<void(cons
 
 void store(const QString& path, const std::vector<LegacyRow>& rows, const MigrationProgress& progress)
 {
-    DatabaseConnection connection(path);
-    if (!connection.database().transaction())
-        throw StoreError(QStringLiteral("无法开始事务"));
-    ReimbursementStatements statements(connection);
-    writeRows(rows, [&](const LegacyRow& row) { statements.append(valuesOf(row)); }, progress);
-    connection.commit();
+    SqliteFileRows file(path);
+    writeRows(rows, [&](const LegacyRow& row) { file.write(copiedRowOf(row)); }, progress);
+    file.commit();
 }
 
 // Every row of the older file, its keys through the key rule, later rows of

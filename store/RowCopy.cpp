@@ -200,6 +200,26 @@ qint64 SqliteRowWriter::flush()
     return rest.numRowsAffected();
 }
 
+SqliteFileRows::SqliteFileRows(const QString& path) : connection_(std::make_unique<DatabaseConnection>(path))
+{
+    connection_->begin();
+    writer_ = std::make_unique<SqliteRowWriter>(*connection_);
+}
+
+SqliteFileRows::~SqliteFileRows() = default;
+
+void SqliteFileRows::write(const CopiedRow& row)
+{
+    writer_->write(row);
+}
+
+void SqliteFileRows::commit()
+{
+    writer_->flush();
+    writer_.reset();
+    connection_->commit();
+}
+
 ServerRowWriter::ServerRowWriter(const DatabaseConnection& connection, bool keepKeys)
     : connection_(connection), keepKeys_(keepKeys)
 {

@@ -67,6 +67,20 @@ private:
     QSqlQuery full_;
 };
 
+// Rows written into 发票报销 of the SQLite file at a path, in one transaction
+// that commit() ends; left uncommitted, nothing of them is stored.
+class SqliteFileRows {
+public:
+    explicit SqliteFileRows(const QString& path);
+    ~SqliteFileRows();
+    void write(const CopiedRow& row);
+    void commit();
+
+private:
+    std::unique_ptr<DatabaseConnection> connection_;
+    std::unique_ptr<SqliteRowWriter> writer_;
+};
+
 // Writes rows into 发票报销 of the company's schema on the server: they are
 // sent with COPY into a temporary table of the session, emptied at every
 // commit, and moved by one INSERT … SELECT at the flush, earliest 报销时间
