@@ -24,7 +24,7 @@ namespace {
 constexpr int PagesPerStep = 256;
 constexpr qint64 RowsPerBatch = 5000;
 // Each of the move's transactions is one COPY and one INSERT … SELECT.
-constexpr qint64 RowsPerServerBatch = 50000;
+constexpr qint64 RowsPerServerBatch = 250000;
 
 QString shown(const QString& path)
 {
