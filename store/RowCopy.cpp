@@ -242,20 +242,57 @@ void ServerRowWriter::write(const CopiedRow& row)
     ++pending_;
 }
 
+// Of rows that share a key, the one reimbursed first is kept; the statement
+// answers how many rows it inserted, and keeps the keys when asked to.
+QString ServerRowWriter::moveStatement() const
+{
+    const QString insert = QStringLiteral("INSERT INTO 发票报销 (%1) SELECT %1 FROM %2 ORDER BY 报销时间 "
+                                          "ON CONFLICT (发票代码, 发票号码) DO NOTHING RETURNING 1")
+                               .arg(CopyColumns, StagingTable);
+    const QString kept = keepKeys_ ? QStringLiteral(", kept AS (INSERT INTO %1 SELECT 发票代码, 发票号码 FROM %2)")
+                                         .arg(KeptKeysTable, StagingTable)
+                                   : QString();
+    return QStringLiteral("WITH added AS (%1)%2 SELECT count(*) FROM added").arg(insert, kept);
+}
+
 qint64 ServerRowWriter::flush()
 {
     send();
-    // Of rows that share a key, the one reimbursed first is kept.
-    const QString insert = QStringLiteral("INSERT INTO 发票报销 (%1) SELECT %1 FROM %2 ORDER BY 报销时间 "
-                                          "ON CONFLICT (发票代码, 发票号码) DO NOTHING")
-                               .arg(CopyColumns, StagingTable);
-    if (!keepKeys_)
-        return connection_.run(insert).numRowsAffected();
-    // One statement: the rows and the keys.
-    QSqlQuery moved = connection_.run(QStringLiteral("WITH added AS (%1 RETURNING 1), kept AS (INSERT INTO %2 "
-                                                     "SELECT 发票代码, 发票号码 FROM %3) SELECT count(*) FROM added")
-                                          .arg(insert, KeptKeysTable, StagingTable));
+    QSqlQuery moved = connection_.run(moveStatement());
     return DatabaseConnection::next(moved) ? moved.value(0).toLongLong() : 0;
+}
+
+void ServerRowWriter::flushAndCommit()
+{
+    send();
+    PGconn* server = serverHandle(connection_);
+    const QByteArray statements = (moveStatement() + QStringLiteral("; COMMIT")).toUtf8();
+    if (PQsendQuery(server, statements.constData()) != 1)
+        failCopy(connection_, {}, QString::fromUtf8(PQerrorMessage(server)));
+    committing_ = true;
+}
+
+qint64 ServerRowWriter::finishCommit()
+{
+    if (!std::exchange(committing_, false))
+        return 0;
+    PGconn* server = serverHandle(connection_);
+    qint64 inserted = 0;
+    QString error, state;
+    while (PGresult* result = PQgetResult(server)) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_TUPLES_OK && PQntuples(result) == 1)
+            inserted = QByteArray(PQgetvalue(result, 0, 0)).toLongLong();
+        else if (status != PGRES_COMMAND_OK && error.isEmpty())
+            error = QString::fromUtf8(PQresultErrorMessage(result)), state = stateOf(result);
+        PQclear(result);
+    }
+    if (!error.isEmpty()) {
+        // The statement after the refused one, the commit, never ran.
+        PQclear(PQexec(server, "ROLLBACK"));
+        failCopy(connection_, state, error);
+    }
+    return inserted;
 }
 
 void ServerRowWriter::send()

@@ -96,12 +96,20 @@ public:
     // Sends the rest and moves every row sent in the caller's transaction,
     // once for each transaction; returns how many were inserted.
     qint64 flush();
+    // The same, and the commit of the caller's transaction, left to the
+    // server: the caller reads the next rows meanwhile, and finishCommit()
+    // waits for the server and returns how many were inserted.
+    void flushAndCommit();
+    qint64 finishCommit();
     // How many of the kept keys 发票报销 does not hold.
     qint64 missingKeys() const;
 
 private:
+    QString moveStatement() const;
+
     const DatabaseConnection& connection_;
     bool keepKeys_;
     QByteArray data_;
     qint64 pending_ = 0;
+    bool committing_ = false;
 };

@@ -264,10 +264,11 @@ MigrationResult MigrateToServer(const QString& sqlitePath, const ProgramContext&
     ProvisionServerSchema(serverContext);
     const DatabaseConnection server(serverContext);
     ServerRowWriter writer(server, true);
+    // The server stores one batch while the next is read from the file.
     const auto commitBatch = [&] {
+        result.inserted += writer.finishCommit();
         server.begin();
-        result.inserted += writer.flush();
-        server.commit();
+        writer.flushAndCommit();
     };
     // Earliest first, so that of rows the key rule makes one the first reimbursed is kept.
     QSqlQuery rows = SelectRows(*source, RowOrder::EarliestFirst);
@@ -283,6 +284,7 @@ MigrationResult MigrateToServer(const QString& sqlitePath, const ProgramContext&
         }
     }
     commitBatch();
+    result.inserted += writer.finishCommit();
     result.alreadyPresent = done - result.inserted;
     result.missing = writer.missingKeys();
     result.serverRows = CountRows(server);
