@@ -11,7 +11,6 @@
 #include "desk/DeskStore.h"
 #include "desk/DeskWindow.h"
 #include "invoice/InvoiceFields.h"
-#include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "tests/desk/DeskKeys.h"
@@ -41,19 +40,13 @@ std::optional<ProgramContext> companyOf(benchmark::State& state, const ProgramFo
         state.SetLabel("sqlite");
     } else {
         state.SetLabel("postgresql");
-        if (qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST")) {
-            state.SkipWithError("FPHX_TEST_PGHOST is not set");
-            return std::nullopt;
-        }
-        context.store.engine = StoreSettings::Engine::Postgresql;
-        context.store.host = qEnvironmentVariable("FPHX_TEST_PGHOST");
-        context.store.databaseName = QStringLiteral("fphx");
-        context.store.user = QStringLiteral("fphx");
         QString failure;
-        if (!ProvisionCompanyFolder(context, &failure)) {
+        const std::optional<ProgramContext> server = BenchTable::ServerCompany(context, &failure);
+        if (!server) {
             state.SkipWithError(failure.toUtf8().constData());
             return std::nullopt;
         }
+        context = *server;
     }
     BenchTable::Fill(context, rows);
     return context;

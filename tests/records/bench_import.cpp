@@ -9,7 +9,6 @@
 #include "records/WorkbookImport.h"
 #include "xls/WorkbookReader.h"
 #include "xls/XlsWriter.h"
-#include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/FakeDialogs.h"
@@ -171,27 +170,20 @@ double importSeconds(const ProgramContext& context, const QString& path)
 
 void ImportOnServerBesideSqlite(benchmark::State& state)
 {
-    if (qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST")) {
-        state.SkipWithError("FPHX_TEST_PGHOST is not set");
-        return;
-    }
     ProgramFolderFixture company(QStringLiteral("import%1").arg(QCoreApplication::applicationPid()), false, false);
-    ProgramContext server = company.context();
-    server.store.engine = StoreSettings::Engine::Postgresql;
-    server.store.host = qEnvironmentVariable("FPHX_TEST_PGHOST");
-    server.store.databaseName = QStringLiteral("fphx");
-    server.store.user = QStringLiteral("fphx");
-    if (!ProvisionCompanyFolder(server)) {
-        state.SkipWithError("provisioning on the server failed");
+    QString failure;
+    const std::optional<ProgramContext> server = BenchTable::ServerCompany(company.context(), &failure);
+    if (!server) {
+        state.SkipWithError(failure.toUtf8().constData());
         return;
     }
-    BenchTable::Fill(server, 1000000);
+    BenchTable::Fill(*server, 1000000);
     std::vector<double> onServer;
     std::vector<double> onSqlite;
     for (auto _ : state) {
         const QString path = makeWorkbook(int(state.range(0)));
         onSqlite.push_back(importSeconds(folder->context(), path));
-        onServer.push_back(importSeconds(server, path));
+        onServer.push_back(importSeconds(*server, path));
         if (onSqlite.back() < 0 || onServer.back() < 0)
             state.SkipWithError("import failed");
     }

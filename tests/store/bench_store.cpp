@@ -6,7 +6,6 @@
 // the embedded database and, when FPHX_TEST_PGHOST names a server's socket
 // folder or host (user fphx, database fphx, as scripts/test-postgresql makes
 // them), on the server over loopback.
-#include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/StoreSession.h"
@@ -83,19 +82,10 @@ void ImportOn(benchmark::State& state, const ProgramContext& context)
 // benchmark is then skipped).
 std::optional<ProgramContext> serverCompany(benchmark::State& state, const ProgramFolderFixture& folder)
 {
-    if (qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST")) {
-        state.SkipWithError("FPHX_TEST_PGHOST is not set");
-        return std::nullopt;
-    }
-    ProgramContext context = folder.context();
-    context.store.engine = StoreSettings::Engine::Postgresql;
-    context.store.host = qEnvironmentVariable("FPHX_TEST_PGHOST");
-    context.store.databaseName = QStringLiteral("fphx");
-    context.store.user = QStringLiteral("fphx");
-    if (!ProvisionCompanyFolder(context)) {
-        state.SkipWithError("provisioning on the server failed");
-        return std::nullopt;
-    }
+    QString failure;
+    std::optional<ProgramContext> context = BenchTable::ServerCompany(folder.context(), &failure);
+    if (!context)
+        state.SkipWithError(failure.toUtf8().constData());
     return context;
 }
 

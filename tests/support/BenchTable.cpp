@@ -1,5 +1,6 @@
 #include "tests/support/BenchTable.h"
 
+#include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 
 #include <QDateTime>
@@ -88,6 +89,22 @@ double Quantile(std::vector<double> samples, double q)
     std::sort(samples.begin(), samples.end());
     const auto index = static_cast<size_t>(std::ceil(q * double(samples.size()))) ;
     return samples[std::min(samples.size() - 1, index == 0 ? 0 : index - 1)];
+}
+
+std::optional<ProgramContext> ServerCompany(ProgramContext context, QString* failure)
+{
+    if (qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST")) {
+        if (failure)
+            *failure = QStringLiteral("FPHX_TEST_PGHOST is not set");
+        return std::nullopt;
+    }
+    context.store.engine = StoreSettings::Engine::Postgresql;
+    context.store.host = qEnvironmentVariable("FPHX_TEST_PGHOST");
+    context.store.databaseName = QStringLiteral("fphx");
+    context.store.user = QStringLiteral("fphx");
+    if (!ProvisionCompanyFolder(context, failure))
+        return std::nullopt;
+    return context;
 }
 
 }  // namespace BenchTable

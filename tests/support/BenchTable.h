@@ -1,9 +1,10 @@
 #pragma once
+#include "base/ProgramContext.h"
+
 #include <QString>
 
+#include <optional>
 #include <vector>
-
-struct ProgramContext;
 
 // Benchmarks' helpers: a company table of a given size, and percentiles.
 namespace BenchTable {
@@ -12,6 +13,12 @@ namespace BenchTable {
 // the context: codes "0440019001" + 2 digits, numbers of 8 digits,
 // 报销时间 spread back over the last `days` days, a few reimbursers.
 void Fill(const ProgramContext& context, int rows, int days = 365);
+
+// The company of the context moved onto the test server FPHX_TEST_PGHOST
+// names (its socket folder or host; user and database fphx, as
+// scripts/test-postgresql makes them) and provisioned there; nothing, and
+// why in failure, when no server is named or provisioning fails.
+std::optional<ProgramContext> ServerCompany(ProgramContext context, QString* failure = nullptr);
 
 // Kilobytes of a field of /proc/self/status (VmRSS, VmHWM); 0 when unknown.
 long StatusKilobytes(const char* field);
