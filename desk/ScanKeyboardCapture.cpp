@@ -147,15 +147,29 @@ bool ScanKeyboardCapture::eventFilter(QObject* watched, QEvent* event)
 }
 
 // Each press once, though the window system hands it to the window, then to
-// the focused control and up through its parents.
+// the focused control and up through its parents. A press of the same key in
+// the same millisecond may come in an event at the same address: it is
+// another press unless it goes on from the window to a control, or from a
+// control to one of its parents.
+bool ScanKeyboardCapture::passedOnFromLastWatched(QObject* watched, const QKeyEvent& key) const
+{
+    if (std::tuple(&key, key.key(), key.timestamp()) != lastWatched_ || !lastWatchedReceiver_)
+        return false;
+    if (qobject_cast<QWindow*>(lastWatchedReceiver_.data()))
+        return watched->isWidgetType();
+    const auto* previous = qobject_cast<QWidget*>(lastWatchedReceiver_.data());
+    const auto* current = qobject_cast<QWidget*>(watched);
+    return previous && current && current != previous && current->isAncestorOf(previous);
+}
+
 bool ScanKeyboardCapture::watchKey(QObject* watched, const QKeyEvent& key)
 {
     if (!belongsTo(watched, watchedWindow_))
         return false;
-    const auto seen = std::tuple(&key, key.key(), key.timestamp());
-    if (seen == lastWatched_)
+    if (passedOnFromLastWatched(watched, key))
         return false;
-    lastWatched_ = seen;
+    lastWatched_ = std::tuple(&key, key.key(), key.timestamp());
+    lastWatchedReceiver_ = watched;
     bool runStarted = false;
     const std::optional<QString> payload = wedge_.press(qint64(key.timestamp()), key.key(), key.text(), &runStarted);
     if (runStarted)

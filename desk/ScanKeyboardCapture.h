@@ -60,6 +60,7 @@ protected:
 private:
     enum class Mode { Off, Capturing, Watching };
     bool watchKey(QObject* watched, const QKeyEvent& key);
+    bool passedOnFromLastWatched(QObject* watched, const QKeyEvent& key) const;
     bool belongsTo(QObject* receiver, const QWidget* window) const;
     bool belongsToDeskWindow(QObject* receiver) const { return belongsTo(receiver, deskWindow_); }
     bool belongsToMessageBox(QObject* receiver) const;
@@ -71,6 +72,7 @@ private:
     KeyboardWedge wedge_;
     Mode mode_ = Mode::Off;
     std::tuple<const QKeyEvent*, int, quint64> lastWatched_{};
+    QPointer<QObject> lastWatchedReceiver_;
     bool messageBoxOpen_ = false;
     unsigned long lastScanKeyTime_ = 0;  // the event time of the last press taken
     bool scanKeyTaken_ = false;

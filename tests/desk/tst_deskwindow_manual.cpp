@@ -25,6 +25,7 @@ private slots:
     void datePickerOpensOnItsArrowOnly();
     void recordsWindowFromScanMode();
     void recordsWindowFromManualMode();
+    void scanTypedIntoManualEntryIsRecorded_data();
     void scanTypedIntoManualEntryIsRecorded();
     void scanTypedIntoTheRecordsWindowIsRefused();
 };
@@ -327,8 +328,18 @@ void TestDeskWindowManual::recordsWindowFromManualMode()
 
 // A scanner typing while 手工录入 shows: the fields get back what the
 // operator had typed, and the scan is recorded in scan entry.
+void TestDeskWindowManual::scanTypedIntoManualEntryIsRecorded_data()
+{
+    QTest::addColumn<int>("gapMs");
+    QTest::newRow("a key each millisecond") << 1;
+    // Repeated digits in one millisecond: each press is its own, though the
+    // events may share an address.
+    QTest::newRow("keys within one millisecond") << 0;
+}
+
 void TestDeskWindowManual::scanTypedIntoManualEntryIsRecorded()
 {
+    QFETCH(int, gapMs);
     DeskFixture desk({QStringLiteral("张三")});
     desk.open();
     desk.click("manualTab");
@@ -337,7 +348,7 @@ void TestDeskWindowManual::scanTypedIntoManualEntryIsRecorded()
     typeAtPace(code, QStringLiteral("0440"), 1000, 150);  // a person; the Enter does nothing
     QCOMPARE(code->text(), QStringLiteral("0440"));
     QVERIFY(!desk.scanMode());
-    typeAtPace(code, SamplePayload, 5000, 1);
+    typeAtPace(code, SamplePayload, 5000, gapMs);
     desk.waitForStore();
     QVERIFY(desk.scanMode());
     QVERIFY(desk.capturingKeys());
