@@ -14,11 +14,7 @@ using Key = std::pair<QString, QString>;
 
 QString insertStatement(qsizetype rows)
 {
-    QString statement = QStringLiteral("INSERT INTO 发票报销 (") + ReimbursementInsertColumns + QStringLiteral(") VALUES ");
-    const QString row = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
-    for (qsizetype i = 0; i < rows; ++i)
-        statement += i == 0 ? row : QStringLiteral(", ") + row;
-    return statement + QStringLiteral(" ON CONFLICT (发票代码, 发票号码) DO NOTHING RETURNING 发票代码, 发票号码");
+    return InsertRowsStatement(ReimbursementInsertColumns, rows) + QStringLiteral(" RETURNING 发票代码, 发票号码");
 }
 
 // A failed statement aborts a transaction on the server; under a savepoint

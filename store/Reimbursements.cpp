@@ -3,6 +3,7 @@
 #include "store/DatabaseConnection.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <QVariant>
 
 namespace {
@@ -39,7 +40,12 @@ QVariantList AppendValues(const ReimbursementValues& values)
             textOrEmpty(values.reimburser)};
 }
 
-
+QString InsertRowsStatement(const QString& columns, qsizetype rows)
+{
+    const QStringList tuples(rows, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
+    return QStringLiteral("INSERT INTO 发票报销 (") + columns + QStringLiteral(") VALUES ") + tuples.join(QStringLiteral(", "))
+        + QStringLiteral(" ON CONFLICT (发票代码, 发票号码) DO NOTHING");
+}
 
 std::optional<StoredReimbursement> FindReimbursement(const ProgramContext& context, const QString& invoiceCode,
                                                      const QString& invoiceNumber)

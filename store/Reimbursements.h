@@ -25,6 +25,10 @@ struct ReimbursementValues {
 // values bound to them (empty texts as the store keeps them).
 extern const QString ReimbursementInsertColumns;
 QVariantList AppendValues(const ReimbursementValues& values);
+// One statement inserting `rows` rows of the eight `columns`, each bound by
+// placeholders; a row whose key is stored already, or came earlier in the
+// statement, is left out.
+QString InsertRowsStatement(const QString& columns, qsizetype rows);
 
 // The operations on 发票报销 shared by the desk, the records window and the
 // import. Each opens its own connection to the context's company database; each failure throws StoreError with

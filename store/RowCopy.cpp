@@ -2,6 +2,7 @@
 
 #include "store/DatabaseConnection.h"
 #include "store/EngineErrors.h"
+#include "store/Reimbursements.h"
 #include "store/ServerLink.h"
 #include "store/StoreError.h"
 #include "invoice/InvoiceKey.h"
@@ -164,21 +165,10 @@ qint64 CopyAttachedRows(const DatabaseConnection& target, const QString& schema)
         .numRowsAffected();
 }
 
-namespace {
-
-QString sqliteInsert(qsizetype rows)
-{
-    QStringList tuples(rows, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
-    return QStringLiteral("INSERT INTO 发票报销 (") + CopyColumns + QStringLiteral(") VALUES ") + tuples.join(u',')
-        + QStringLiteral(" ON CONFLICT (发票代码, 发票号码) DO NOTHING");
-}
-
-}  // namespace
-
 SqliteRowWriter::SqliteRowWriter(const DatabaseConnection& connection)
-    : connection_(connection), full_(connection.prepare(sqliteInsert(RowsPerStatement)))
+    : connection_(connection), full_(connection.prepare(InsertRowsStatement(CopyColumns, RowsPerStatement)))
 {
-    values_.reserve(RowsPerStatement * CopiedRow().size());
+    values_.reserve(RowsPerStatement * qsizetype(std::tuple_size_v<CopiedRow>));
 }
 
 qint64 SqliteRowWriter::write(const CopiedRow& row)
@@ -195,7 +185,7 @@ qint64 SqliteRowWriter::flush()
 {
     if (values_.isEmpty())
         return 0;
-    QSqlQuery rest = connection_.prepare(sqliteInsert(values_.size() / qsizetype(CopiedRow().size())));
+    QSqlQuery rest = connection_.prepare(InsertRowsStatement(CopyColumns, values_.size() / qsizetype(std::tuple_size_v<CopiedRow>)));
     DatabaseConnection::exec(rest, std::exchange(values_, {}));
     return rest.numRowsAffected();
 }
