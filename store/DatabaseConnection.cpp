@@ -33,7 +33,7 @@ QString uniqueName()
 QString errorText(const QSqlError& error)
 {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+    return text.isEmpty() ? QStringLiteral("数据库没有说明原因") : text;
 }
 
 // A SQLite statement whose step failed keeps its error until it is reset;
