@@ -3,6 +3,7 @@
 #include "store/DatabaseConnection.h"
 #include "store/EngineErrors.h"
 #include "store/Reimbursements.h"
+#include "store/AnswerWatch.h"
 #include "store/ServerLink.h"
 #include "store/StoreError.h"
 #include "invoice/InvoiceKey.h"
@@ -13,7 +14,9 @@
 #include <QStringList>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <utility>
 
 const QString CopyColumns = QStringLiteral("发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式, 校验码");
@@ -41,7 +44,12 @@ void appendCopyField(QByteArray& out, const QVariant& value)
         return;
     }
     // COPY's text format: a backslash, tab, line feed and carriage return are escaped.
-    for (const char c : value.toString().toUtf8()) {
+    const QByteArray text = value.toString().toUtf8();
+    if (std::none_of(text.cbegin(), text.cend(), [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; })) {
+        out += text;
+        return;
+    }
+    for (const char c : text) {
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '\t': out += "\\t"; break;
@@ -72,6 +80,54 @@ QString stateOf(const PGresult* result)
 {
     const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
     return state ? QString::fromLatin1(state) : QString();
+}
+
+// Starts COPY … FROM STDIN of CopyColumns into a table; throws when the server refuses it.
+void startCopy(const DatabaseConnection& connection, const QString& table)
+{
+    PGconn* server = serverHandle(connection);
+    const QByteArray copy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, CopyColumns).toUtf8();
+    PGresult* result = PQexec(server, copy.constData());
+    const bool copying = PQresultStatus(result) == PGRES_COPY_IN;
+    const QString refusal = stateOf(result);
+    PQclear(result);
+    if (!copying)
+        failCopy(connection, refusal, QString::fromUtf8(PQerrorMessage(server)));
+}
+
+struct CopyEnd {
+    qint64 rows = 0;
+    QString state;
+    QString error;  // empty when every row went in
+};
+
+// Ends the COPY, abandoned when its rows could not all be sent, and reads
+// every result, so that the connection is ready for the next statement.
+CopyEnd endCopy(const DatabaseConnection& connection, bool sent)
+{
+    PGconn* server = serverHandle(connection);
+    const std::unique_ptr<AnswerWatch> watch = WatchAnswer(connection.database().driver());
+    sent = PQputCopyEnd(server, sent ? nullptr : "the rows could not be sent") == 1 && sent;
+    // What a stream left queued goes out before the answer is read.
+    int queued = 0;
+    while (sent && (queued = PQflush(server)) == 1) {
+        pollfd socket{PQsocket(server), POLLOUT | POLLIN, 0};
+        poll(&socket, 1, -1);
+        sent = PQconsumeInput(server) == 1;
+    }
+    sent = sent && queued == 0;
+    PQsetnonblocking(server, 0);
+    CopyEnd end;
+    if (!sent)
+        end.error = QString::fromUtf8(PQerrorMessage(server));
+    while (PGresult* result = PQgetResult(server)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && end.error.isEmpty())
+            end.error = QString::fromUtf8(PQresultErrorMessage(result)), end.state = stateOf(result);
+        else if (PQresultStatus(result) == PGRES_COMMAND_OK)
+            end.rows = QByteArray(PQcmdTuples(result)).toLongLong();
+        PQclear(result);
+    }
+    return end;
 }
 
 }  // namespace
@@ -210,8 +266,8 @@ void SqliteFileRows::commit()
     connection_->commit();
 }
 
-ServerRowWriter::ServerRowWriter(const DatabaseConnection& connection, bool keepKeys)
-    : connection_(connection), keepKeys_(keepKeys)
+ServerRowWriter::ServerRowWriter(const DatabaseConnection& connection, Transactions transactions)
+    : connection_(connection), keepKeys_(transactions == Transactions::OwnBatches), straight_(keepKeys_)
 {
     // The session's own tables (pg_temp comes before the company's schema).
     connection_.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + StagingTable
@@ -223,6 +279,14 @@ ServerRowWriter::ServerRowWriter(const DatabaseConnection& connection, bool keep
 
 void ServerRowWriter::write(const CopiedRow& row)
 {
+    if (straight_ && !streaming_) {
+        execute("BEGIN");
+        startCopy(connection_, QStringLiteral("发票报销"));
+        // Rows are queued and go out as the server takes them, while the next are read.
+        PQsetnonblocking(serverHandle(connection_), 1);
+        streaming_ = true;
+        streamed_ = 0;
+    }
     for (size_t i = 0; i < row.size(); ++i) {
         if (i > 0)
             data_ += '\t';
@@ -230,6 +294,8 @@ void ServerRowWriter::write(const CopiedRow& row)
     }
     data_ += '\n';
     ++pending_;
+    if (streaming_)
+        streamStraight(false);
 }
 
 // Of rows that share a key, the one reimbursed first is kept; the statement
@@ -254,6 +320,9 @@ qint64 ServerRowWriter::flush()
 
 void ServerRowWriter::flushAndCommit()
 {
+    if (straight_ && (!streaming_ || endStraightBatch()))
+        return;
+    execute("BEGIN");
     send();
     PGconn* server = serverHandle(connection_);
     const QByteArray statements = (moveStatement() + QStringLiteral("; COMMIT")).toUtf8();
@@ -265,7 +334,7 @@ void ServerRowWriter::flushAndCommit()
 qint64 ServerRowWriter::finishCommit()
 {
     if (!std::exchange(committing_, false))
-        return 0;
+        return std::exchange(committed_, 0);
     PGconn* server = serverHandle(connection_);
     qint64 inserted = 0;
     QString error, state;
@@ -290,26 +359,58 @@ void ServerRowWriter::send()
     if (pending_ == 0)
         return;
     pending_ = 0;
-    PGconn* server = serverHandle(connection_);
-    const QByteArray copy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(StagingTable, CopyColumns).toUtf8();
-    PGresult* result = PQexec(server, copy.constData());
-    const bool copying = PQresultStatus(result) == PGRES_COPY_IN;
-    const QString refusal = stateOf(result);
-    PQclear(result);
-    if (!copying)
-        failCopy(connection_, refusal, QString::fromUtf8(PQerrorMessage(server)));
-    bool sent = PQputCopyData(server, data_.constData(), int(data_.size())) == 1;
-    sent = PQputCopyEnd(server, sent ? nullptr : "the rows could not be sent") == 1 && sent;
+    startCopy(connection_, StagingTable);
+    const CopyEnd end = endCopy(connection_, PQputCopyData(serverHandle(connection_), data_.constData(), int(data_.size())) == 1);
     data_.clear();
-    // Every result is read, so that the connection is ready for the next statement.
-    QString error = sent ? QString() : QString::fromUtf8(PQerrorMessage(server));
-    QString state;
-    while ((result = PQgetResult(server))) {
-        if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty())
-            error = QString::fromUtf8(PQresultErrorMessage(result)), state = stateOf(result);
-        PQclear(result);
+    if (!end.error.isEmpty())
+        failCopy(connection_, end.state, end.error);
+}
+
+// Queues what the open COPY has not had yet, a piece at a time while the
+// batch is read, and sends as much as the server takes without waiting.
+void ServerRowWriter::streamStraight(bool toTheEnd)
+{
+    constexpr qsizetype Piece = 64 * 1024;
+    const qsizetype unsent = data_.size() - streamed_;
+    if (unsent == 0 || (!toTheEnd && unsent < Piece))
+        return;
+    PGconn* server = serverHandle(connection_);
+    if (PQputCopyData(server, data_.constData() + streamed_, int(unsent)) != 1)
+        failCopy(connection_, {}, QString::fromUtf8(PQerrorMessage(server)));
+    streamed_ = data_.size();
+}
+
+// True when the batch is stored and committed; false when the table holds one
+// of its keys already (or the batch holds a key twice), and nothing of it was
+// stored: its rows stay to be moved past the stored keys.
+bool ServerRowWriter::endStraightBatch()
+{
+    streaming_ = false;
+    streamStraight(true);
+    const CopyEnd end = endCopy(connection_, true);
+    if (end.error.isEmpty()) {
+        execute("COMMIT");
+        committed_ = end.rows;
+        data_.clear();
+        pending_ = 0;
+        return true;
     }
-    if (!error.isEmpty())
+    execute("ROLLBACK");
+    if (end.state != QLatin1String("23505")) {
+        data_.clear();
+        failCopy(connection_, end.state, end.error);
+    }
+    straight_ = false;
+    return false;
+}
+
+void ServerRowWriter::execute(const char* statement) const
+{
+    PGresult* result = PQexec(serverHandle(connection_), statement);
+    const bool done = PQresultStatus(result) == PGRES_COMMAND_OK;
+    const QString state = stateOf(result), error = QString::fromUtf8(PQresultErrorMessage(result));
+    PQclear(result);
+    if (!done)
         failCopy(connection_, state, error);
 }
 

@@ -87,8 +87,17 @@ private:
 // first; a row whose key is stored already is left out.
 class ServerRowWriter {
 public:
-    // keepKeys: every key flushed is also kept in a temporary table, for MissingKeys.
-    explicit ServerRowWriter(const DatabaseConnection& connection, bool keepKeys = false);
+    enum class Transactions {
+        // flush() moves every row written, inside the caller's transaction.
+        Callers,
+        // flushAndCommit() ends a batch in a transaction of the writer's own.
+        // A batch goes straight into 发票报销 by COPY while it is written, until
+        // the table refuses one as holding its key: that batch and every later
+        // one go through the temporary table, their keys kept for missingKeys().
+        OwnBatches,
+    };
+
+    explicit ServerRowWriter(const DatabaseConnection& connection, Transactions transactions = Transactions::Callers);
     void write(const CopiedRow& row);
     qint64 pending() const { return pending_; }
     // Sends the rows written so far to the temporary table.
@@ -96,20 +105,28 @@ public:
     // Sends the rest and moves every row sent in the caller's transaction,
     // once for each transaction; returns how many were inserted.
     qint64 flush();
-    // The same, and the commit of the caller's transaction, left to the
-    // server: the caller reads the next rows meanwhile, and finishCommit()
-    // waits for the server and returns how many were inserted.
+    // Ends the batch and commits it; a batch through the temporary table is
+    // committed by the server while the caller reads the next rows, and
+    // finishCommit() waits for the server. It returns how many were inserted.
     void flushAndCommit();
     qint64 finishCommit();
-    // How many of the kept keys 发票报销 does not hold.
+    // How many keys of the batches moved through the temporary table
+    // 发票报销 does not hold (a batch copied straight in is held whole).
     qint64 missingKeys() const;
 
 private:
     QString moveStatement() const;
+    void execute(const char* statement) const;
+    void streamStraight(bool toTheEnd);
+    bool endStraightBatch();
 
     const DatabaseConnection& connection_;
     bool keepKeys_;
+    bool straight_;
+    bool streaming_ = false;
+    qsizetype streamed_ = 0;
     QByteArray data_;
     qint64 pending_ = 0;
+    qint64 committed_ = 0;
     bool committing_ = false;
 };

@@ -263,11 +263,9 @@ MigrationResult MigrateToServer(const QString& sqlitePath, const ProgramContext&
     result.sourceRows = CountRows(*source);
     ProvisionServerSchema(serverContext);
     const DatabaseConnection server(serverContext);
-    ServerRowWriter writer(server, true);
-    // The server stores one batch while the next is read from the file.
+    ServerRowWriter writer(server, ServerRowWriter::Transactions::OwnBatches);
     const auto commitBatch = [&] {
         result.inserted += writer.finishCommit();
-        server.begin();
         writer.flushAndCommit();
     };
     // Earliest first, so that of rows the key rule makes one the first reimbursed is kept.

@@ -48,7 +48,8 @@ struct MigrationResult {
 // on the server of serverContext (provisioned first as a desk provisions it),
 // in batches of one transaction each, earliest 报销时间 first. Keys go
 // through the key rule: a file holding a key that is no invoice's is refused
-// before anything is sent. Running it again adds nothing. Ends by checking
-// that every invoice key of the source is on the server.
+// before anything is sent. Running it again adds nothing. A batch copied
+// whole is on the server by its commit; the keys of batches that met keys
+// stored already are checked at the end (MigrationResult::missing).
 MigrationResult MigrateToServer(const QString& sqlitePath, const ProgramContext& serverContext,
                                 const CopyProgress& progress = {});

@@ -357,6 +357,32 @@ private slots:
         QCOMPARE(rowsOf(source.context()), sourceRows);
     }
 
+    // A move longer than one batch, while a desk records: the batches the
+    // server holds no key of go in whole, the one that meets a stored key
+    // goes past it and keeps the server's row, and the counter stays exact.
+    void migrateGoesPastAStoredKeyAfterWholeBatches()
+    {
+        constexpr int Rows = 250001;
+        Company source(QStringLiteral("sqlite"));
+        BenchTable::Fill(source.context(), Rows);
+        Company server(QStringLiteral("postgresql"));
+        // The source's row reimbursed last, so in its last batch.
+        insertRows(server.context(), {{QStringLiteral("044001900000"), QStringLiteral("00000000"), Null, Null,
+                                       QStringLiteral("2020-01-01 10:00:00"), QStringLiteral("赵六"), 1, Null}});
+        RecordingDesk desk(server.context());
+        const MigrationResult result = MigrateToServer(source.context().databasePath(), server.context());
+        const QString recorded = desk.stop();
+        QVERIFY2(recorded.toInt() > 0, qPrintable(recorded));
+        QCOMPARE(result.inserted, qint64(Rows - 1));
+        QCOMPARE(result.alreadyPresent, qint64(1));
+        QCOMPARE(result.missing, qint64(0));
+        QCOMPARE(counterAndCount(server.context()), QStringLiteral("%1/%1").arg(Rows + recorded.toInt()));
+        const DatabaseConnection connection(server.context());
+        QSqlQuery kept = connection.run(QStringLiteral("SELECT 报销人 FROM 发票报销 WHERE 发票代码 = '044001900000' AND 发票号码 = '00000000'"));
+        QVERIFY(DatabaseConnection::next(kept));
+        QCOMPARE(kept.value(0).toString(), QStringLiteral("赵六"));
+    }
+
     // Restore and the move to the server store keys as the key rule writes
     // them, the first reimbursed of keys it makes one; a file holding a key
     // that is no invoice's is refused whole.
