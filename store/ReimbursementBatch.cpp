@@ -43,7 +43,11 @@ private:
 
 }  // namespace
 
-ReimbursementBatch::ReimbursementBatch(const DatabaseConnection& connection) : connection_(connection) {}
+ReimbursementBatch::ReimbursementBatch(const DatabaseConnection& connection) : connection_(connection)
+{
+    if (connection_.onServer())
+        connection_.execute(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
+}
 
 void ReimbursementBatch::add(const ReimbursementValues& values)
 {

@@ -162,7 +162,7 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const int intervalMs : {0, PacedIntervalMs})
-        for (const QString counter : {QStringLiteral("slots"), QStringLiteral("one row"), QStringLiteral("none")})
+        for (const QString& counter : {QStringLiteral("slots"), QStringLiteral("one row"), QStringLiteral("none")})
             for (const int desks : {1, 4, 16, 64})
                 measure(counter, desks, intervalMs);
     return 0;
