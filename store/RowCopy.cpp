@@ -267,12 +267,12 @@ void SqliteFileRows::commit()
 }
 
 ServerRowWriter::ServerRowWriter(const DatabaseConnection& connection, Transactions transactions)
-    : connection_(connection), keepKeys_(transactions == Transactions::OwnBatches), straight_(keepKeys_)
+    : connection_(connection), ownBatches_(transactions == Transactions::OwnBatches)
 {
     // The session's own tables (pg_temp comes before the company's schema).
     connection_.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + StagingTable
                         + QStringLiteral(" (LIKE 发票报销) ON COMMIT DELETE ROWS"));
-    if (keepKeys_)
+    if (ownBatches_)
         connection_.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + KeptKeysTable
                             + QStringLiteral(" (发票代码 text NOT NULL, 发票号码 text NOT NULL)"));
 }
@@ -280,7 +280,7 @@ ServerRowWriter::ServerRowWriter(const DatabaseConnection& connection, Transacti
 void ServerRowWriter::write(const CopiedRow& row)
 {
     if (straight_ && !streaming_) {
-        execute("BEGIN");
+        execute(ownBatches_ ? "BEGIN" : "SAVEPOINT 直接复制");
         startCopy(connection_, QStringLiteral("发票报销"));
         // Rows are queued and go out as the server takes them, while the next are read.
         PQsetnonblocking(serverHandle(connection_), 1);
@@ -294,8 +294,12 @@ void ServerRowWriter::write(const CopiedRow& row)
     }
     data_ += '\n';
     ++pending_;
-    if (streaming_)
-        streamStraight(false);
+    if (!streaming_)
+        return;
+    streamStraight(false);
+    // In the caller's transaction the writer ends its batches itself.
+    if (!ownBatches_ && pending_ >= RowsPerStraightBatch)
+        endStraightBatch();
 }
 
 // Of rows that share a key, the one reimbursed first is kept; the statement
@@ -305,7 +309,7 @@ QString ServerRowWriter::moveStatement() const
     const QString insert = QStringLiteral("INSERT INTO 发票报销 (%1) SELECT %1 FROM %2 ORDER BY 报销时间 "
                                           "ON CONFLICT (发票代码, 发票号码) DO NOTHING RETURNING 1")
                                .arg(CopyColumns, StagingTable);
-    const QString kept = keepKeys_ ? QStringLiteral(", kept AS (INSERT INTO %1 SELECT 发票代码, 发票号码 FROM %2)")
+    const QString kept = ownBatches_ ? QStringLiteral(", kept AS (INSERT INTO %1 SELECT 发票代码, 发票号码 FROM %2)")
                                          .arg(KeptKeysTable, StagingTable)
                                    : QString();
     return QStringLiteral("WITH added AS (%1)%2 SELECT count(*) FROM added").arg(insert, kept);
@@ -313,9 +317,11 @@ QString ServerRowWriter::moveStatement() const
 
 qint64 ServerRowWriter::flush()
 {
+    if (straight_ && (!streaming_ || endStraightBatch()))
+        return std::exchange(committed_, 0);
     send();
     QSqlQuery moved = connection_.run(moveStatement());
-    return DatabaseConnection::next(moved) ? moved.value(0).toLongLong() : 0;
+    return std::exchange(committed_, 0) + (DatabaseConnection::next(moved) ? moved.value(0).toLongLong() : 0);
 }
 
 void ServerRowWriter::flushAndCommit()
@@ -356,7 +362,7 @@ qint64 ServerRowWriter::finishCommit()
 
 void ServerRowWriter::send()
 {
-    if (pending_ == 0)
+    if (pending_ == 0 || straight_)
         return;
     pending_ = 0;
     startCopy(connection_, StagingTable);
@@ -380,7 +386,7 @@ void ServerRowWriter::streamStraight(bool toTheEnd)
     streamed_ = data_.size();
 }
 
-// True when the batch is stored and committed; false when the table holds one
+// True when the batch is stored (and committed, in batches of their own); false when the table holds one
 // of its keys already (or the batch holds a key twice), and nothing of it was
 // stored: its rows stay to be moved past the stored keys.
 bool ServerRowWriter::endStraightBatch()
@@ -389,13 +395,13 @@ bool ServerRowWriter::endStraightBatch()
     streamStraight(true);
     const CopyEnd end = endCopy(connection_, true);
     if (end.error.isEmpty()) {
-        execute("COMMIT");
-        committed_ = end.rows;
+        execute(ownBatches_ ? "COMMIT" : "RELEASE SAVEPOINT 直接复制");
+        committed_ += end.rows;
         data_.clear();
         pending_ = 0;
         return true;
     }
-    execute("ROLLBACK");
+    execute(ownBatches_ ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT 直接复制");
     if (end.state != QLatin1String("23505")) {
         data_.clear();
         failCopy(connection_, end.state, end.error);

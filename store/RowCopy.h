@@ -81,26 +81,28 @@ private:
     std::unique_ptr<SqliteRowWriter> writer_;
 };
 
-// Writes rows into 发票报销 of the company's schema on the server: they are
-// sent with COPY into a temporary table of the session, emptied at every
-// commit, and moved by one INSERT … SELECT at the flush, earliest 报销时间
-// first; a row whose key is stored already is left out.
+// Writes rows into 发票报销 of the company's schema on the server. A batch of
+// rows goes straight into the table by COPY while it is written, until the
+// table refuses one as holding a key that is stored already or that came
+// earlier in the rows: nothing of that batch is stored, and it and every later
+// one are sent with COPY into a temporary table of the session, emptied at
+// every commit, and moved by one INSERT … SELECT at the flush, earliest
+// 报销时间 first, a row whose key is stored already left out.
 class ServerRowWriter {
 public:
     enum class Transactions {
-        // flush() moves every row written, inside the caller's transaction.
+        // Inside the caller's transaction: a batch straight into the table is
+        // one savepoint, and flush() moves the rest.
         Callers,
-        // flushAndCommit() ends a batch in a transaction of the writer's own.
-        // A batch goes straight into 发票报销 by COPY while it is written, until
-        // the table refuses one as holding its key: that batch and every later
-        // one go through the temporary table, their keys kept for missingKeys().
+        // flushAndCommit() ends a batch in a transaction of the writer's own;
+        // the keys of batches through the temporary table are kept for missingKeys().
         OwnBatches,
     };
 
     explicit ServerRowWriter(const DatabaseConnection& connection, Transactions transactions = Transactions::Callers);
     void write(const CopiedRow& row);
-    qint64 pending() const { return pending_; }
-    // Sends the rows written so far to the temporary table.
+    // Sends the rows written so far to the temporary table (once batches no
+    // longer go straight in).
     void send();
     // Sends the rest and moves every row sent in the caller's transaction,
     // once for each transaction; returns how many were inserted.
@@ -115,14 +117,16 @@ public:
     qint64 missingKeys() const;
 
 private:
+    static constexpr qint64 RowsPerStraightBatch = 250000;
+
     QString moveStatement() const;
     void execute(const char* statement) const;
     void streamStraight(bool toTheEnd);
     bool endStraightBatch();
 
     const DatabaseConnection& connection_;
-    bool keepKeys_;
-    bool straight_;
+    bool ownBatches_;
+    bool straight_ = true;
     bool streaming_ = false;
     qsizetype streamed_ = 0;
     QByteArray data_;
