@@ -280,7 +280,7 @@ ServerRowWriter::ServerRowWriter(const DatabaseConnection& connection, Transacti
 void ServerRowWriter::write(const CopiedRow& row)
 {
     if (straight_ && !streaming_) {
-        execute(ownBatches_ ? "BEGIN" : "SAVEPOINT 直接复制");
+        connection_.execute(ownBatches_ ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT 直接复制"));
         startCopy(connection_, QStringLiteral("发票报销"));
         // Rows are queued and go out as the server takes them, while the next are read.
         PQsetnonblocking(serverHandle(connection_), 1);
@@ -317,7 +317,7 @@ QString ServerRowWriter::moveStatement() const
 
 qint64 ServerRowWriter::flush()
 {
-    if (straight_ && (!streaming_ || endStraightBatch()))
+    if (straightBatchStored())
         return std::exchange(committed_, 0);
     send();
     QSqlQuery moved = connection_.run(moveStatement());
@@ -326,9 +326,9 @@ qint64 ServerRowWriter::flush()
 
 void ServerRowWriter::flushAndCommit()
 {
-    if (straight_ && (!streaming_ || endStraightBatch()))
+    if (straightBatchStored())
         return;
-    execute("BEGIN");
+    connection_.execute(QStringLiteral("BEGIN"));
     send();
     PGconn* server = serverHandle(connection_);
     const QByteArray statements = (moveStatement() + QStringLiteral("; COMMIT")).toUtf8();
@@ -360,6 +360,13 @@ qint64 ServerRowWriter::finishCommit()
     return inserted;
 }
 
+// Whether the batch written since the last went straight in whole (or was
+// empty), so that nothing is left to move through the temporary table.
+bool ServerRowWriter::straightBatchStored()
+{
+    return straight_ && (!streaming_ || endStraightBatch());
+}
+
 void ServerRowWriter::send()
 {
     if (pending_ == 0 || straight_)
@@ -386,38 +393,29 @@ void ServerRowWriter::streamStraight(bool toTheEnd)
     streamed_ = data_.size();
 }
 
-// True when the batch is stored (and committed, in batches of their own); false when the table holds one
-// of its keys already (or the batch holds a key twice), and nothing of it was
-// stored: its rows stay to be moved past the stored keys.
+// True when the batch is stored (and committed, in batches of their own);
+// false when the table holds one of its keys already (or the batch holds a
+// key twice), and nothing of it was stored: its rows stay to be moved past
+// the stored keys.
 bool ServerRowWriter::endStraightBatch()
 {
     streaming_ = false;
     streamStraight(true);
     const CopyEnd end = endCopy(connection_, true);
     if (end.error.isEmpty()) {
-        execute(ownBatches_ ? "COMMIT" : "RELEASE SAVEPOINT 直接复制");
+        connection_.execute(ownBatches_ ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT 直接复制"));
         committed_ += end.rows;
         data_.clear();
         pending_ = 0;
         return true;
     }
-    execute(ownBatches_ ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT 直接复制");
+    connection_.execute(ownBatches_ ? QStringLiteral("ROLLBACK") : QStringLiteral("ROLLBACK TO SAVEPOINT 直接复制"));
     if (end.state != QLatin1String("23505")) {
         data_.clear();
         failCopy(connection_, end.state, end.error);
     }
     straight_ = false;
     return false;
-}
-
-void ServerRowWriter::execute(const char* statement) const
-{
-    PGresult* result = PQexec(serverHandle(connection_), statement);
-    const bool done = PQresultStatus(result) == PGRES_COMMAND_OK;
-    const QString state = stateOf(result), error = QString::fromUtf8(PQresultErrorMessage(result));
-    PQclear(result);
-    if (!done)
-        failCopy(connection_, state, error);
 }
 
 qint64 ServerRowWriter::missingKeys() const

@@ -120,9 +120,9 @@ private:
     static constexpr qint64 RowsPerStraightBatch = 250000;
 
     QString moveStatement() const;
-    void execute(const char* statement) const;
     void streamStraight(bool toTheEnd);
     bool endStraightBatch();
+    bool straightBatchStored();
 
     const DatabaseConnection& connection_;
     bool ownBatches_;
