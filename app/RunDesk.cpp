@@ -44,14 +44,16 @@ void runSteps(const QString& programFolder, DeskInstance::Server* instance)
     if (update.unverifiable())
         program.log(UnverifiableUpdateLogLine(update.offeredVersion));
     std::optional<ProgramContext> company;
+    QString explanation;
     try {
-        company = StartupCheck(programFolder);
+        company = StartupCheck(programFolder, &explanation);
     } catch (const StoreError& error) {
         Dialogs::current().message(nullptr, error.message(), QStringLiteral("出现异常"), QMessageBox::Information);
         return;
     }
     if (!company) {
-        showNotice(QStringLiteral("启动失败，请先检查是否安装开票软件！"));
+        const QString notice = QStringLiteral("启动失败，请先检查是否安装开票软件！");
+        showNotice(explanation.isEmpty() ? notice : notice + u'\n' + explanation);
         return;
     }
     const std::unique_ptr<DeskWindow> window = CreateDeskWindow(*company);

@@ -5,12 +5,18 @@
 #include "store/CompanyFolder.h"
 #include "store/StoreError.h"
 
-std::optional<ProgramContext> StartupCheck(const QString& programFolder)
+std::optional<ProgramContext> StartupCheck(const QString& programFolder, QString* explanation)
 {
     QString failure;
-    std::optional<ProgramContext> company = ReadCompanySettings(programFolder, &failure);
+    QString refusal;
+    std::optional<ProgramContext> company = ReadCompanySettings(programFolder, &failure, &refusal);
     if (!company) {
-        ProgramContext{programFolder, QString(), {}}.log(failure);
+        const ProgramContext program{programFolder, QString(), {}};
+        program.log(failure);
+        if (!refusal.isEmpty())
+            program.log(refusal);
+        if (explanation)
+            *explanation = refusal;
         return std::nullopt;
     }
     const ProgramContext& context = *company;

@@ -1,30 +1,51 @@
 #include "base/CompanySettings.h"
 
-#include "base/Codec.h"
 #include "base/Settings.h"
 
+#include <algorithm>
+
 namespace {
-constexpr qsizetype kMinimumTaxNumberBytes = 15;
+
+// A Chinese taxpayer number: 15, 17, 18 or 20 ASCII letters and digits. It
+// names the company's folder and its schema on a server, so no other text
+// may: no schema name is ever cut, no folder nested.
+bool hasTaxNumberShape(const QString& text)
+{
+    const qsizetype length = text.size();
+    if (length != 15 && length != 17 && length != 18 && length != 20)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 128 && (c.isDigit() || c.isLetter());
+    });
 }
+
+}  // namespace
 
 QString AcceptedTaxNumber(const QString& configured)
 {
     const QString cut = configured.section(u'.', 0, 0);
-    // A byte config.ini holds that is no text was read as U+FFFD: it would
-    // count as that character's four bytes and name the company folder.
-    if (cut.contains(QChar::ReplacementCharacter))
-        return {};
-    return Codec::byteLength(cut) < kMinimumTaxNumberBytes ? QString() : cut;
+    return hasTaxNumberShape(cut) ? cut : QString();
 }
 
-std::optional<ProgramContext> ReadCompanySettings(const QString& programFolder, QString* failure)
+QString TaxNumberRefusal(const QString& configured)
+{
+    const QString cut = configured.section(u'.', 0, 0);
+    if (cut.isEmpty() || hasTaxNumberShape(cut))
+        return {};
+    return QStringLiteral("config.ini 中的税号“%1”不是纳税人识别号：应为15、17、18或20位字母和数字").arg(cut);
+}
+
+std::optional<ProgramContext> ReadCompanySettings(const QString& programFolder, QString* failure, QString* explanation)
 {
     ProgramContext context{programFolder, QString(), {}};
     const QString configured = context.config().read(Settings::BasicSection, Settings::TaxNumberKey, QString());
     context.taxNumber = AcceptedTaxNumber(configured);
     QString settingsError;
-    if (context.taxNumber.isEmpty())
+    if (context.taxNumber.isEmpty()) {
         settingsError = QStringLiteral("读取失败，税号为空或税号不符合规则");
+        if (explanation)
+            *explanation = TaxNumberRefusal(configured);
+    }
     else
         context.store = ReadStoreSettings(context.config(), &settingsError);
     if (settingsError.isEmpty())

@@ -8,9 +8,15 @@
 // The company a program folder's config.ini names, as every program reads it:
 // 税号 (cut at the first ".") accepted by the rule below, and where the
 // company's store lives ([数据库]). Nothing when either is refused; `failure`
-// then holds the line for the log and the operator.
-std::optional<ProgramContext> ReadCompanySettings(const QString& programFolder, QString* failure = nullptr);
+// then holds the line for the log and the operator, and `explanation` why a
+// 税号 that is there was refused (TaxNumberRefusal).
+std::optional<ProgramContext> ReadCompanySettings(const QString& programFolder, QString* failure = nullptr,
+                                                  QString* explanation = nullptr);
 
-// The tax number as accepted, or an empty text when the rule refuses it: fewer
-// than 15 GB18030 bytes, or a byte that is no text.
+// The tax number as accepted, or an empty text when the rule refuses it: the
+// part before the first "." must have a taxpayer number's shape, 15, 17, 18
+// or 20 ASCII letters and digits.
 QString AcceptedTaxNumber(const QString& configured);
+// Why a configured tax number is refused, naming it and the rule; empty when
+// it is accepted or nothing is configured.
+QString TaxNumberRefusal(const QString& configured);

@@ -30,9 +30,10 @@ ProgramContext LoadControlContext(const QString& programFolder)
         throw AppError(QStringLiteral("找不到配置文件 %1").arg(QDir::toNativeSeparators(configPath)));
     ShareNewFilesWithFolderGroup(programFolder);
     QString failure;
-    const std::optional<ProgramContext> company = ReadCompanySettings(programFolder, &failure);
+    QString explanation;
+    const std::optional<ProgramContext> company = ReadCompanySettings(programFolder, &failure, &explanation);
     if (!company)
-        throw AppError(failure);
+        throw AppError(explanation.isEmpty() ? failure : failure + QStringLiteral("：") + explanation);
     // On SQLite before provisioning, which would put an empty fpbx.db beside it.
     if (!company->store.onServer())
         refuseOlderDatabase(*company);

@@ -23,7 +23,9 @@ public:
             recording.refusal = error.message();
             return recording;
         }
-        if (recording.result->outcome == RecordOutcome::Recorded)
+        // Another desk may have recorded meanwhile: the count follows the store.
+        const RecordOutcome outcome = recording.result->outcome;
+        if (outcome == RecordOutcome::Recorded || outcome == RecordOutcome::AlreadyRecorded)
             recording.counted = count();
         return recording;
     }

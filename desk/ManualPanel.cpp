@@ -185,10 +185,12 @@ void ManualPanel::show(const DeskRecording& recording)
     }
     const RecordResult& result = *recording.result;
     previousReimbursementLabel_->clear();
+    count_.show(recording.counted);
     switch (result.outcome) {
     case RecordOutcome::Recorded:
         resultLabel_->setText(tr("报销成功！"));
-        count_.show(recording.counted);
+        if (!result.previous.reimbursedAt.isEmpty())
+            previousReimbursementLabel_->setText(tr("上次提交已记录：") + PreviousReimbursementText(result.previous));
         break;
     case RecordOutcome::AlreadyRecorded:
         resultLabel_->setText(tr("已报销！"));
@@ -202,6 +204,11 @@ void ManualPanel::show(const DeskRecording& recording)
         Dialogs::current().message(nullptr, result.problem, tr("出现异常"), QMessageBox::Information);
         // The operator retries once the database answers again: the fields stay.
         resultLabel_->setText(tr("查询失败！"));
+        return;
+    case RecordOutcome::Unconfirmed:
+        Dialogs::current().message(nullptr, result.problem, tr("无法确定是否已记录"), QMessageBox::Warning);
+        // Submitting the same fields again tells whether it was stored.
+        resultLabel_->setText(tr("请重新提交核对"));
         return;
     }
     invoiceCodeEdit_->clear();

@@ -169,11 +169,13 @@ void ScanPanel::show(const DeskRecording& recording)
         return;
     }
     previousReimbursementLabel_->clear();
+    count_.show(recording.counted);
     const RecordResult& result = *recording.result;
     switch (result.outcome) {
     case RecordOutcome::Recorded:
         showStatus(tr("报销成功!"), DeskLook::DarkShadow);
-        count_.show(recording.counted);
+        if (!result.previous.reimbursedAt.isEmpty())
+            previousReimbursementLabel_->setText(tr("上次扫描已记录：") + PreviousReimbursementText(result.previous));
         break;
     case RecordOutcome::AlreadyRecorded:
         showStatus(tr("已报销!"), DeskLook::Red);
@@ -190,6 +192,13 @@ void ScanPanel::show(const DeskRecording& recording)
         });
         showStatus(tr("查询失败!"), DeskLook::Red);
         break;
+    case RecordOutcome::Unconfirmed:
+        capture_.showMessageBox([&] {
+            Dialogs::current().message(nullptr, result.problem, tr("无法确定是否已记录"), QMessageBox::Warning);
+        });
+        showStatus(tr("请重新扫描核对"), DeskLook::Red);
+        resetTimer_->stop();
+        return;
     }
     armStatusReset();
 }

@@ -25,13 +25,21 @@ RecordResult RecordInvoice(const ProgramContext& context, StoreSession& store, c
             context.log(QStringLiteral("报销成功发票信息：") + key.code + u'-' + key.number);
             return {RecordOutcome::Recorded, QString(), {}};
         }
+    } catch (const StoreOutcomeUnknownError& error) {
+        context.log(QStringLiteral("报销未能确认：") + key.code + u'-' + key.number + QStringLiteral("，") + error.message());
+        return {RecordOutcome::Unconfirmed, error.message(), {}};
     } catch (const StoreUnreachableError& error) {
         return {RecordOutcome::LookupFailed, error.message(), {}};
     }
     try {
         // Stored before, by this desk or another: show when and for whom.
-        const std::optional<StoredReimbursement> previous = store.find(key.code, key.number);
-        return {RecordOutcome::AlreadyRecorded, QString(), previous.value_or(StoredReimbursement{})};
+        const StoredReimbursement previous = store.find(key.code, key.number).value_or(StoredReimbursement{});
+        if (store.isOwnUnconfirmedRecording(key.code, key.number, previous)) {
+            context.log(QStringLiteral("报销成功发票信息：") + key.code + u'-' + key.number + QStringLiteral("（") +
+                        previous.reimbursedAt + QStringLiteral(" 已记录，当时未能确认）"));
+            return {RecordOutcome::Recorded, QString(), previous};
+        }
+        return {RecordOutcome::AlreadyRecorded, QString(), previous};
     } catch (const StoreError& error) {
         return {RecordOutcome::LookupFailed, error.message(), {}};
     }

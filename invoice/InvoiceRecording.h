@@ -17,12 +17,15 @@ enum class RecordOutcome {
     AlreadyRecorded,  // the invoice key is stored already
     NotAnInvoice,     // the key is none of an invoice's; nothing was looked up
     LookupFailed,     // the database could not be reached or the look-up failed; nothing was recorded
+    Unconfirmed,      // the insert's commit went unanswered: it may be stored or not, a rescan tells
 };
 
 struct RecordResult {
     RecordOutcome outcome;
     QString problem;               // why the key was refused, or the database's message when nothing could be recorded
-    StoredReimbursement previous;  // when and for whom, if it was recorded already
+    // When and for whom, if it was recorded already; with Recorded, the row an
+    // earlier unconfirmed scan of this desk stored.
+    StoredReimbursement previous;
 };
 
 // "2026-03-01 10:20 张三": when (to the minute) and for whom an invoice was recorded.

@@ -87,6 +87,8 @@ QString InvoiceFileOutcomeText(const InvoiceFileResult& result)
         return QStringLiteral("不是发票");
     case RecordOutcome::LookupFailed:
         return QStringLiteral("查询失败：") + result.recording->problem;
+    case RecordOutcome::Unconfirmed:
+        return result.recording->problem;
     }
     return {};
 }

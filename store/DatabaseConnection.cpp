@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <mutex>
 
 #include <sqlite3.h>
 
@@ -91,6 +92,27 @@ void exchange(const QSqlDriver* driver, Run run, LastError lastError)
         fail(lastError(), driver, watch.get());
 }
 
+// Qt's server driver frees a statement that failed inside a transaction
+// with DEALLOCATE, which the aborted transaction refuses; the driver then
+// prints "Unable to free statement" on stderr. The statement's error has
+// reached the operator already and the connection goes on: the line is
+// noise, so it is dropped and every other message passes on.
+QtMessageHandler driverNoiseNext = nullptr;
+
+void dropDriverNoise(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("Unable to free statement")))
+        return;
+    if (driverNoiseNext)
+        driverNoiseNext(type, context, message);
+}
+
+void silenceDriverNoise()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { driverNoiseNext = qInstallMessageHandler(dropDriverNoise); });
+}
+
 // libpq's connection options for every server connection: a connection that
 // cannot be made ends after connect_timeout; the keepalives and the TCP user
 // time-out notice a network path that went dead (on TCP only: a socket folder
@@ -132,6 +154,7 @@ DatabaseConnection::DatabaseConnection(const StoreSettings& server, const Server
 void DatabaseConnection::openServer(const StoreSettings& server, const ServerTimeLimits& limits)
 {
     onServer_ = true;
+    silenceDriverNoise();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
     db.setHostName(server.host);
     db.setPort(server.port);
@@ -248,8 +271,12 @@ QSqlQuery DatabaseConnection::prepare(const QString& statement) const
 
 void DatabaseConnection::exec(QSqlQuery& query, const QVariantList& values)
 {
-    for (qsizetype i = 0; i < values.size(); ++i)
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        // The server's driver writes values into the statement's text, where a NUL would end it.
+        if (values[i].typeId() == QMetaType::QString && values[i].toString().contains(QChar(0)))
+            throw StoreError(QStringLiteral("文本中含有空字符（NUL），不能用于数据库"));
         query.bindValue(int(i), values[i]);
+    }
     exchange(query.driver(), [&] { return query.exec() || (resetFailedStatement(query), false); },
              [&] { return query.lastError(); });
 }

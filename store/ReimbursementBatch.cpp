@@ -72,14 +72,14 @@ QList<bool> ReimbursementBatch::flush()
     QList<bool> inserted;
     for (qsizetype first = 0; first < rows.size(); first += MaxRows) {
         const qsizetype count = std::min(rows.size() - first, MaxRows);
-        QVariantList values;
-        values.reserve(count * 8);
-        for (qsizetype i = first; i < first + count; ++i)
-            values += AppendValues(rows[i]);
         QSqlQuery& query = statementFor(count);
         Savepoint savepoint(connection_);
         QSet<Key> stored;
         try {
+            QVariantList values;
+            values.reserve(count * 8);
+            for (qsizetype i = first; i < first + count; ++i)
+                values += AppendValues(rows[i]);
             DatabaseConnection::exec(query, values);
             while (DatabaseConnection::next(query))
                 stored.insert({query.value(0).toString(), query.value(1).toString()});

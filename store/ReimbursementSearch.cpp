@@ -4,11 +4,18 @@
 
 #include "store/StoreError.h"
 
-
 namespace {
 
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd 00:00:00");
 const QString InvoiceDateFormat = QStringLiteral("yyyyMMdd");
+
+// The operator's text as a LIKE pattern: "%" and "_" typed keep their
+// pattern meaning; the escape character, named on both engines, stands for
+// itself, so a "\" matches a "\" on both.
+QString likePattern(QString text)
+{
+    return text.replace(u'\\', QStringLiteral("\\\\"));
+}
 
 // The conditions of the filter and their values. The last day of 报销时间
 // is left to the caller when lastDayTo is false.
@@ -25,8 +32,8 @@ SqlStatement conditions(const ReimbursementFilter& filter, bool lastDayTo = true
         values << NormalizedKeyText(*filter.invoiceNumber);
     }
     if (filter.reimburser) {
-        parts << QStringLiteral("coalesce(报销人, '') LIKE '%' || CAST(? AS TEXT) || '%'");
-        values << *filter.reimburser;
+        parts << QStringLiteral("coalesce(报销人, '') LIKE '%' || CAST(? AS TEXT) || '%' ESCAPE '\\'");
+        values << likePattern(*filter.reimburser);
     }
     // Days as the half-open range [first 00:00:00, day after last 00:00:00):
     // the stored text compares chronologically and the index serves it.

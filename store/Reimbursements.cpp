@@ -1,6 +1,7 @@
 #include "store/Reimbursements.h"
 
 #include "store/DatabaseConnection.h"
+#include "store/StoreError.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -28,6 +29,15 @@ QVariant textOrEmpty(const QString& text)
     return text.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(text);
 }
 
+// A NUL would end the text early on the server and hide its tail on SQLite
+// (stored, but never found by a search): refused on both, naming the column.
+const QString& refuseNul(const QString& text, const QString& column)
+{
+    if (text.contains(QChar(0)))
+        throw StoreError(column + QStringLiteral("中含有空字符（NUL），不能写入数据库"));
+    return text;
+}
+
 }  // namespace
 
 const QString ReimbursementInsertColumns =
@@ -35,6 +45,14 @@ const QString ReimbursementInsertColumns =
 
 QVariantList AppendValues(const ReimbursementValues& values)
 {
+    refuseNul(values.invoiceNumber, QStringLiteral("发票号码"));
+    refuseNul(values.invoiceCode, QStringLiteral("发票代码"));
+    refuseNul(values.reimbursedAt, QStringLiteral("报销时间"));
+    refuseNul(values.entryMethod, QStringLiteral("报销方式"));
+    refuseNul(values.checkCode, QStringLiteral("校验码"));
+    refuseNul(values.invoiceDate, QStringLiteral("开票日期"));
+    refuseNul(values.amount, QStringLiteral("开票金额"));
+    refuseNul(values.reimburser, QStringLiteral("报销人"));
     return {textOrEmpty(values.invoiceNumber), textOrEmpty(values.invoiceCode), values.reimbursedAt, values.entryMethod.trimmed(),
             textOrEmpty(values.checkCode), values.invoiceDate, textOrNull(values.amount.trimmed()),
             textOrEmpty(values.reimburser)};
@@ -157,7 +175,7 @@ void UpdateReimburser(const DatabaseConnection& connection, const QString& invoi
                       const QString& name)
 {
     connection.run(QStringLiteral("UPDATE 发票报销 SET 报销人 = ? WHERE 发票代码 = ? AND 发票号码 = ?"),
-                   {name, invoiceCode, invoiceNumber});
+                   {refuseNul(name, QStringLiteral("报销人")), invoiceCode, invoiceNumber});
 }
 
 void DeleteReimbursement(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber)

@@ -28,6 +28,7 @@ struct SchemaState {
     bool table = false;       // 发票报销 exists
     bool counter = false;     // 发票报销_数量 exists
     bool oldCounter = false;  // ... in the shape of one row that every insert updates
+    bool counterDefiner = false;  // its functions run with their owner's rights
     bool mayUse = false;      // USAGE on the schema
     bool mayRead = false;     // SELECT on 发票报销
     bool mayCreateSchema = false;
@@ -44,6 +45,7 @@ SchemaState schemaState(const DatabaseConnection& connection, const QString& sch
         QStringLiteral(
             "SELECT n IS NOT NULL, t IS NOT NULL, c IS NOT NULL, "
             "EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = c AND attname = 'id' AND NOT attisdropped), "
+            "EXISTS (SELECT 1 FROM pg_proc WHERE pronamespace = n AND proname = '发票报销_计数增加' AND prosecdef), "
             "used, t IS NOT NULL AND has_table_privilege(t, 'SELECT'), "
             "has_database_privilege(current_database(), 'CREATE'), "
             "n IS NOT NULL AND has_schema_privilege(n, 'CREATE'), "
@@ -58,7 +60,7 @@ SchemaState schemaState(const DatabaseConnection& connection, const QString& sch
     SchemaState state;
     if (!DatabaseConnection::next(query))
         return state;
-    bool* const flags[] = {&state.schema, &state.table, &state.counter, &state.oldCounter, &state.mayUse,
+    bool* const flags[] = {&state.schema, &state.table, &state.counter, &state.oldCounter, &state.counterDefiner, &state.mayUse,
                            &state.mayRead, &state.mayCreateSchema, &state.mayCreateTables, &state.ownsTable};
     for (int i = 0; i < int(std::size(flags)); ++i)
         *flags[i] = query.value(i).toBool();
@@ -68,7 +70,7 @@ SchemaState schemaState(const DatabaseConnection& connection, const QString& sch
 
 bool complete(const SchemaState& state)
 {
-    return state.schema && state.table && state.counter && !state.oldCounter;
+    return state.schema && state.table && state.counter && !state.oldCounter && state.counterDefiner;
 }
 
 // Refuses, naming the account and the object, what this account can neither use nor create.
@@ -85,6 +87,13 @@ void checkRights(const SchemaState& state, const QString& schema)
         throw StoreError(QStringLiteral("账户“%1”没有读取表 %2.发票报销 的权限（SELECT）").arg(state.account, schema));
 }
 
+// The counter, its functions and their triggers; 发票报销 is locked against writes.
+void createCounter(const DatabaseConnection& connection)
+{
+    connection.execute(StoreSchemaText(QStringLiteral(":/store/counter_postgresql.sql")));
+    connection.execute(StoreSchemaText(QStringLiteral(":/store/counter_functions_postgresql.sql")));
+}
+
 // The earlier counter, whose trigger updated its one row for every row
 // inserted, gives way to the slots; writers wait meanwhile, so the total is exact.
 void convertCounter(const DatabaseConnection& connection)
@@ -93,7 +102,7 @@ void convertCounter(const DatabaseConnection& connection)
     connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS 发票报销_增减 ON 发票报销"));
     connection.execute(QStringLiteral("DROP FUNCTION IF EXISTS 发票报销_计数()"));
     connection.execute(QStringLiteral("DROP TABLE 发票报销_数量"));
-    connection.execute(StoreSchemaText(QStringLiteral(":/store/counter_postgresql.sql")));
+    createCounter(connection);
 }
 
 // Inside the provisioning transaction, under its lock: what is still missing.
@@ -104,17 +113,25 @@ QString createMissing(const DatabaseConnection& connection, const QString& schem
     connection.execute(QStringLiteral("SET LOCAL client_min_messages = warning"));
     if (!state.schema)
         connection.execute(QStringLiteral("CREATE SCHEMA ") + schema);
-    connection.execute(QStringLiteral("SET LOCAL search_path TO ") + schema);
+    // The counter's functions keep this path: temporary tables come last, never before the counter.
+    connection.execute(QStringLiteral("SET LOCAL search_path TO ") + schema + QStringLiteral(", pg_temp"));
     if (!state.table)
         connection.execute(StoreSchemaText(QStringLiteral(":/store/schema_postgresql.sql")));
     if (!state.counter) {
         connection.execute(QStringLiteral("LOCK TABLE 发票报销 IN SHARE ROW EXCLUSIVE MODE"));
-        connection.execute(StoreSchemaText(QStringLiteral(":/store/counter_postgresql.sql")));
+        createCounter(connection);
     } else if (state.oldCounter) {
         if (!state.ownsTable)
             return QStringLiteral("计数器仍是旧式的单行计数器：账户“%1”不是表 %2.发票报销 的所有者，无法改建（由管理员账户启动一次即可）")
                 .arg(state.account, schema);
         convertCounter(connection);
+    } else if (!state.counterDefiner) {
+        if (!state.ownsTable)
+            return QStringLiteral("计数器的函数仍以调用者的权限运行，桌面账户须有写计数器的权限：账户“%1”不是表 %2.发票报销 的所有者，"
+                                  "无法改建（由管理员账户启动一次即可）")
+                .arg(state.account, schema);
+        connection.execute(QStringLiteral("LOCK TABLE 发票报销 IN SHARE ROW EXCLUSIVE MODE"));
+        connection.execute(StoreSchemaText(QStringLiteral(":/store/counter_functions_postgresql.sql")));
     }
     return {};
 }

@@ -14,3 +14,11 @@ class StoreUnreachableError : public StoreError {
 public:
     using StoreError::StoreError;
 };
+
+// A write whose ending could not be learned: the server took the commit but
+// its answer was lost, and asking afterwards found no answer either. The row
+// may be stored or not; only looking again tells.
+class StoreOutcomeUnknownError : public StoreUnreachableError {
+public:
+    using StoreUnreachableError::StoreUnreachableError;
+};

@@ -7,10 +7,21 @@
 #include <QSqlDatabase>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int TransactionWaitMs = 2000;
 constexpr int TransactionPollMs = 50;
+// New connections made to learn how an unanswered commit ended.
+constexpr int MaxReconnections = 2;
+// Recordings whose ending stayed unknown, remembered for their next scan.
+constexpr std::size_t MaxUnconfirmed = 64;
+
+QString unconfirmedText(const QString& cause)
+{
+    return cause + QStringLiteral("：无法确定是否已记录，请重新扫描核对");
+}
 
 // Inserts in a transaction of its own; on success the transaction is being
 // committed under the id left in `committing`.
@@ -104,27 +115,81 @@ bool StoreSession::record(const ReimbursementValues& values)
 {
     if (!context_.store.onServer())
         return run([&](const DatabaseConnection&) { return statements().record(values); });
-    QString committing;  // the transaction whose commit was on its way when the connection went
-    return run([&](const DatabaseConnection& connection) {
-        if (!committing.isEmpty()) {
-            QElapsedTimer waited;
-            waited.start();
-            for (;;) {
-                const QString ending = TransactionStatus(connection, committing);
-                if (ending == QLatin1String("committed"))
-                    return true;
-                if (ending == QLatin1String("aborted"))
-                    break;
-                if (waited.elapsed() >= TransactionWaitMs)
-                    throw StoreUnreachableError(
-                        QStringLiteral("与数据库服务器 %1 的连接在记录时断开，无法确认这张发票是否已记录，请再次扫描查看")
-                            .arg(context_.store.serverText()));
-                QThread::msleep(TransactionPollMs);
-            }
+    try {
+        return recordOnServer(values);
+    } catch (const StoreOutcomeUnknownError&) {
+        rememberUnconfirmed(values);
+        throw;
+    }
+}
+
+bool StoreSession::recordOnServer(const ReimbursementValues& values)
+{
+    QString committing;  // the transaction whose commit was sent but not answered
+    int reconnections = 0;
+    for (;;) {
+        try {
+            if (!committing.isEmpty() && committed(connection(), committing))
+                return true;
             committing.clear();
+            return recordInTransaction(connection(), values, &committing);
+        } catch (const StoreOutcomeUnknownError&) {
+            close();
+            throw;
+        } catch (const StoreUnreachableError& error) {
+            const bool reached = connection_ != nullptr;
+            const bool lost = reached && connection_->isLost() && !connection_->isSilent();
+            close();
+            if (!committing.isEmpty()) {
+                // Whatever failed, the commit may have been made: ask on a new connection.
+                if (reached && reconnections++ < MaxReconnections)
+                    continue;
+                throw StoreOutcomeUnknownError(unconfirmedText(error.message()));
+            }
+            // Nothing was committed; a server that stopped answering would keep a new connection waiting as long.
+            if (!lost || reconnections++ > 0)
+                throw;
         }
-        return recordInTransaction(connection, values, &committing);
+    }
+}
+
+// How the transaction whose commit went unanswered ended: true when it
+// committed, false when it was aborted (nothing of it is stored).
+bool StoreSession::committed(const DatabaseConnection& connection, const QString& transaction)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const QString ending = TransactionStatus(connection, transaction);
+        if (ending == QLatin1String("committed"))
+            return true;
+        if (ending == QLatin1String("aborted"))
+            return false;
+        if (waited.elapsed() >= TransactionWaitMs)
+            throw StoreOutcomeUnknownError(unconfirmedText(
+                QStringLiteral("数据库服务器 %1 在 %2 秒内没有完成提交").arg(context_.store.serverText()).arg(TransactionWaitMs / 1000)));
+        QThread::msleep(TransactionPollMs);
+    }
+}
+
+void StoreSession::rememberUnconfirmed(const ReimbursementValues& values)
+{
+    if (unconfirmed_.size() >= MaxUnconfirmed)
+        unconfirmed_.erase(unconfirmed_.begin());
+    unconfirmed_.push_back(values);
+}
+
+bool StoreSession::isOwnUnconfirmedRecording(const QString& invoiceCode, const QString& invoiceNumber,
+                                             const StoredReimbursement& stored)
+{
+    const auto own = std::find_if(unconfirmed_.begin(), unconfirmed_.end(), [&](const ReimbursementValues& values) {
+        return values.invoiceCode == invoiceCode && values.invoiceNumber == invoiceNumber;
     });
+    if (own == unconfirmed_.end())
+        return false;
+    const bool same = own->reimbursedAt == stored.reimbursedAt && own->reimburser == stored.reimburser;
+    unconfirmed_.erase(own);
+    return same;
 }
 
 std::optional<StoredReimbursement> StoreSession::find(const QString& invoiceCode, const QString& invoiceNumber)

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DatabaseConnection;
 
@@ -39,15 +40,21 @@ public:
     // stored it. A row the database refuses throws StoreError.
     //
     // On a server the insert runs in a transaction whose id comes back with
-    // the inserted row. When the connection goes before the commit was
-    // answered, the new connection asks the server how that transaction
-    // ended: committed, the row is ours; aborted, the insert runs again. A
-    // connection lost earlier left nothing that could commit, so the insert
-    // simply runs again. An ending still unknown after two seconds throws:
-    // then nothing is reported as recorded, and scanning the invoice again
-    // shows what was stored.
+    // the inserted row. When the commit's answer does not come (the
+    // connection went, or the server stopped answering), a new connection
+    // asks the server how that transaction ended: committed, the row is ours;
+    // aborted, the insert runs again. A connection lost before the commit
+    // left nothing that could commit, so the insert simply runs again. When
+    // the ending cannot be learned (no new connection, no answer within two
+    // seconds) StoreOutcomeUnknownError is thrown and the row is remembered:
+    // isOwnUnconfirmedRecording then tells the next scan that finds it stored
+    // that the row is this session's own.
     bool record(const ReimbursementValues& values);
     std::optional<StoredReimbursement> find(const QString& invoiceCode, const QString& invoiceNumber);
+    // Whether the stored row is the one an unconfirmed record() of this
+    // session wrote (same time, same reimburser); asked once per such row.
+    bool isOwnUnconfirmedRecording(const QString& invoiceCode, const QString& invoiceNumber,
+                                   const StoredReimbursement& stored);
     // The number of stored rows as decimal text.
     QString count();
 
@@ -64,6 +71,9 @@ public:
 private:
     template <typename Operation>
     auto run(Operation operation);
+    bool recordOnServer(const ReimbursementValues& values);
+    bool committed(const DatabaseConnection& connection, const QString& transaction);
+    void rememberUnconfirmed(const ReimbursementValues& values);
     template <typename Operation>
     auto runOnFile(Operation operation);
     const DatabaseConnection& connection();
@@ -75,4 +85,5 @@ private:
     ServerTimeLimits limits_;
     std::unique_ptr<DatabaseConnection> connection_;
     std::unique_ptr<ReimbursementStatements> statements_;  // on connection_, released before it
+    std::vector<ReimbursementValues> unconfirmed_;
 };

@@ -50,7 +50,17 @@ private slots:
         QTest::newRow("leading full stop") << QStringLiteral(".913301000000000001") << QString();
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("a replacement character") << QStringLiteral("91330100000000\uFFFD") << QString();
-        QTest::newRow("8 hanzi are 16 bytes") << QStringLiteral("衡川电子发票核销") << QStringLiteral("衡川电子发票核销");
+        QTest::newRow("16 characters") << QStringLiteral("9133010000000001") << QString();
+        QTest::newRow("17 characters") << QStringLiteral("91330100000000001") << QStringLiteral("91330100000000001");
+        QTest::newRow("20 characters") << QStringLiteral("91330100000000000001") << QStringLiteral("91330100000000000001");
+        QTest::newRow("21 characters") << QStringLiteral("913301000000000000001") << QString();
+        // One character past PostgreSQL's 63-byte names: two such companies would share a schema.
+        QTest::newRow("64 characters") << QString(63, u'9') + u'A' << QString();
+        QTest::newRow("8 hanzi") << QStringLiteral("衡川电子发票核销") << QString();
+        QTest::newRow("quote") << QStringLiteral("91330100000\"0001") << QString();
+        QTest::newRow("blank") << QStringLiteral("9133010000 000001") << QString();
+        QTest::newRow("slash nests folders") << QStringLiteral("9133010000/00001") << QString();
+        QTest::newRow("full-width digits") << QStringLiteral("９１３３０１００００００００１") << QString();
     }
     void taxNumberRule()
     {
@@ -62,8 +72,12 @@ private slots:
     void refusedTaxNumberIsLoggedAndNamesNoFolder()
     {
         ProgramFolderFixture folder(QStringLiteral("91330100000000"), true, false);
-        QVERIFY(!StartupCheck(folder.path()));
-        QVERIFY(folder.logLines().last().endsWith(QStringLiteral("  ") + refusedLine()));
+        QString explanation;
+        QVERIFY(!StartupCheck(folder.path(), &explanation));
+        const QStringList lines = folder.logLines();
+        QVERIFY(lines.at(lines.size() - 2).endsWith(QStringLiteral("  ") + refusedLine()));
+        QVERIFY2(lines.last().endsWith(explanation) && explanation.contains(QStringLiteral("“91330100000000”不是纳税人识别号")),
+                 qPrintable(explanation));
         QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("91330100000000"))));
     }
 
@@ -84,7 +98,7 @@ private slots:
         WriteTestFile(folder.filePath(QStringLiteral("config.ini")),
                       QByteArray("[\xBB\xF9\xB1\xBE\xD0\xC5\xCF\xA2]\r\n\xCB\xB0\xBA\xC5=91330100000000") + invalid);
         QVERIFY(!StartupCheck(folder.path()));
-        QVERIFY(folder.logLines().last().endsWith(QStringLiteral("  ") + refusedLine()));
+        QVERIFY(folder.logLines().join(u'\n').contains(QStringLiteral("  ") + refusedLine()));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(QString(QChar::ReplacementCharacter)),
                  QStringList());
     }

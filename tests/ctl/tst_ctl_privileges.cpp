@@ -109,6 +109,9 @@ private slots:
             connection.commit();
         }
         QCOMPARE(CountRecords(desk), QStringLiteral("5"));
+        // The counter is the triggers' alone: a desk's account cannot make it lie.
+        QVERIFY_THROWS_EXCEPTION(StoreError, DatabaseConnection(desk).execute(QStringLiteral("UPDATE 发票报销_数量 SET 数量 = 数量 + 1000")));
+        QCOMPARE(CountRecords(desk), QStringLiteral("5"));
 
         for (const QStringList& reading : {QStringList{QStringLiteral("count")}, QStringList{QStringLiteral("search")},
                                            QStringList{QStringLiteral("check")}}) {

@@ -35,6 +35,8 @@ private slots:
         QTest::newRow("no config.ini") << QString() << QString() << QStringLiteral("找不到配置文件");
         QTest::newRow("short tax number") << QStringLiteral("9133010000") << QString()
                                           << QStringLiteral("读取失败，税号为空或税号不符合规则");
+        QTest::newRow("tax number past a schema name's length")
+            << QString(63, u'9') + u'A' << QString() << QStringLiteral("“") + QString(63, u'9') + QStringLiteral("A”不是纳税人识别号");
         QTest::newRow("unknown engine") << QStringLiteral("913301000000000001") << QStringLiteral("oracle")
                                         << QStringLiteral("数据库类型“oracle”无效，应为 sqlite 或 postgresql");
     }

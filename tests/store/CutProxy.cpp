@@ -25,8 +25,23 @@ CutProxy::~CutProxy()
 
 void CutProxy::cutAfter(const QByteArray& marker)
 {
+    arm(marker, Fault::Cut);
+}
+
+void CutProxy::holdAfter(const QByteArray& marker)
+{
+    arm(marker, Fault::Hold);
+}
+
+void CutProxy::stopAfter(const QByteArray& marker)
+{
+    arm(marker, Fault::Stop);
+}
+
+void CutProxy::arm(const QByteArray& marker, Fault fault)
+{
     QMutexLocker lock(&markerMutex);
-    marker_ = marker;
+    armed_.emplace_back(marker, fault);
     cut_ = false;
 }
 
@@ -44,31 +59,37 @@ void CutProxy::listen()
 void CutProxy::relay(QTcpSocket* client)
 {
     auto* upstream = new QLocalSocket(client);
-    auto cutting = std::make_shared<bool>(false);
+    auto fault = std::make_shared<Fault>(Fault::None);
     connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
     connect(upstream, &QLocalSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
-    connect(client, &QTcpSocket::readyRead, upstream, [this, client, upstream, cutting] {
+    connect(client, &QTcpSocket::readyRead, upstream, [this, client, upstream, fault] {
         const QByteArray data = client->readAll();
         {
             QMutexLocker lock(&markerMutex);
-            if (!marker_.isEmpty() && data.contains(marker_)) {
-                marker_.clear();
-                *cutting = true;
+            if (*fault == Fault::None && !armed_.empty() && data.contains(armed_.front().first)) {
+                *fault = armed_.front().second;
+                armed_.pop_front();
+                if (*fault == Fault::Stop)
+                    silent_ = true, cut_ = true;
             }
         }
         upstream->write(data);
         upstream->flush();
     });
-    connect(upstream, &QLocalSocket::readyRead, client, [this, client, upstream, cutting] {
+    connect(upstream, &QLocalSocket::readyRead, client, [this, client, upstream, fault] {
         const QByteArray data = upstream->readAll();
-        if (!*cutting) {
+        if (*fault == Fault::None && !silent_) {
             client->write(data);
             return;
         }
+        if (*fault == Fault::None)
+            return;
         // The server has acted on the message: its answer never arrives.
         cut_ = true;
-        client->abort();
-        upstream->abort();
+        if (*fault == Fault::Cut) {
+            client->abort();
+            upstream->abort();
+        }
     });
     upstream->connectToServer(serverSocket_);
     upstream->waitForConnected(5000);

@@ -96,6 +96,8 @@ private slots:
             {"method not an integer", 3, QStringLiteral("x")},
             {"code longer than 50", 1, QString(51, u'1')},
             {"reimburser longer than 50", 7, QString(51, u'张')},
+            {"reimburser holding a NUL", 7, QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")},
+            {"check code holding a NUL", 4, QString(QChar(0))},
         };
         for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgresql")})
             for (const auto& c : cases)
@@ -148,6 +150,78 @@ private slots:
         QSqlQuery count = connection.run(ReimbursementSearchCount({}).text);
         QVERIFY(count.next());
         QCOMPARE(count.value(0).toInt(), 2);
+    }
+
+    // 报销人 is searched as typed, the same on both engines: "%" and "_" keep
+    // their pattern meaning, a "\\" is itself.
+    void reimburserSearchMatchesTextLiterally_data()
+    {
+        addEngineColumn();
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        const QStringList reimbursers{QStringLiteral("%"), QStringLiteral("\\"), QStringLiteral("a_b"), QStringLiteral("axb")};
+        for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+            QTest::addRow("%s backslash", qPrintable(engine)) << engine << QStringLiteral("\\") << QStringList{QStringLiteral("\\")};
+            QTest::addRow("%s percent", qPrintable(engine)) << engine << QStringLiteral("%") << reimbursers;
+            QTest::addRow("%s underscore", qPrintable(engine)) << engine << QStringLiteral("a_b")
+                                                               << QStringList{QStringLiteral("a_b"), QStringLiteral("axb")};
+            QTest::addRow("%s backslash before a wildcard", qPrintable(engine)) << engine << QStringLiteral("\\%") << QStringList{QStringLiteral("\\")};
+            QTest::addRow("%s plain", qPrintable(engine)) << engine << QStringLiteral("b") << QStringList{QStringLiteral("a_b"), QStringLiteral("axb")};
+        }
+    }
+    void reimburserSearchMatchesTextLiterally()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        Company company(engine);
+        const QStringList reimbursers{QStringLiteral("%"), QStringLiteral("\\"), QStringLiteral("a_b"), QStringLiteral("axb")};
+        for (int i = 0; i < reimbursers.size(); ++i) {
+            ReimbursementValues values = row(QStringLiteral("1"), QString::number(i));
+            values.reimburser = reimbursers[i];
+            QVERIFY(RecordReimbursement(company.context(), values));
+        }
+        ReimbursementFilter filter;
+        filter.reimburser = typed;
+        DatabaseConnection connection(company.context());
+        const SqlStatement search = ReimbursementSearch(filter, std::nullopt, 10);
+        QSqlQuery rows = connection.run(search.text, search.values);
+        QStringList names;
+        while (DatabaseConnection::next(rows))
+            names << rows.value(SearchReimburser).toString();
+        names.sort();
+        QCOMPARE(names, found);
+        const SqlStatement count = ReimbursementSearchCount(filter);
+        QSqlQuery counted = connection.run(count.text, count.values);
+        QVERIFY(DatabaseConnection::next(counted));
+        QCOMPARE(counted.value(0).toInt(), found.size());
+    }
+
+    // A NUL in a workbook's cell stops the import at that row, naming the
+    // column, on both engines; the rows before it stay.
+    void aNulIsRefusedNamingItsColumn_data() { engines(); }
+    void aNulIsRefusedNamingItsColumn()
+    {
+        QFETCH(QString, engine);
+        Company company(engine);
+        DatabaseConnection connection(company.context());
+        connection.begin();
+        ReimbursementBatch batch(connection);
+        batch.add(row(QStringLiteral("1"), QStringLiteral("1")));
+        ReimbursementValues hidden = row(QStringLiteral("1"), QStringLiteral("2"));
+        hidden.reimburser = QStringLiteral("ab") + QChar(0) + QStringLiteral("cd");
+        batch.add(hidden);
+        try {
+            batch.flush();
+            QFAIL("a NUL was stored");
+        } catch (const ReimbursementBatchError& error) {
+            QVERIFY2(error.message().startsWith(QStringLiteral("报销人中含有空字符")), qPrintable(error.message()));
+            QCOMPARE(error.insertedBefore(), QList<bool>{true});
+        }
+        connection.commit();
+        QCOMPARE(CountRecords(company.context()), QStringLiteral("1"));
+        QVERIFY_THROWS_EXCEPTION(StoreError, UpdateReimburser(company.context(), QStringLiteral("1"), QStringLiteral("1"),
+                                                             QStringLiteral("x") + QChar(0)));
     }
 
     void batchesInTransactionsKeepTheirCounts_data() { engines(); }
@@ -298,6 +372,34 @@ private slots:
         RecordReimbursement(company.context(), row(QStringLiteral("1"), QStringLiteral("6")));
         DeleteReimbursement(company.context(), QStringLiteral("1"), QStringLiteral("0"));
         QCOMPARE(CountRecords(company.context()), QStringLiteral("6"));
+    }
+
+    // A store whose counter functions ran with their caller's rights (so a
+    // desk's account had to write the counter) gets functions that run with
+    // their owner's at the next start of the administrator's account.
+    void counterFunctionsGainTheirOwnersRights()
+    {
+        Company company(QStringLiteral("postgresql"));
+        const QString definers = QStringLiteral(
+            "SELECT count(*) FROM pg_proc WHERE pronamespace = to_regnamespace(current_schema()) AND prosecdef "
+            "AND proname IN ('发票报销_计数增加', '发票报销_计数删除', '发票报销_计数清空')");
+        {
+            const DatabaseConnection connection(company.context());
+            QSqlQuery provisioned = connection.run(definers);
+            QVERIFY(DatabaseConnection::next(provisioned));
+            QCOMPARE(provisioned.value(0).toInt(), 3);
+            connection.execute(QStringLiteral("ALTER FUNCTION 发票报销_计数增加() SECURITY INVOKER; "
+                                              "ALTER FUNCTION 发票报销_计数删除() SECURITY INVOKER; "
+                                              "ALTER FUNCTION 发票报销_计数清空() SECURITY INVOKER"));
+        }
+        RecordReimbursement(company.context(), row(QStringLiteral("1"), QStringLiteral("1")));
+        QVERIFY(ProvisionCompanyFolder(company.context()));
+        const DatabaseConnection connection(company.context());
+        QSqlQuery converted = connection.run(definers);
+        QVERIFY(DatabaseConnection::next(converted));
+        QCOMPARE(converted.value(0).toInt(), 3);
+        RecordReimbursement(company.context(), row(QStringLiteral("1"), QStringLiteral("2")));
+        QCOMPARE(CountRecords(company.context()), QStringLiteral("2"));
     }
 
     void desksProvisioningANewCompanyAtOnceBothSucceed()

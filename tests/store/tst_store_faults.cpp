@@ -99,6 +99,15 @@ ReimbursementValues row(const QString& number, const QString& reimburser = QStri
             QStringLiteral("20190409"), QStringLiteral("88.50"), reimburser};
 }
 
+// The company reached through the relay.
+ProgramContext viaProxy(ProgramContext context, const CutProxy& proxy)
+{
+    context.store.host = QStringLiteral("127.0.0.1");
+    context.store.port = proxy.port();
+    context.store.sslMode = QStringLiteral("disable");
+    return context;
+}
+
 InvoiceFields invoice(const QString& number)
 {
     return {QStringLiteral("044001900111"), number, QStringLiteral("88.50"), QStringLiteral("20190409"), QString()};
@@ -258,11 +267,7 @@ private slots:
         QFETCH(bool, recorded);
         CutProxy proxy(qEnvironmentVariable("FPHX_TEST_PGHOST") + QStringLiteral("/.s.PGSQL.5432"));
         ServerCompany company(testServer());
-        ProgramContext viaProxy = company.context();
-        viaProxy.store.host = QStringLiteral("127.0.0.1");
-        viaProxy.store.port = proxy.port();
-        viaProxy.store.sslMode = QStringLiteral("disable");
-        StoreSession store(viaProxy);
+        StoreSession store(viaProxy(company.context(), proxy));
         QVERIFY(store.record(row(QStringLiteral("00000001"))));
         if (storedByAnother)
             QVERIFY(StoreSession(company.context()).record(row(QStringLiteral("00000002"), QStringLiteral("李四"))));
@@ -273,6 +278,69 @@ private slots:
         QCOMPARE(company.rows(), 2);
         QCOMPARE(store.find(QStringLiteral("044001900111"), QStringLiteral("00000002"))->reimburser,
                  storedByAnother ? QStringLiteral("李四") : QStringLiteral("张三"));
+    }
+
+    // The commit's answer never comes, on the first attempt or on the one
+    // after a lost connection: the session asks the server how its
+    // transaction ended before it says anything, and the invoice it stored
+    // is reported recorded, once.
+    void aCommitWhoseAnswerNeverComesIsAskedAbout_data()
+    {
+        QTest::addColumn<QByteArrayList>("cuts");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("commit answer held back") << QByteArrayList{} << true;
+        QTest::newRow("connection lost, then the retry's commit cut") << QByteArrayList{"BEGIN", "COMMIT"} << false;
+        QTest::newRow("connection lost, then the retry's commit held back") << QByteArrayList{"BEGIN"} << true;
+    }
+    void aCommitWhoseAnswerNeverComesIsAskedAbout()
+    {
+        QFETCH(QByteArrayList, cuts);
+        QFETCH(bool, held);
+        CutProxy proxy(qEnvironmentVariable("FPHX_TEST_PGHOST") + QStringLiteral("/.s.PGSQL.5432"));
+        ServerCompany company(testServer());
+        StoreSession store(viaProxy(company.context(), proxy));
+        QVERIFY(store.record(row(QStringLiteral("00000001"))));
+
+        for (const QByteArray& marker : cuts)
+            proxy.cutAfter(marker);
+        if (held)
+            proxy.holdAfter("COMMIT");
+        QVERIFY(store.record(row(QStringLiteral("00000002"))));
+        QVERIFY(proxy.hasCut());
+        QCOMPARE(company.rows(), 2);
+        QCOMPARE(store.count(), QStringLiteral("2"));
+    }
+
+    // The server stops answering as the commit goes, and no new connection
+    // can ask it: the desk says it cannot tell, never that nothing was
+    // stored. Scanned again once the server answers, the invoice it had
+    // stored shows as its own recording, with its time.
+    void anEndingThatCannotBeLearnedIsSaidAndTheRescanShowsItAsOwn()
+    {
+        CutProxy proxy(qEnvironmentVariable("FPHX_TEST_PGHOST") + QStringLiteral("/.s.PGSQL.5432"));
+        ServerCompany company(testServer());
+        const ProgramContext context = viaProxy(company.context(), proxy);
+        StoreSession store(context);
+        QVERIFY(store.record(row(QStringLiteral("00000001"))));
+
+        proxy.stopAfter("COMMIT");
+        const RecordResult unknown = RecordInvoice(context, store, invoice(QStringLiteral("00000002")), ScannedMethod,
+                                                   QStringLiteral("张三"));
+        QCOMPARE(int(unknown.outcome), int(RecordOutcome::Unconfirmed));
+        QVERIFY2(unknown.problem.endsWith(QStringLiteral("无法确定是否已记录，请重新扫描核对")), qPrintable(unknown.problem));
+        QCOMPARE(company.rows(), 2);
+
+        proxy.setSilent(false);
+        const RecordResult rescan = RecordInvoice(context, store, invoice(QStringLiteral("00000002")), ScannedMethod,
+                                                  QStringLiteral("张三"));
+        QCOMPARE(int(rescan.outcome), int(RecordOutcome::Recorded));
+        QCOMPARE(rescan.previous.reimburser, QStringLiteral("张三"));
+        QVERIFY(!rescan.previous.reimbursedAt.isEmpty());
+        // Asked once: a third scan is a second claim like any other.
+        const RecordResult third = RecordInvoice(context, store, invoice(QStringLiteral("00000002")), ScannedMethod,
+                                                 QStringLiteral("张三"));
+        QCOMPARE(int(third.outcome), int(RecordOutcome::AlreadyRecorded));
+        QCOMPARE(company.rows(), 2);
     }
 
     // A server stopped while the desk runs: the operator is told which
