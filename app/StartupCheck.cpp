@@ -5,12 +5,12 @@
 #include "store/CompanyFolder.h"
 #include "store/StoreError.h"
 
-std::optional<ProgramContext> StartupCheck(const QString& programFolder)
+std::optional<ProgramContext> StartupCheck(const ProgramPlaces& places)
 {
     QString failure;
-    std::optional<ProgramContext> company = ReadCompanySettings(programFolder, &failure);
+    std::optional<ProgramContext> company = ReadCompanySettings(places, &failure);
     if (!company) {
-        ProgramContext{programFolder, QString(), {}}.log(failure);
+        ProgramContext{places, QString(), {}}.log(failure);
         return std::nullopt;
     }
     const ProgramContext& context = *company;

@@ -2,6 +2,7 @@
 
 #include "base/Codec.h"
 #include "base/Settings.h"
+#include "base/platform/TrustedFolder.h"
 
 namespace {
 constexpr qsizetype kMinimumTaxNumberBytes = 15;
@@ -17,9 +18,22 @@ QString AcceptedTaxNumber(const QString& configured)
     return Codec::byteLength(cut) < kMinimumTaxNumberBytes ? QString() : cut;
 }
 
-std::optional<ProgramContext> ReadCompanySettings(const QString& programFolder, QString* failure)
+namespace {
+
+QString exposedPassword(const IniFile& config)
 {
-    ProgramContext context{programFolder, QString(), {}};
+    if (config.read(Settings::DatabaseSection, Settings::DatabasePasswordKey, QString()).isEmpty()
+        || !AnyoneMayRead(config.path()))
+        return {};
+    return QStringLiteral("配置文件 %1 存有数据库密码（DatabasePassword），却可被任何用户读取：请让其他用户无权读取它（chmod o-rwx）")
+        .arg(config.path());
+}
+
+}  // namespace
+
+std::optional<ProgramContext> ReadCompanySettings(const ProgramPlaces& places, QString* failure)
+{
+    ProgramContext context{places, QString(), {}};
     const QString configured = context.config().read(Settings::BasicSection, Settings::TaxNumberKey, QString());
     context.taxNumber = AcceptedTaxNumber(configured);
     QString settingsError;
@@ -27,6 +41,8 @@ std::optional<ProgramContext> ReadCompanySettings(const QString& programFolder, 
         settingsError = QStringLiteral("读取失败，税号为空或税号不符合规则");
     else
         context.store = ReadStoreSettings(context.config(), &settingsError);
+    if (settingsError.isEmpty())
+        settingsError = exposedPassword(context.config());
     if (settingsError.isEmpty())
         return context;
     if (failure)
