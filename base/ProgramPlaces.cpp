@@ -33,8 +33,7 @@ ProgramPlaces FindProgramPlaces(const QString& programFolder, QString* failure)
     const QString settings = layout.read(LayoutSection, QStringLiteral("Settings"), QString());
     const QString data = layout.read(LayoutSection, QStringLiteral("Data"), QString());
     const bool fits = isAbsoluteClean(programs) && isAbsoluteClean(settings) && isAbsoluteClean(data)
-                      && programFolder.endsWith(programs)
-                      && (programFolder.size() == programs.size() || programFolder[programFolder.size() - programs.size() - 1] == u'/');
+                      && programFolder.endsWith(programs);
     if (!fits) {
         if (failure)
             *failure = QStringLiteral("安装说明 %1 与程序所在的文件夹不符").arg(layoutPath);
