@@ -2,9 +2,10 @@
 
 #include "app/StartupCheck.h"
 #include "app/StartupDuties.h"
+#include "base/AppError.h"
 #include "base/DeskInstance.h"
 #include "base/ProgramContext.h"
-#include "base/ProgramFiles.h"
+#include "base/ProgramStart.h"
 #include "base/platform/ExecutablePath.h"
 #include "base/platform/SharedFolder.h"
 #include "desk/DeskWindow.h"
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cstdio>
+
 namespace {
 
 void showNotice(const QString& text)
@@ -30,13 +33,13 @@ void handOverToUpdater(const ProgramContext& context)
 {
     showNotice(QStringLiteral("软件有更新，点击确定开始更新！"));
     const QString programName = QFileInfo(ExecutablePath()).fileName();
-    QProcess::startDetached(context.updaterPath(), {programName, ProductFlag}, context.programFolder);
+    QProcess::startDetached(context.updaterPath(), {programName, ProductFlag}, context.places.programFolder);
 }
 
-void runSteps(const QString& programFolder, DeskInstance::Server* instance)
+void runSteps(const ProgramPlaces& places, DeskInstance::Server* instance)
 {
-    const ProgramContext program{programFolder, QString(), {}};
-    const UpdateCheck update = CheckUpdate(program.config());
+    const ProgramContext program{places, QString(), {}};
+    const UpdateCheck update = places.packaged ? UpdateCheck() : CheckUpdate(program.config());
     if (update.handOver()) {
         handOverToUpdater(program);
         return;
@@ -46,7 +49,7 @@ void runSteps(const QString& programFolder, DeskInstance::Server* instance)
     std::optional<ProgramContext> company;
     QString explanation;
     try {
-        company = StartupCheck(programFolder, &explanation);
+        company = StartupCheck(places, &explanation);
     } catch (const StoreError& error) {
         Dialogs::current().message(nullptr, error.message(), QStringLiteral("出现异常"), QMessageBox::Information);
         return;
@@ -73,10 +76,10 @@ std::unique_ptr<DeskWindow> CreateDeskWindow(const ProgramContext& context)
     return window;
 }
 
-void RunStartupSequence(const QString& programFolder, DeskInstance::Server* instance)
+void RunStartupSequence(const ProgramPlaces& places, DeskInstance::Server* instance)
 {
     try {
-        runSteps(programFolder, instance);
+        runSteps(places, instance);
     } catch (...) {
         ShowCurrentException();
     }
@@ -84,7 +87,16 @@ void RunStartupSequence(const QString& programFolder, DeskInstance::Server* inst
 
 int RunDesk(int argc, char** argv)
 {
+    ProgramPlaces places;
+    try {
+        places = PrepareProgramStart();
+    } catch (const AppError& error) {
+        // No window: the application object would load what was refused.
+        std::fputs(qPrintable(error.message() + u'\n'), stderr);
+        return 1;
+    }
     GuardedApplication app(argc, argv);
+    KeepSystemPlugins(places);
     // The name is claimed before the update check, which may take seconds:
     // a second start meanwhile is refused.
     DeskInstance::Server instance;
@@ -92,8 +104,7 @@ int RunDesk(int argc, char** argv)
         return 0;
     InstallQtTranslations(app);
     QApplication::setApplicationName(ApplicationTitle);
-    const QString programFolder = GetProgramFolder();
-    ShareNewFilesWithFolderGroup(programFolder);
-    RunStartupSequence(programFolder, &instance);
+    ShareNewFilesWithFolderGroup(places);
+    RunStartupSequence(places, &instance);
     return 0;
 }

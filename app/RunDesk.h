@@ -1,5 +1,5 @@
 #pragma once
-#include <QString>
+#include "base/ProgramPlaces.h"
 
 #include <memory>
 
@@ -13,9 +13,10 @@ class Server;
 int RunDesk(int argc, char** argv);
 
 // The steps after the single-instance claim, inside the exception guard: the
-// update hand-off, the start-up check and the desk window's message loop.
+// update hand-off (never where the package manager updates the programs), the
+// start-up check and the desk window's message loop.
 // The instance, when given, answers its requests once the window is shown.
-void RunStartupSequence(const QString& programFolder, DeskInstance::Server* instance = nullptr);
+void RunStartupSequence(const ProgramPlaces& places, DeskInstance::Server* instance = nullptr);
 
 // The desk window of the company, its reimbursers loaded and the start-up
 // duties done; not shown yet. Throws FileError when bxr.txt cannot be read.

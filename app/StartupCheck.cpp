@@ -5,13 +5,13 @@
 #include "store/CompanyFolder.h"
 #include "store/StoreError.h"
 
-std::optional<ProgramContext> StartupCheck(const QString& programFolder, QString* explanation)
+std::optional<ProgramContext> StartupCheck(const ProgramPlaces& places, QString* explanation)
 {
     QString failure;
     QString refusal;
-    std::optional<ProgramContext> company = ReadCompanySettings(programFolder, &failure, &refusal);
+    std::optional<ProgramContext> company = ReadCompanySettings(places, &failure, &refusal);
     if (!company) {
-        const ProgramContext program{programFolder, QString(), {}};
+        const ProgramContext program{places, QString(), {}};
         program.log(failure);
         if (!refusal.isEmpty())
             program.log(refusal);

@@ -13,4 +13,4 @@
 // window may open, nothing otherwise; a failed migration throws LegacyError,
 // a company schema that cannot be provisioned on its server (a server that
 // does not answer, one that refuses) StoreError naming the server.
-std::optional<ProgramContext> StartupCheck(const QString& programFolder, QString* explanation = nullptr);
+std::optional<ProgramContext> StartupCheck(const ProgramPlaces& places, QString* explanation = nullptr);

@@ -10,11 +10,15 @@
 
 void PerformStartupDuties(const ProgramContext& context)
 {
+    // A packaged installation's config.ini is the administrator's, and the
+    // package manager updates its programs.
+    if (context.places.packaged)
+        return;
     const IniFile config = context.config();
     Settings::TakeUpdateUrl(config);
     Settings::TakeVersion(config);
 
-    const QString waiting = context.programFolder + QStringLiteral("/temp/") + UpdaterFileName;
+    const QString waiting = context.tempFolder() + u'/' + UpdaterFileName;
     if (QFile::exists(waiting)) {
         try {
             ReplaceFile(waiting, context.updaterPath());

@@ -1,6 +1,7 @@
 #include "base/CompanySettings.h"
 
 #include "base/Settings.h"
+#include "base/platform/TrustedFolder.h"
 
 #include <algorithm>
 
@@ -19,6 +20,15 @@ bool hasTaxNumberShape(const QString& text)
     });
 }
 
+QString exposedPassword(const IniFile& config)
+{
+    if (config.read(Settings::DatabaseSection, Settings::DatabasePasswordKey, QString()).isEmpty()
+        || !AnyoneMayRead(config.path()))
+        return {};
+    return QStringLiteral("配置文件 %1 存有数据库密码（DatabasePassword），却可被任何用户读取：请让其他用户无权读取它（chmod o-rwx）")
+        .arg(config.path());
+}
+
 }  // namespace
 
 QString AcceptedTaxNumber(const QString& configured)
@@ -35,9 +45,9 @@ QString TaxNumberRefusal(const QString& configured)
     return QStringLiteral("config.ini 中的税号“%1”不是纳税人识别号：应为15、17、18或20位字母和数字").arg(cut);
 }
 
-std::optional<ProgramContext> ReadCompanySettings(const QString& programFolder, QString* failure, QString* explanation)
+std::optional<ProgramContext> ReadCompanySettings(const ProgramPlaces& places, QString* failure, QString* explanation)
 {
-    ProgramContext context{programFolder, QString(), {}};
+    ProgramContext context{places, QString(), {}};
     const QString configured = context.config().read(Settings::BasicSection, Settings::TaxNumberKey, QString());
     context.taxNumber = AcceptedTaxNumber(configured);
     QString settingsError;
@@ -45,9 +55,11 @@ std::optional<ProgramContext> ReadCompanySettings(const QString& programFolder, 
         settingsError = QStringLiteral("读取失败，税号为空或税号不符合规则");
         if (explanation)
             *explanation = TaxNumberRefusal(configured);
-    }
-    else
+    } else {
         context.store = ReadStoreSettings(context.config(), &settingsError);
+    }
+    if (settingsError.isEmpty())
+        settingsError = exposedPassword(context.config());
     if (settingsError.isEmpty())
         return context;
     if (failure)

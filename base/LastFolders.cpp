@@ -30,8 +30,10 @@ void rememberFolder(const IniFile& config, const QString& purpose, const QString
     if (chosenFolder.isEmpty())
         return;
     const QString path = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(chosenFolder).absoluteFilePath()));
-    if (path != config.read(Section, purpose, QString()))
-        config.write(Section, purpose, path);
+    if (path == config.read(Section, purpose, QString()))
+        return;
+    QDir().mkpath(QFileInfo(config.path()).path());
+    config.write(Section, purpose, path);
 }
 
 }  // namespace LastFolders

@@ -3,8 +3,9 @@
 
 #include <QString>
 
-// The folder each file dialog opened last, by its purpose, kept in config.ini
-// (section 文件夹) so that the dialog opens there again next time.
+// The folder each file dialog opened last, by its purpose, kept in the
+// person's own settings (ProgramContext::personalSettings(), section 文件夹)
+// so that the dialog opens there again next time.
 namespace LastFolders {
 
 inline const QString Section = QStringLiteral("文件夹");

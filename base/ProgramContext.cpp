@@ -4,7 +4,7 @@
 
 QString ProgramContext::companyFolder() const
 {
-    return programFolder + u'/' + taxNumber;
+    return places.dataFolder + u'/' + taxNumber;
 }
 
 QString ProgramContext::databasePath() const
@@ -19,30 +19,40 @@ QString ProgramContext::reimburserListPath() const
 
 QString ProgramContext::templateFolder() const
 {
-    return programFolder + QStringLiteral("/database");
+    return places.programFolder + QStringLiteral("/database");
 }
 
 QString ProgramContext::importTemplatePath() const
 {
-    return programFolder + QStringLiteral("/模板.xls");
+    return places.programFolder + QStringLiteral("/模板.xls");
 }
 
 QString ProgramContext::updaterPath() const
 {
-    return programFolder + u'/' + UpdaterFileName;
+    return places.programFolder + u'/' + UpdaterFileName;
+}
+
+QString ProgramContext::tempFolder() const
+{
+    return places.dataFolder + QStringLiteral("/temp");
 }
 
 IniFile ProgramContext::config() const
 {
-    return IniFile(programFolder + QStringLiteral("/config.ini"));
+    return IniFile(places.settingsPath);
+}
+
+IniFile ProgramContext::personalSettings() const
+{
+    return IniFile(places.personalSettingsPath);
 }
 
 void ProgramContext::log(const QString& message) const
 {
-    WriteLog(programFolder, message);
+    WriteLog(places.dataFolder, message);
 }
 
 void ProgramContext::log(const QStringList& messages) const
 {
-    WriteLogLines(programFolder, messages);
+    WriteLogLines(places.dataFolder, messages);
 }

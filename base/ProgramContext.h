@@ -1,5 +1,6 @@
 #pragma once
 #include "base/IniFile.h"
+#include "base/ProgramPlaces.h"
 #include "base/StoreSettings.h"
 
 #include <QString>
@@ -14,20 +15,22 @@ inline const QString UpdaterFileName = QStringLiteral("Update");
 // to whatever needs it. The tax number is empty until start-up has accepted
 // one; every path of the company derives from these two values alone.
 struct ProgramContext {
-    QString programFolder;  // without a trailing separator
+    ProgramPlaces places;
     QString taxNumber;
     StoreSettings store;  // where the company database lives
 
-    // <program folder>/<tax number>: the company's database and reimbursers.
+    // <data folder>/<tax number>: the company's database and reimbursers.
     QString companyFolder() const;
     QString databasePath() const;        // <company folder>/fpbx.db
     QString reimburserListPath() const;  // <company folder>/bxr.txt
     QString templateFolder() const;      // <program folder>/database
     QString importTemplatePath() const;  // <program folder>/模板.xls
     QString updaterPath() const;         // <program folder>/Update
-    IniFile config() const;              // <program folder>/config.ini
+    QString tempFolder() const;          // <data folder>/temp
+    IniFile config() const;              // config.ini
+    IniFile personalSettings() const;    // what this person's program remembers
 
-    // Appends a line to the program folder's daily log.
+    // Appends a line to the data folder's daily log.
     void log(const QString& message) const;
     void log(const QStringList& messages) const;
 };

@@ -1,6 +1,7 @@
 #include "base/ProgramFiles.h"
 
 #include "base/platform/ExecutablePath.h"
+#include "base/platform/SharedFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,6 +38,27 @@ QStringList expandSource(const QString& source)
     return paths;
 }
 
+// A copy is a new file of this process, as on Windows, where it takes the
+// access of the folder it lands in: its mode is the process's, not the
+// source's (a template installed read-only for the group becomes a company's
+// database the group writes).
+void takeNewFilePermissions(const fs::path& source, const fs::path& target)
+{
+    std::error_code error;
+    const auto apply = [&](const fs::path& from, const fs::path& to) {
+        if (!fs::is_regular_file(from, error))
+            return;
+        const bool executable = (fs::status(from, error).permissions() & fs::perms::owner_exec) != fs::perms::none;
+        fs::permissions(to, NewFilePermissions(executable), error);
+    };
+    apply(source, target);
+    if (!fs::is_directory(source, error))
+        return;
+    for (auto it = fs::recursive_directory_iterator(source, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        apply(it->path(), target / fs::relative(it->path(), source, error));
+}
+
 int copyOne(const fs::path& source, const fs::path& destination, bool intoFolder)
 {
     std::error_code error;
@@ -50,7 +72,10 @@ int copyOne(const fs::path& source, const fs::path& destination, bool intoFolder
         fs::create_directories(target, error);
     error.clear();
     fs::copy(source, target, options, error);
-    return error ? (error.value() ? error.value() : 1) : 0;
+    if (error)
+        return error.value() ? error.value() : 1;
+    takeNewFilePermissions(source, target);
+    return 0;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "base/Settings.h"
 
+#include "base/ProgramPlaces.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,7 +11,7 @@ QString TakeUpdateUrl(const IniFile& config)
 {
     const QString url = config.read(ServerSection, UpdateUrlKey, UpdateUrlNotSet);
     if (url == UpdateUrlNotSet || url.isEmpty()) {
-        const bool packaged = QFileInfo(config.path()).dir().exists(PackageManagedFileName);
+        const bool packaged = QFileInfo(config.path()).dir().exists(LayoutFileName);
         config.write(ServerSection, UpdateUrlKey, packaged ? QString() : DefaultUpdateUrl);
         return QString();
     }

@@ -34,14 +34,10 @@ inline const QString DatabaseSslModeKey = QStringLiteral("SslMode");
 // Built-in base address of the update service, written to updateUrl when unset.
 inline const QString DefaultUpdateUrl = QStringLiteral("http://127.0.0.1:18016/fphx");
 
-// A file of this name in the program folder says that a package manager
-// installed the programs there and keeps them up to date (the .deb ships it).
-inline const QString PackageManagedFileName = QStringLiteral("package-managed");
-
 // Reads updateUrl; when it is "100" or empty, writes its default and returns
 // an empty text (not set for this run). The default is the built-in address,
-// or an empty text where the package manager updates the programs: there the
-// updater stays off until an administrator sets an address.
+// or an empty text beside a layout file (ProgramPlaces), where the package
+// manager updates the programs.
 QString TakeUpdateUrl(const IniFile& config);
 
 // Reads Version (default "1.0.1") and writes the value read back.

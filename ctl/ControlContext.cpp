@@ -23,15 +23,16 @@ void refuseOlderDatabase(const ProgramContext& context)
 
 }  // namespace
 
-ProgramContext LoadControlContext(const QString& programFolder)
+ProgramContext LoadControlContext(const ProgramPlaces& places)
 {
-    const QString configPath = programFolder + QStringLiteral("/config.ini");
-    if (!QFileInfo(configPath).isFile())
-        throw AppError(QStringLiteral("找不到配置文件 %1").arg(QDir::toNativeSeparators(configPath)));
-    ShareNewFilesWithFolderGroup(programFolder);
+    if (!QFileInfo(places.settingsPath).isFile())
+        throw AppError(QStringLiteral("找不到配置文件 %1").arg(QDir::toNativeSeparators(places.settingsPath)));
+    if (!QFileInfo(places.settingsPath).isReadable())
+        throw AppError(QStringLiteral("无权读取配置文件 %1：只有组 fphx 的成员可以使用本程序").arg(QDir::toNativeSeparators(places.settingsPath)));
+    ShareNewFilesWithFolderGroup(places);
     QString failure;
     QString explanation;
-    const std::optional<ProgramContext> company = ReadCompanySettings(programFolder, &failure, &explanation);
+    const std::optional<ProgramContext> company = ReadCompanySettings(places, &failure, &explanation);
     if (!company)
         throw AppError(explanation.isEmpty() ? failure : failure + QStringLiteral("：") + explanation);
     // On SQLite before provisioning, which would put an empty fpbx.db beside it.

@@ -1,7 +1,7 @@
 #include "ctl/ControlProgram.h"
 
 #include "base/AppError.h"
-#include "base/ProgramFiles.h"
+#include "base/ProgramStart.h"
 #include "ctl/ControlContext.h"
 #include "ctl/platform/Terminal.h"
 
@@ -40,28 +40,47 @@ int usageExit(const CLI::App& app, const CLI::ParseError& error, QTextStream& ou
     return cliCode == 0 ? ExitCode::Success : ExitCode::Usage;
 }
 
+// The places of the program folder given, or of fphxctl's own installation.
+ProgramPlaces placesOf(const std::string& programFolder, const ProgramPlaces& own)
+{
+    if (programFolder.empty())
+        return own;
+    QString failure;
+    const ProgramPlaces places = FindProgramPlaces(QDir::cleanPath(QString::fromLocal8Bit(programFolder)), &failure);
+    if (!failure.isEmpty())
+        throw AppError(failure);
+    return places;
+}
+
 }  // namespace
 
 int RunControl(int argc, char** argv, std::initializer_list<CommandRegistration> registrations)
 {
+    ProgramPlaces own;
+    try {
+        own = PrepareProgramStart();
+    } catch (const AppError& error) {
+        QTextStream(stderr) << QStringLiteral("出现异常：") << error.message() << Qt::endl;
+        return ExitCode::Failure;
+    }
     QCoreApplication application(argc, argv);
+    KeepSystemPlugins(own);
     QTextStream out(stdout);
     QTextStream err(stderr);
 
     CLI::App app("管理电子发票报销记录：公司的数据库（SQLite 或 PostgreSQL 服务器）的查询、导出、导入、检查与复制。",
                  "fphxctl");
     app.require_subcommand(1);
-    std::string programFolder = GetProgramFolder().toStdString();
+    std::string programFolder;
     app.add_option("--program-folder", programFolder,
-                   "the program folder whose config.ini names the company and its store "
-                   "(default: the folder of fphxctl)")
-        ->check(CLI::ExistingDirectory)
-        ->capture_default_str();
+                   "the program folder of the installation whose config.ini names the company and its store "
+                   "(default: fphxctl's own installation)")
+        ->check(CLI::ExistingDirectory);
 
     std::optional<ProgramContext> context;
     ControlRun run{[&]() -> const ProgramContext& {
                        if (!context)
-                           context = LoadControlContext(QDir::cleanPath(QString::fromLocal8Bit(programFolder)));
+                           context = LoadControlContext(placesOf(programFolder, own));
                        return *context;
                    },
                    out, err, IsTerminal(stderr)};

@@ -56,11 +56,11 @@ void DeskWindow::connectFileImport()
 void DeskWindow::chooseInvoiceFiles()
 {
     stopKeyCapture();
-    const IniFile config = context_.config();
+    const IniFile remembered = context_.personalSettings();
     const QStringList files = Dialogs::current().openFileNames(
-        this, QStringLiteral("导入发票文件"), LastFolders::folder(config, LastFolders::InvoiceFiles), InvoiceFileFilter);
+        this, QStringLiteral("导入发票文件"), LastFolders::folder(remembered, LastFolders::InvoiceFiles), InvoiceFileFilter);
     if (!files.isEmpty())
-        LastFolders::rememberFile(config, LastFolders::InvoiceFiles, files.first());
+        LastFolders::rememberFile(remembered, LastFolders::InvoiceFiles, files.first());
     resumeKeyCapture();
     importInvoiceFiles(files);
 }
@@ -68,10 +68,10 @@ void DeskWindow::chooseInvoiceFiles()
 void DeskWindow::chooseInvoiceFolder()
 {
     stopKeyCapture();
-    const IniFile config = context_.config();
+    const IniFile remembered = context_.personalSettings();
     const QString folder = Dialogs::current().existingFolder(this, QStringLiteral("导入发票文件"),
-                                                             LastFolders::folder(config, LastFolders::InvoiceFolder));
-    LastFolders::rememberFolder(config, LastFolders::InvoiceFolder, folder);
+                                                             LastFolders::folder(remembered, LastFolders::InvoiceFolder));
+    LastFolders::rememberFolder(remembered, LastFolders::InvoiceFolder, folder);
     resumeKeyCapture();
     if (!folder.isEmpty())
         importInvoiceFiles({folder});

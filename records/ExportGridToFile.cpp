@@ -40,14 +40,14 @@ void ExportGridToFile(const ProgramContext& context, QTableView* grid, const QSt
     QWidget* owner = grid->window();
     Dialogs& dialogs = Dialogs::current();
 
-    const IniFile config = context.config();
+    const IniFile remembered = context.personalSettings();
     QString filter = ExportFormatOf(PreselectedExportType).description;
     const QString chosen =
-        dialogs.saveFileName(owner, QString(), LastFolders::proposedPath(config, LastFolders::Export, proposedName),
+        dialogs.saveFileName(owner, QString(), LastFolders::proposedPath(remembered, LastFolders::Export, proposedName),
                              ExportDialogFilter(), &filter);
     if (chosen.isEmpty())
         return;
-    LastFolders::rememberFile(config, LastFolders::Export, chosen);
+    LastFolders::rememberFile(remembered, LastFolders::Export, chosen);
     const ExportType type = ChosenExportType(chosen, ExportTypeOfFilter(filter).value_or(PreselectedExportType));
     if (dialogs.message(owner, QStringLiteral("确认导出？"), QStringLiteral("确认"), QMessageBox::NoIcon,
                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)

@@ -139,12 +139,12 @@ void ImportDialog::saveTemplate()
     const QString source = context_.importTemplatePath();
     const QString proposed =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("_模板.xls");
-    const IniFile config = context_.config();
+    const IniFile remembered = context_.personalSettings();
     const QString chosen = Dialogs::current().saveFileName(
-        this, QString(), LastFolders::proposedPath(config, LastFolders::ImportTemplate, proposed), XlsFilter, nullptr);
+        this, QString(), LastFolders::proposedPath(remembered, LastFolders::ImportTemplate, proposed), XlsFilter, nullptr);
     if (chosen.isEmpty())
         return;
-    LastFolders::rememberFile(config, LastFolders::ImportTemplate, chosen);
+    LastFolders::rememberFile(remembered, LastFolders::ImportTemplate, chosen);
     // Only the folder of the chosen name counts: the copy keeps the name 模板.xls.
     const QString folder = QFileInfo(chosen).absolutePath() + u'/';
     const bool copied = QFileInfo(source).isFile() && SilentCopy(source, folder) == 0;
@@ -154,12 +154,12 @@ void ImportDialog::saveTemplate()
 
 void ImportDialog::chooseWorkbook()
 {
-    const IniFile config = context_.config();
+    const IniFile remembered = context_.personalSettings();
     const QString chosen = Dialogs::current().openFileName(
-        this, QString(), LastFolders::folder(config, LastFolders::ImportWorkbook), WorkbookFilter);
+        this, QString(), LastFolders::folder(remembered, LastFolders::ImportWorkbook), WorkbookFilter);
     if (chosen.isEmpty())
         return;
-    LastFolders::rememberFile(config, LastFolders::ImportWorkbook, chosen);
+    LastFolders::rememberFile(remembered, LastFolders::ImportWorkbook, chosen);
     workbookPathEdit->setText(QDir::toNativeSeparators(chosen));
 }
 

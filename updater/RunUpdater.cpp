@@ -2,7 +2,8 @@
 
 #include "gui/Translations.h"
 #include "gui/Dialogs.h"
-#include "base/ProgramFiles.h"
+#include "base/AppError.h"
+#include "base/ProgramStart.h"
 #include "updater/FlagArgument.h"
 #include "updater/PackageDownload.h"
 #include "updater/UpdaterWindow.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <cstdlib>
 
 std::unique_ptr<UpdaterWindow> CreateUpdaterWindow(const QStringList& arguments, const UpdateProcedure::Context& base)
@@ -33,12 +35,21 @@ std::unique_ptr<UpdaterWindow> CreateUpdaterWindow(const QStringList& arguments,
 
 int RunUpdater(int argc, char** argv)
 {
+    ProgramPlaces places;
+    try {
+        places = PrepareProgramStart();
+        if (places.packaged)
+            throw AppError(QStringLiteral("这一安装的程序由软件包管理器更新，更新程序不在这里运行"));
+    } catch (const AppError& error) {
+        std::fputs(qPrintable(error.message() + u'\n'), stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     InstallQtTranslations(app);
     QApplication::setApplicationName(UpdaterTitle);
 
     UpdateProcedure::Context settings;
-    settings.programFolder = GetProgramFolder();
+    settings.programFolder = places.programFolder;
     settings.downloadLimits = PackageDownloadLimits();
     const QStringList arguments = QApplication::arguments().mid(1);
     settings.desk = DeskControl::ForDeskAt(settings.programFolder + u'/' + QFileInfo(arguments.value(0)).fileName());

@@ -33,7 +33,7 @@ private slots:
         updater.setPermissions(updater.permissions() | QFileDevice::ExeOwner);
 
         FakeDialogs dialogs;
-        RunStartupSequence(folder.path());
+        RunStartupSequence(folder.places());
 
         QCOMPARE(dialogs.messageTexts(), QStringList{QStringLiteral("软件有更新，点击确定开始更新！")});
         QCOMPARE(dialogs.lastMessage()->caption, QStringLiteral("提示"));

@@ -73,7 +73,7 @@ private slots:
     {
         ProgramFolderFixture folder(QStringLiteral("91330100000000"), true, false);
         QString explanation;
-        QVERIFY(!StartupCheck(folder.path(), &explanation));
+        QVERIFY(!StartupCheck(folder.places(), &explanation));
         const QStringList lines = folder.logLines();
         QVERIFY(lines.at(lines.size() - 2).endsWith(QStringLiteral("  ") + refusedLine()));
         QVERIFY2(lines.last().endsWith(explanation) && explanation.contains(QStringLiteral("“91330100000000”不是纳税人识别号")),
@@ -97,7 +97,7 @@ private slots:
         ProgramFolderFixture folder(QString(), true, false);
         WriteTestFile(folder.filePath(QStringLiteral("config.ini")),
                       QByteArray("[\xBB\xF9\xB1\xBE\xD0\xC5\xCF\xA2]\r\n\xCB\xB0\xBA\xC5=91330100000000") + invalid);
-        QVERIFY(!StartupCheck(folder.path()));
+        QVERIFY(!StartupCheck(folder.places()));
         QVERIFY(folder.logLines().join(u'\n').contains(QStringLiteral("  ") + refusedLine()));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(QString(QChar::ReplacementCharacter)),
                  QStringList());
@@ -107,10 +107,10 @@ private slots:
     {
         ProgramFolderFixture folder(QString(), true, false);
         folder.config().write(Settings::BasicSection, Settings::TaxNumberKey, QStringLiteral("91330100MA2ABCDE1X.2"));
-        const std::optional<ProgramContext> company = StartupCheck(folder.path());
+        const std::optional<ProgramContext> company = StartupCheck(folder.places());
         QVERIFY(company);
         QCOMPARE(company->taxNumber, QStringLiteral("91330100MA2ABCDE1X"));
-        QCOMPARE(company->programFolder, folder.path());
+        QCOMPARE(company->places.programFolder, folder.path());
         QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("91330100MA2ABCDE1X/fpbx.db"))));
         QCOMPARE(CountRecords(*company), QStringLiteral("0"));
         QVERIFY(folder.logBytes().isEmpty());
@@ -119,7 +119,7 @@ private slots:
     void noConfigFileRefusesTheStart()
     {
         ProgramFolderFixture folder(QString(), true, false);
-        QVERIFY(!StartupCheck(folder.path()));
+        QVERIFY(!StartupCheck(folder.places()));
         QCOMPARE(folder.logLines().size(), 1);
     }
 
@@ -129,7 +129,7 @@ private slots:
         placeOlderDatabase(folder, olderDatabase());
         FakeDialogs dialogs;
         const QString notice = QStringLiteral("已从旧数据库迁移 12 条记录");
-        const std::optional<ProgramContext> company = StartupCheck(folder.path());
+        const std::optional<ProgramContext> company = StartupCheck(folder.places());
         QVERIFY(company);
         QCOMPARE(dialogs.messageTexts(), QStringList{notice});
         QCOMPARE(dialogs.lastMessage()->icon, QMessageBox::Information);
@@ -138,7 +138,7 @@ private slots:
         QVERIFY(!FindReimbursement(*company, QStringLiteral("044031800111"), QStringLiteral("00015045"))->reimbursedAt.isEmpty());
 
         dialogs.clear();
-        QVERIFY(StartupCheck(folder.path()));
+        QVERIFY(StartupCheck(folder.places()));
         QVERIFY(dialogs.calls.isEmpty());
         QCOMPARE(folder.logLines().size(), 1);
     }
@@ -148,12 +148,12 @@ private slots:
         ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, true, false);
         placeOlderDatabase(folder, olderDatabase().left(40000));
         FakeDialogs dialogs;
-        QVERIFY_THROWS_EXCEPTION(LegacyError, StartupCheck(folder.path()));
+        QVERIFY_THROWS_EXCEPTION(LegacyError, StartupCheck(folder.places()));
         QVERIFY(!QFileInfo::exists(folder.databasePath()));
         QVERIFY(folder.logLines().last().contains(QStringLiteral("fpbx.mdb")));
 
         folder.config().write(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("100"));
-        RunStartupSequence(folder.path());
+        RunStartupSequence(folder.places());
         QCOMPARE(dialogs.messageTexts().size(), 1);
         QVERIFY(dialogs.messageTexts().first().startsWith(QStringLiteral("旧数据库迁移失败，")));
         QVERIFY(dialogs.messageTexts().first().contains(QDir::toNativeSeparators(folder.companyFolder() + QStringLiteral("/fpbx.mdb"))));
@@ -166,7 +166,7 @@ private slots:
         ProgramFolderFixture folder(QStringLiteral("short"), true, false);
         folder.config().write(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("100"));
         FakeDialogs dialogs;
-        RunStartupSequence(folder.path());
+        RunStartupSequence(folder.places());
         QCOMPARE(dialogs.messageTexts(), QStringList{QStringLiteral("启动失败，请先检查是否安装开票软件！")});
         QCOMPARE(dialogs.lastMessage()->caption, QStringLiteral("提示"));
         QCOMPARE(dialogs.lastMessage()->icon, QMessageBox::Information);
@@ -203,7 +203,7 @@ private slots:
         FakeDialogs dialogs;
         QElapsedTimer timer;
         timer.start();
-        RunStartupSequence(folder.path());
+        RunStartupSequence(folder.places());
         qInfo("reported after %lld ms", timer.elapsed());
         QCOMPARE(dialogs.calls.size(), 1);
         QCOMPARE(dialogs.lastMessage()->caption, QStringLiteral("出现异常"));

@@ -111,7 +111,7 @@ void measure(const QString& counter, int desks, int intervalMs)
     const QString taxNumber = QStringLiteral("desks%1x%2").arg(QCoreApplication::applicationPid()).arg(++made);
     ProgramContext context = serverContext(taxNumber);
     ProgramFolderFixture folder(taxNumber, false, false);
-    context.programFolder = folder.context().programFolder;
+    context.places = folder.context().places;
     if (!ProvisionCompanyFolder(context)) {
         std::printf("provisioning failed\n");
         return;

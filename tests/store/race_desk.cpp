@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() != 6)
         return 2;
-    ProgramContext context{args[1], args[2], {}};
+    ProgramContext context{ProgramPlaces::besidePrograms(args[1]), args[2], {}};
     if (args[3] != QLatin1String("-")) {
         context.store.engine = StoreSettings::Engine::Postgresql;
         context.store.host = args[3];

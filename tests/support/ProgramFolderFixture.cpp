@@ -11,7 +11,7 @@
 
 ProgramFolderFixture::ProgramFolderFixture(const QString& taxNumber, bool withTemplate, bool provision)
 {
-    context_.programFolder = dir_.path();
+    context_.places = ProgramPlaces::besidePrograms(dir_.path());
     context_.taxNumber = taxNumber;
     if (!taxNumber.isNull())
         config().write(Settings::BasicSection, Settings::TaxNumberKey, taxNumber);

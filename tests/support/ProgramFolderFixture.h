@@ -18,6 +18,7 @@ public:
 
     QString path() const { return dir_.path(); }
     const ProgramContext& context() const { return context_; }
+    const ProgramPlaces& places() const { return context_.places; }
     QString filePath(const QString& relative) const { return dir_.filePath(relative); }
     QString companyFolder() const;
     QString databasePath() const;

@@ -1,3 +1,4 @@
+#include "base/ProgramPlaces.h"
 #include "base/Settings.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ProgramFolderFixture.h"
@@ -86,7 +87,7 @@ void TestCheckUpdate::unsetUrlIsWrittenAndNothingAsked()
     if (!value.isNull())
         folder_->config().write(Settings::ServerSection, Settings::UpdateUrlKey, value);
     if (packaged)
-        WriteTestFile(folder_->filePath(Settings::PackageManagedFileName), "");
+        WriteTestFile(folder_->filePath(LayoutFileName), "");
 
     QVERIFY(!CheckUpdate(folder_->config()).newer);
 
