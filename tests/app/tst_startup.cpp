@@ -167,7 +167,9 @@ private slots:
         folder.config().write(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("100"));
         FakeDialogs dialogs;
         RunStartupSequence(folder.places());
-        QCOMPARE(dialogs.messageTexts(), QStringList{QStringLiteral("启动失败，请先检查是否安装开票软件！")});
+        // The operator learns which 税号 was refused and why.
+        QCOMPARE(dialogs.messageTexts(), QStringList{QStringLiteral("启动失败，请先检查是否安装开票软件！\nconfig.ini 中的税号“short”"
+                                                                    "不是纳税人识别号：应为15、17、18或20位字母和数字")});
         QCOMPARE(dialogs.lastMessage()->caption, QStringLiteral("提示"));
         QCOMPARE(dialogs.lastMessage()->icon, QMessageBox::Information);
         // The first start only writes the update address; it asks nothing.

@@ -381,7 +381,7 @@ private slots:
     {
         Company company(QStringLiteral("postgresql"));
         const QString definers = QStringLiteral(
-            "SELECT count(*) FROM pg_proc WHERE pronamespace = to_regnamespace(current_schema()) AND prosecdef "
+            "SELECT count(*) FROM pg_proc WHERE pronamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) AND prosecdef "
             "AND proname IN ('发票报销_计数增加', '发票报销_计数删除', '发票报销_计数清空')");
         {
             const DatabaseConnection connection(company.context());
