@@ -1,6 +1,7 @@
 #include "invoicefiles/InvoiceFileKinds.h"
 
 #include "invoicefiles/OfdPackage.h"
+#include "invoicefiles/XmlInvoice.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -31,6 +32,8 @@ InvoiceFileKind InvoiceFileKindOf(const QString& path)
         return InvoiceFileKind::Pdf;
     if (looksLikeOfd(file, head))
         return InvoiceFileKind::Ofd;
+    if (IsXmlInvoiceHead(head))
+        return InvoiceFileKind::Xml;
     file.seek(0);
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);

@@ -1,9 +1,11 @@
 #include "invoicefiles/InvoiceFileReader.h"
 
 #include "invoice/InvoicePayload.h"
+#include "invoicefiles/BuyerBlock.h"
 #include "invoicefiles/InvoiceFileKinds.h"
 #include "invoicefiles/OfdInvoice.h"
 #include "invoicefiles/OfdPackage.h"
+#include "invoicefiles/XmlInvoice.h"
 
 // Result::text() gives UTF-8.
 #define ZX_USE_UTF8
@@ -74,11 +76,23 @@ double cappedDpi(const QSizeF& points, double dpi)
     return dpi * std::sqrt(InvoiceFileLimits::MaxPixels / pixels);
 }
 
+// The page's text, a character at a time, where each is drawn.
+QList<PageText> textOf(Poppler::Page& page)
+{
+    QList<PageText> texts;
+    for (const std::unique_ptr<Poppler::TextBox>& word : page.textList()) {
+        const QString text = word->text();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            texts.append({text.mid(i, 1), word->charBoundingBox(int(i))});
+    }
+    return texts;
+}
+
 FileBuyer buyerOnPages(Poppler::Document& document, int pages)
 {
     for (int i = 0; i < pages; ++i) {
         const std::unique_ptr<Poppler::Page> page = document.page(i);
-        const FileBuyer buyer = page ? BuyerInText(page->text(QRectF())) : FileBuyer{};
+        const FileBuyer buyer = page ? BuyerOnPage(textOf(*page)) : FileBuyer{};
         if (!buyer.name.isEmpty() || !buyer.taxNumber.isEmpty())
             return buyer;
     }
@@ -166,10 +180,10 @@ InvoiceFileReading readOfd(const QString& path)
         return InvoiceFileReading::of(Kind::Unreadable);
     }
     InvoiceFileReading reading = InvoiceFileReading::of(ofd.data ? Kind::Data : Kind::NoInvoice);
-    if (ofd.data) {
+    reading.seal = ofd.seal;
+    reading.buyer = ofd.data ? ofd.data->buyer : ofd.pageBuyer;
+    if (ofd.data)
         reading.fields = ScanFieldsOf(*ofd.data);
-        reading.buyer = ofd.data->buyer;
-    }
     for (QByteArray& image : ofd.codeImages) {
         QBuffer buffer(&image);
         buffer.open(QIODevice::ReadOnly);
@@ -180,6 +194,25 @@ InvoiceFileReading readOfd(const QString& path)
             break;
         }
     }
+    return reading;
+}
+
+InvoiceFileReading readXml(const QString& path)
+{
+    QFile file(path);
+    if (file.size() > MaxXmlInvoiceBytes || !file.open(QIODevice::ReadOnly))
+        return InvoiceFileReading::of(Kind::Unreadable);
+    std::optional<InvoiceFileData> data;
+    try {
+        data = ReadXmlInvoice(file.readAll());
+    } catch (const OfdError&) {
+        return InvoiceFileReading::of(Kind::Unreadable);
+    }
+    if (!data)
+        return InvoiceFileReading::of(Kind::NoInvoice);
+    InvoiceFileReading reading = InvoiceFileReading::of(Kind::Data);
+    reading.fields = ScanFieldsOf(*data);
+    reading.buyer = data->buyer;
     return reading;
 }
 
@@ -213,6 +246,8 @@ InvoiceFileReading ReadInvoiceFile(const QString& path)
         return readPdf(path);
     case InvoiceFileKind::Ofd:
         return readOfd(path);
+    case InvoiceFileKind::Xml:
+        return readXml(path);
     default:
         return readPicture(path);
     }

@@ -1,6 +1,9 @@
 #include "invoicefiles/OfdInvoice.h"
 
 #include "invoicefiles/OfdPackage.h"
+#include "invoicefiles/OfdPageText.h"
+#include "invoicefiles/OfdSeal.h"
+#include "invoicefiles/XbrlInvoice.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -73,7 +76,12 @@ public:
         invoice.codeImages = firstPageImages();
         invoice.data = readable([this] { return attachedData(); });
         if (!invoice.data)
+            invoice.data = readable([this] { return XbrlAttachmentData(package_, document_.attachments); });
+        if (!invoice.data)
             invoice.data = readable([this] { return taggedData(); });
+        if (!invoice.data)
+            invoice.pageBuyer = BuyerOnPage(OfdPageText(package_, firstPageParts()));
+        invoice.seal = CheckOfdSeal(package_);
         return invoice;
     }
 
@@ -158,6 +166,15 @@ private:
             if (document_.templates.contains(id))
                 contents.append(&pageAt(document_.templates.value(id)));
         return contents;
+    }
+
+    QStringList firstPageParts()
+    {
+        const QString page = document_.pages.first().second;
+        QStringList parts{page};
+        for (const QString& id : pageAt(page).templateIds)
+            parts.append(document_.templates.value(id));
+        return parts;
     }
 
     QHash<QString, QString> mediaFiles(const QStringList& resourceFiles)

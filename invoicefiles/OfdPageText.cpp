@@ -1,0 +1,78 @@
+#include "invoicefiles/OfdPageText.h"
+
+#include "invoicefiles/OfdPackage.h"
+
+#include <QXmlStreamReader>
+
+namespace {
+
+// At most this many characters of a page are placed.
+constexpr int MaxCharacters = 20000;
+
+QList<double> numbers(QStringView written)
+{
+    QList<double> values;
+    for (const QStringView item : written.split(u' ', Qt::SkipEmptyParts))
+        values.append(item.toDouble());
+    return values;
+}
+
+// DeltaX and DeltaY: the advance after each character; "g n d" is n advances of d.
+QList<double> advances(QStringView written, qsizetype count)
+{
+    QList<double> values;
+    const QList<QStringView> items = written.split(u' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < items.size() && values.size() < count; ++i) {
+        if (items[i] == u"g" && i + 2 < items.size()) {
+            const int repeat = std::clamp(items[i + 1].toInt(), 0, int(count - values.size()));
+            values.append(QList<double>(repeat, items[i + 2].toDouble()));
+            i += 2;
+        } else {
+            values.append(items[i].toDouble());
+        }
+    }
+    return values;
+}
+
+struct TextObject {
+    QRectF boundary;
+    double size = 0;
+};
+
+void placeCode(QList<PageText>& texts, const TextObject& object, QXmlStreamReader& reader)
+{
+    const QXmlStreamAttributes attributes = reader.attributes();
+    const double x = object.boundary.x() + attributes.value(QLatin1String("X")).toDouble();
+    const double baseline = object.boundary.y() + attributes.value(QLatin1String("Y")).toDouble();
+    const QList<double> deltas = advances(attributes.value(QLatin1String("DeltaX")), MaxCharacters);
+    const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+    double left = x;
+    for (qsizetype i = 0; i < text.size() && texts.size() < MaxCharacters; ++i) {
+        const double width = i < deltas.size() ? deltas[i] : (text[i].unicode() < 0x80 ? object.size / 2 : object.size);
+        texts.append({text.mid(i, 1), QRectF(left, baseline - object.size, std::max(width, 0.0), object.size)});
+        left += width;
+    }
+}
+
+}  // namespace
+
+QList<PageText> OfdPageText(OfdPackage& package, const QStringList& contentParts)
+{
+    QList<PageText> texts;
+    for (const QString& part : contentParts) {
+        const QByteArray xml = package.part(part);
+        if (xml.isEmpty())
+            continue;
+        TextObject object;
+        ReadOfdXml(xml, [&](QXmlStreamReader& reader) {
+            if (reader.name() == u"TextObject") {
+                const QList<double> box = numbers(reader.attributes().value(QLatin1String("Boundary")));
+                object.boundary = box.size() == 4 ? QRectF(box[0], box[1], box[2], box[3]) : QRectF();
+                object.size = reader.attributes().value(QLatin1String("Size")).toDouble();
+            } else if (reader.name() == u"TextCode") {
+                placeCode(texts, object, reader);
+            }
+        });
+    }
+    return texts;
+}
