@@ -108,7 +108,7 @@ public:
     Label extended(Label label, QStringView more) const
     {
         for (const QChar c : more) {
-            const std::optional<qsizetype> next = label.down ? below(label.glyphs.last(), 4) : rightOf(label.glyphs.last(), 3);
+            const std::optional<qsizetype> next = label.down ? below(label.glyphs.last(), 4) : rightOf(label.glyphs.last(), 5);
             if (!next || glyphs_[*next].character != c)
                 break;
             label.glyphs.append(*next);
@@ -195,14 +195,16 @@ QRectF blockOf(const PageLayout& page, const Label& label)
     return QRectF(QPointF(box.left(), box.top()), QPointF(right, bottomEdge(page, box, right)));
 }
 
-// The value of the first label inside the block.
+// The value of the topmost label written across inside the block.
 QString fieldIn(const PageLayout& page, const QRectF& block, QStringView word)
 {
+    std::optional<Label> first;
     for (const Label& label : page.words(word)) {
-        if (!label.down && block.contains(page.boxOf(label).center()))
-            return page.valueAfter(label, block.right());
+        const QRectF box = page.boxOf(label);
+        if (!label.down && block.contains(box.center()) && (!first || box.top() < page.boxOf(*first).top()))
+            first = label;
     }
-    return {};
+    return first ? page.valueAfter(*first, block.right()) : QString();
 }
 
 FileBuyer buyerIn(const PageLayout& page, const QRectF& block)

@@ -39,18 +39,28 @@ struct TextObject {
     double size = 0;
 };
 
+// A character's own width: a full square for Chinese, half for Latin letters
+// and digits; the advances (DeltaX) may space characters wider.
+double widthOf(QChar character, double size)
+{
+    return character.unicode() < 0x2000 ? size / 2 : size;
+}
+
 void placeCode(QList<PageText>& texts, const TextObject& object, QXmlStreamReader& reader)
 {
     const QXmlStreamAttributes attributes = reader.attributes();
-    const double x = object.boundary.x() + attributes.value(QLatin1String("X")).toDouble();
-    const double baseline = object.boundary.y() + attributes.value(QLatin1String("Y")).toDouble();
-    const QList<double> deltas = advances(attributes.value(QLatin1String("DeltaX")), MaxCharacters);
+    double x = object.boundary.x() + attributes.value(QLatin1String("X")).toDouble();
+    double baseline = object.boundary.y() + attributes.value(QLatin1String("Y")).toDouble();
+    const QList<double> deltaX = advances(attributes.value(QLatin1String("DeltaX")), MaxCharacters);
+    const QList<double> deltaY = advances(attributes.value(QLatin1String("DeltaY")), MaxCharacters);
+    // Written down a column when only DeltaY is given.
+    const bool down = deltaX.isEmpty() && !deltaY.isEmpty();
     const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
-    double left = x;
     for (qsizetype i = 0; i < text.size() && texts.size() < MaxCharacters; ++i) {
-        const double width = i < deltas.size() ? deltas[i] : (text[i].unicode() < 0x80 ? object.size / 2 : object.size);
-        texts.append({text.mid(i, 1), QRectF(left, baseline - object.size, std::max(width, 0.0), object.size)});
-        left += width;
+        const double width = widthOf(text[i], object.size);
+        texts.append({text.mid(i, 1), QRectF(x, baseline - object.size, width, object.size)});
+        x += i < deltaX.size() ? deltaX[i] : (down ? 0 : width);
+        baseline += i < deltaY.size() ? deltaY[i] : 0;
     }
 }
 

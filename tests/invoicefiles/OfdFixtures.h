@@ -17,10 +17,20 @@ inline QString realOfdPath()
     return QStringLiteral(FPHX_INVOICE_FIXTURES "/vat-e-invoice-2020.ofd");
 }
 
+inline QString fixturePath(const QString& name)
+{
+    return QStringLiteral(FPHX_INVOICE_FIXTURES "/") + name;
+}
+
+inline QByteArray fixture(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 inline QByteArray realOfd()
 {
-    QFile file(realOfdPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return fixture(realOfdPath());
 }
 
 inline Parts partsOf(const QByteArray& ofd)
@@ -86,9 +96,19 @@ inline void dropTags(Parts& parts)
     replace(parts, Document, "<ofd:CustomTags>Tags/CustomTags.xml</ofd:CustomTags>", "");
 }
 
+// Without its seal: the layouts made by editing the real file's parts are
+// unsealed files, as an edited copy of a sealed one would no longer match.
+inline void dropSeal(Parts& parts)
+{
+    replace(parts, QStringLiteral("OFD.xml"), "<ofd:Signatures>/Doc_0/Signs/Signatures.xml</ofd:Signatures>", "");
+    parts.removeIf([](const auto& part) { return part.key().startsWith(QLatin1String("Doc_0/Signs/")); });
+}
+
 inline Parts realParts()
 {
-    return partsOf(realOfd());
+    Parts parts = partsOf(realOfd());
+    dropSeal(parts);
+    return parts;
 }
 
 // The attachment alone, in the 2019 namespace or the older 2016 one.
@@ -161,6 +181,36 @@ inline Parts partTooLarge()
 {
     Parts parts = realParts();
     parts[Document].prepend(QByteArray(9 << 20, ' '));
+    return parts;
+}
+
+// The real file whose data is only in its XBRL attachment, and the one
+// whose data is in original_invoice.xml; both sealed.
+const QString XbrlOfd = QStringLiteral("vat-xbrl-only-99934328.ofd");
+const QString SealedOfd = QStringLiteral("vat-sealed-83089647.ofd");
+const QString SealedData = QStringLiteral("Doc_0/Attachs/original_invoice.xml");
+const QString XbrlData = QStringLiteral("Doc_0/Attachs/inv_ord_issuer_20220901_03300220021199934328.xml");
+
+// A sealed real file with the text `from` of one part written as `to`.
+inline Parts sealedSaying(const QString& name, const QString& part, const QByteArray& from, const QByteArray& to)
+{
+    Parts parts = partsOf(fixture(fixturePath(name)));
+    replace(parts, part, from, to);
+    return parts;
+}
+
+// A QR-only invoice (a toll invoice's shape): the real file without its
+// attachment and tags, its page printing the buyer's name and number.
+inline Parts qrOnlyBoughtBy(const QByteArray& name, const QByteArray& taxNumber)
+{
+    Parts parts = realParts();
+    dropAttachment(parts);
+    dropTags(parts);
+    replace(parts, Page, "DeltaX=\"g 1 3.175 -3.175\" DeltaY=\"g 1 0 3.175\">个人<",
+            "DeltaX=\"g 20 3.175\">" + name + "<");
+    replace(parts, Page, "</ofd:Layer>",
+            "<ofd:TextObject ID=\"701\" Boundary=\"36 35.5 82.5 5\" Font=\"3\" Size=\"3.175\">"
+            "<ofd:TextCode X=\"0\" Y=\"4.0875\" DeltaX=\"g 17 2.54\">" + taxNumber + "</ofd:TextCode></ofd:TextObject></ofd:Layer>");
     return parts;
 }
 

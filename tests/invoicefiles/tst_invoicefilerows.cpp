@@ -24,6 +24,8 @@ private slots:
     void initTestCase();
     void fileGivesItsRow_data();
     void fileGivesItsRow();
+    void realFileComesToItsOutcome_data();
+    void realFileComesToItsOutcome();
     void ofdPathsStayInsideThePackage_data();
     void ofdPathsStayInsideThePackage();
 
@@ -172,6 +174,107 @@ void TestInvoiceFileRows::fileGivesItsRow()
         QCOMPARE(rows.value(5).toInt(), 0);
         QVERIFY(!rows.next());
     }
+    QCOMPARE(stored, row);
+}
+
+void TestInvoiceFileRows::realFileComesToItsOutcome_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("company");  // the company's 税号
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("seal");     // the log's word for the seal
+    QTest::addColumn<QStringList>("row");
+    const QString ours = ProgramFolderFixture::DefaultTaxNumber;
+    const QString unsealed = QStringLiteral("无签章");
+    const QString sealed = QStringLiteral("签章有效");
+    const QString changed = QStringLiteral("签章不符（文件在签章后被修改）：");
+    const auto other = [](const QString& name, const QString& number) {
+        return QStringLiteral("购买方不是本公司：%1（%2）").arg(name, number);
+    };
+
+    const QString pdf = fixturePath(QStringLiteral("szp-special-23512000000005197325.pdf"));
+    const QString pdfBuyer = QStringLiteral("91510000765055994P");
+    QTest::newRow("数电票 PDF, for its buyer") << pdf << pdfBuyer << Recorded << unsealed
+                                             << QStringList{"", "23512000000005197325", "2150.63", "20230130", ""};
+    QTest::newRow("数电票 PDF, for another company")
+        << pdf << ours << other(QStringLiteral("中国移动通信集团四川有限公司成都分公司"), pdfBuyer) << unsealed << QStringList();
+
+    const QString xml = fixturePath(QStringLiteral("szp-normal-25322000000365404822.xml"));
+    const QString xmlBuyer = QStringLiteral("9132020013590404XW");
+    QTest::newRow("数电票 XML, for its buyer") << xml << xmlBuyer << Recorded << unsealed
+                                             << QStringList{"", "25322000000365404822", "250.00", "20250808", ""};
+    QTest::newRow("数电票 XML, for another company")
+        << xml << ours << other(QStringLiteral("江苏苏豪天鹏农产品集团有限公司"), xmlBuyer) << unsealed << QStringList();
+
+    const QString xbrl = fixturePath(XbrlOfd);
+    const QString xbrlBuyer = QStringLiteral("913202133140424571");
+    const QStringList xbrlRow = {"033002200211", "99934328", "9.91", "20220901", "64484022470182298515"};
+    QTest::newRow("XBRL-only OFD, for its buyer") << xbrl << xbrlBuyer << Recorded << sealed << xbrlRow;
+    QTest::newRow("XBRL-only OFD, for another company")
+        << xbrl << ours << other(QStringLiteral("江苏中电创新环境科技有限公司"), xbrlBuyer) << sealed << QStringList();
+    QTest::newRow("XBRL-only OFD, its buyer's number changed to ours")
+        << ofd("xbrl-ours.ofd", sealedSaying(XbrlOfd, XbrlData, xbrlBuyer.toUtf8(), ours.toUtf8())) << ours
+        << changed + XbrlData << QString() << QStringList();
+
+    const QString sealedFile = fixturePath(SealedOfd);
+    const QString sealedBuyer = QStringLiteral("91320115MA202UKD7X");
+    const QStringList sealedRow = {"033002000211", "83089647", "510.68", "20200723", "16197833567414507415"};
+    QTest::newRow("sealed OFD, for its buyer") << sealedFile << sealedBuyer << Recorded << sealed << sealedRow;
+    QTest::newRow("sealed OFD, for another company")
+        << sealedFile << ours << other(QStringLiteral("江苏京利华新材料有限公司"), sealedBuyer) << sealed << QStringList();
+    QTest::newRow("sealed OFD, repacked unchanged")
+        << ofd("sealed-repacked.ofd", sealedSaying(SealedOfd, SealedData, {}, {})) << sealedBuyer << Recorded << sealed
+        << sealedRow;
+    QTest::newRow("sealed OFD, its buyer's number changed to ours")
+        << ofd("sealed-ours.ofd", sealedSaying(SealedOfd, SealedData, "<fp:BuyerTaxID>91320115MA202UKD7X<",
+                                               "<fp:BuyerTaxID>" + ours.toUtf8() + "<"))
+        << ours << changed + SealedData << QString() << QStringList();
+    Parts raised = sealedSaying(SealedOfd, SealedData, "<fp:TaxExclusiveTotalAmount>510.68<",
+                                "<fp:TaxExclusiveTotalAmount>5100.68<");
+    replace(raised, SealedData, "83089647,510.68,", "83089647,5100.68,");
+    QTest::newRow("sealed OFD, its amount raised in the data and its code's text")
+        << ofd("sealed-raised.ofd", raised) << sealedBuyer << changed + SealedData << QString() << QStringList();
+    Parts missing = sealedSaying(SealedOfd, SealedData, {}, {});
+    missing.remove(QStringLiteral("Doc_0/Annots/Page_0/Annotation.xml"));
+    QTest::newRow("sealed OFD, a sealed part missing") << ofd("sealed-missing.ofd", missing) << sealedBuyer
+                                                       << changed + "Doc_0/Annots/Page_0/Annotation.xml" << QString()
+                                                       << QStringList();
+
+    QTest::newRow("OFD with only its code, another company's buyer on its page")
+        << ofd("qr-only-other.ofd", qrOnlyBoughtBy("杭州云帆科技有限公司", "91330100773901234K")) << ours << OtherCompany
+        << unsealed << QStringList();
+    QTest::newRow("OFD with only its code, our buyer on its page")
+        << ofd("qr-only-ours.ofd", qrOnlyBoughtBy("本公司", ours.toUtf8())) << ours << Recorded << unsealed << RealOfdRow;
+}
+
+// The real files of each kind come to the outcome their READMEs give, for
+// their buyer's company and for another; a sealed file changed after sealing
+// is refused; the log names the seal's check.
+void TestInvoiceFileRows::realFileComesToItsOutcome()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, company);
+    QFETCH(QString, outcome);
+    QFETCH(QString, seal);
+    QFETCH(QStringList, row);
+    QVERIFY(QFileInfo::exists(file));
+
+    ProgramFolderFixture folder(company);
+    StoreSession store(folder.context());
+    const InvoiceFileResult result =
+        RecordInvoiceFile(folder.context(), store, file, ReadInvoiceFile(file), QStringLiteral("张三"));
+    QCOMPARE(InvoiceFileOutcomeText(result), outcome);
+    const QStringList line = folder.logLines().filter(QStringLiteral("发票文件：") + file + QStringLiteral("，") + outcome);
+    QCOMPARE(line.size(), 1);
+    QVERIFY2(line.first().contains(QStringLiteral("，") + seal), qPrintable(line.first()));
+
+    DatabaseConnection connection(folder.databasePath());
+    QSqlQuery rows = connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 校验码 FROM 发票报销"));
+    QStringList stored;
+    if (rows.next())
+        stored = QStringList{rows.value(0).toString(), rows.value(1).toString(),
+                             QString::number(rows.value(2).toDouble(), 'f', 2), rows.value(3).toString(),
+                             rows.value(4).toString()};
     QCOMPARE(stored, row);
 }
 
