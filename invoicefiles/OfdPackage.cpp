@@ -18,6 +18,11 @@ OfdPackage::OfdPackage(QByteArray bytes) : bytes_(std::move(bytes))
 
 OfdPackage::~OfdPackage() = default;
 
+bool OfdPackage::looksLikeOfd(const QString& path)
+{
+    return Xls::ZipParts::fileContains(path, QStringLiteral("OFD.xml"));
+}
+
 QByteArray OfdPackage::part(const QString& path)
 {
     if (path.isEmpty())

@@ -38,6 +38,10 @@ public:
     OfdPackage(const OfdPackage&) = delete;
     OfdPackage& operator=(const OfdPackage&) = delete;
 
+    // Whether the file is a ZIP that holds OFD.xml: reading it will tell
+    // whether it really is an OFD.
+    static bool looksLikeOfd(const QString& path);
+
     // The part at a path from the root; empty when it is missing or the path
     // is empty. Throws OfdError when the part is damaged or too large.
     QByteArray part(const QString& path);
