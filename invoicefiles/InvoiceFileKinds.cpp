@@ -6,22 +6,6 @@
 #include <QFile>
 #include <QImageReader>
 
-namespace {
-
-// A ZIP whose central directory, at its end, names OFD.xml; reading it will
-// tell whether it really is an OFD.
-bool looksLikeOfd(QFile& file, const QByteArray& head)
-{
-    constexpr qint64 DirectoryTail = 64 << 10;
-    if (!head.startsWith("PK\x03\x04") || file.size() > OfdLimits::MaxFileBytes)
-        return false;
-    if (!file.seek(std::max<qint64>(0, file.size() - DirectoryTail)))
-        return false;
-    return file.read(DirectoryTail).toLower().contains("ofd.xml");
-}
-
-}  // namespace
-
 InvoiceFileKind InvoiceFileKindOf(const QString& path)
 {
     QFile file(path);
@@ -30,7 +14,7 @@ InvoiceFileKind InvoiceFileKindOf(const QString& path)
     const QByteArray head = file.read(1024);
     if (head.contains("%PDF-"))
         return InvoiceFileKind::Pdf;
-    if (looksLikeOfd(file, head))
+    if (head.startsWith("PK\x03\x04") && file.size() <= OfdLimits::MaxFileBytes && OfdPackage::looksLikeOfd(path))
         return InvoiceFileKind::Ofd;
     if (IsXmlInvoiceHead(head))
         return InvoiceFileKind::Xml;

@@ -88,6 +88,8 @@ QString InvoiceFileOutcomeText(const InvoiceFileResult& result)
         switch (result.reading) {
         case Kind::Unreadable:
             return QStringLiteral("文件无法读取");
+        case Kind::TooComplex:
+            return QStringLiteral("文件无法读取（页面过于复杂）");
         case Kind::NoPermission:
             return QStringLiteral("文件无法读取（没有读取权限）");
         case Kind::NotInvoiceFile:

@@ -17,6 +17,7 @@ struct InvoiceFileReading {
         Data,            // no code, but the invoice's data written out (an OFD's attachment or tags)
         NoInvoice,       // readable, but neither a code with an invoice's payload nor an invoice's data
         Unreadable,      // damaged, encrypted, too large, neither a PDF, an OFD nor a picture, or no regular file
+        TooComplex,      // a PDF whose pages take longer to draw than a file may
         NoPermission,    // a file this user may not read
         NotInvoiceFile,  // in a picked folder: by its content neither a PDF, an OFD nor a picture
     };
@@ -67,6 +68,7 @@ InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession&
                                     const InvoiceFileReading& reading, const QString& reimburser);
 
 // The list's and the log's text for a result: "报销成功", "已报销 <when> <for whom>", "不是发票",
-// "不是发票文件", "文件无法读取", "文件无法读取（没有读取权限）", "购买方不是本公司：<name>（<number>）",
-// "发票内容不一致", "签章不符（文件在签章后被修改）：<part>", "查询失败：<why>".
+// "不是发票文件", "文件无法读取", "文件无法读取（页面过于复杂）", "文件无法读取（没有读取权限）",
+// "购买方不是本公司：<name>（<number>）", "发票内容不一致", "签章不符（文件在签章后被修改）：<part>",
+// "查询失败：<why>".
 QString InvoiceFileOutcomeText(const InvoiceFileResult& result);

@@ -13,6 +13,7 @@
 #include <poppler/qt6/poppler-qt6.h>
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,8 +100,22 @@ FileBuyer buyerOnPages(Poppler::Document& document, int pages)
     return {};
 }
 
+// Poppler asks between drawing operations whether to stop; the closure is the deadline.
+bool pastDeadline(const QVariant& deadline)
+{
+    return QDeadlineTimer::current().deadline() >= deadline.toLongLong();
+}
+
+QImage renderedBefore(const Poppler::Page& page, double dpi, const QDeadlineTimer& deadline)
+{
+    const double resolution = cappedDpi(page.pageSizeF(), dpi);
+    return page.renderToImage(resolution, resolution, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
+                              pastDeadline, QVariant::fromValue(deadline.deadline()));
+}
+
 InvoiceFileReading readPdf(const QString& path)
 {
+    const QDeadlineTimer deadline(InvoiceFileLimits::RenderMilliseconds);
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
     if (!document || document->isLocked() || document->numPages() < 1)
         return InvoiceFileReading::of(Kind::Unreadable);
@@ -111,14 +126,14 @@ InvoiceFileReading readPdf(const QString& path)
             const std::unique_ptr<Poppler::Page> page = document->page(i);
             if (!page)
                 continue;
-            const double resolution = cappedDpi(page->pageSizeF(), dpi);
-            const QImage image = page->renderToImage(resolution, resolution);
+            const QImage image = renderedBefore(*page, dpi, deadline);
+            if (deadline.hasExpired())
+                return InvoiceFileReading::of(Kind::TooComplex);
             if (image.isNull())
                 continue;
             rendered = true;
             const QString payload = InvoicePayloadInImage(image);
-            if (!payload.isEmpty())
-                {
+            if (!payload.isEmpty()) {
                 InvoiceFileReading reading = InvoiceFileReading::of(Kind::Payload, payload);
                 reading.buyer = buyerOnPages(*document, pages);
                 return reading;

@@ -55,7 +55,7 @@ void placeCode(QList<PageText>& texts, const TextObject& object, QXmlStreamReade
     const QList<double> deltaY = advances(attributes.value(QLatin1String("DeltaY")), MaxCharacters);
     // Written down a column when only DeltaY is given.
     const bool down = deltaX.isEmpty() && !deltaY.isEmpty();
-    const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+    const QString text = ReadOfdText(reader);
     for (qsizetype i = 0; i < text.size() && texts.size() < MaxCharacters; ++i) {
         const double width = widthOf(text[i], object.size);
         texts.append({text.mid(i, 1), QRectF(x, baseline - object.size, width, object.size)});

@@ -24,7 +24,7 @@ struct Signature {
 
 QString elementText(QXmlStreamReader& reader)
 {
-    return reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+    return ReadOfdText(reader).trimmed();
 }
 
 QStringList signatureFiles(OfdPackage& package)

@@ -39,7 +39,7 @@ QStringList xmlAttachments(OfdPackage& package, const QString& attachments)
         if (reader.name() != u"FileLoc" || paths.size() >= MaxAttachments)
             return;
         const QString path =
-            OfdPackage::pathOf(folder, reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed());
+            OfdPackage::pathOf(folder, ReadOfdText(reader).trimmed());
         if (path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) && !path.endsWith(QLatin1String("/original_invoice.xml")))
             paths.append(path);
     });
@@ -54,7 +54,7 @@ std::optional<InvoiceFileData> xbrlData(const QByteArray& xml)
             return;
         QString* field = fieldNamed(data, reader.name());
         if (field && field->isEmpty())
-            *field = reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+            *field = ReadOfdText(reader).trimmed();
     });
     return data.number.isEmpty() ? std::nullopt : std::optional(data);
 }

@@ -46,7 +46,7 @@ std::optional<InvoiceFileData> ReadXmlInvoice(const QByteArray& xml)
             invoice = reader.name() == u"EInvoice";
         QString* field = invoice ? fieldNamed(data, reader.name()) : nullptr;
         if (field && field->isEmpty())
-            *field = reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+            *field = ReadOfdText(reader).trimmed();
     });
     // The time of day, when written, is no part of 开票日期.
     data.issueDate = data.issueDate.section(u' ', 0, 0);

@@ -2,6 +2,8 @@
 
 #include "xls/XlsError.h"
 
+#include <QFile>
+
 #include <zip.h>
 
 namespace Xls {
@@ -91,6 +93,17 @@ ZipParts::~ZipParts() = default;
 bool ZipParts::contains(const QString& name) const
 {
     return zip_name_locate(archive_->zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+}
+
+bool ZipParts::fileContains(const QString& path, const QString& name)
+{
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return false;
+    const bool holds = zip_name_locate(zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+    zip_discard(zip);
+    return holds;
 }
 
 QByteArray ZipParts::read(const QString& name)

@@ -24,6 +24,10 @@ public:
     // Whether the archive holds the part (its name's letter case ignored, as
     // package part names are compared).
     bool contains(const QString& name) const;
+    // Whether the ZIP file at the path holds the part, whatever the size and
+    // order of its central directory; false when it is no readable ZIP. Reads
+    // the central directory only.
+    static bool fileContains(const QString& path, const QString& name);
     // The part's bytes, up to maxPartBytes; empty when it is missing. Every
     // read counts towards the total. Throws XlsError when the part is damaged
     // or larger than allowed.

@@ -67,6 +67,11 @@ void XlsHostileTest::refusedOrRead_data()
                                                          << "两个工作表指向同一处" << 0;
     QTest::newRow("xls: nested sheets over the same records") << "overlapping-sheets.xls" << qint64(200) << standard
                                                               << "工作表互相重叠" << 0;
+    QTest::newRow("xls: shared texts past their characters")
+        << "shared-text.xls" << qint64(400'000) << with([](Xls::ReadLimits& l) { l.sharedStringCharacters = 100'000; })
+        << "共用文本超过100000个字符" << 0;
+    QTest::newRow("xls: shared texts over many records, within their characters")
+        << "shared-text.xls" << qint64(400'000) << standard << "" << 0;
     QTest::newRow("xls: three rows and a far cell") << "far-cell.xls" << qint64(65'536) << standard << "" << 4;
     QTest::newRow("rows of the records export") << "rows-300000.xlsx" << qint64(1'000) << standard << "" << 1'000;
 }
