@@ -35,8 +35,9 @@ struct FileSeal {
     enum class State {
         None,    // the file carries no seal: 无签章
         Valid,   // every part it seals is as sealed: 签章有效
-        Broken,  // a sealed part is missing or changed, or the seal cannot be read: 签章不符
+        Broken,     // a sealed part is missing or changed, or the seal cannot be read: 签章不符
+        Unchecked,  // sealed by means this program cannot verify: 签章未核验
     };
     State state = State::None;
-    QString part;  // when broken: the part, or what about the seal, that does not match
+    QString part;  // when broken or unchecked: the part or the seal concerned
 };

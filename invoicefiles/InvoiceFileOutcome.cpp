@@ -35,6 +35,8 @@ QString sealText(const FileSeal& seal)
         return QStringLiteral("，无签章");
     case FileSeal::State::Valid:
         return QStringLiteral("，签章有效");
+    case FileSeal::State::Unchecked:
+        return QStringLiteral("，签章未核验：") + seal.part;
     case FileSeal::State::Broken:
         break;
     }

@@ -5,6 +5,7 @@
 #include "invoicefiles/InvoiceFileKinds.h"
 #include "invoicefiles/OfdInvoice.h"
 #include "invoicefiles/OfdPackage.h"
+#include "invoicefiles/PdfSeal.h"
 #include "invoicefiles/XmlInvoice.h"
 
 // Result::text() gives UTF-8.
@@ -136,6 +137,7 @@ InvoiceFileReading readPdf(const QString& path)
             if (!payload.isEmpty()) {
                 InvoiceFileReading reading = InvoiceFileReading::of(Kind::Payload, payload);
                 reading.buyer = buyerOnPages(*document, pages);
+                reading.seal = CheckPdfSeal(*document);
                 return reading;
             }
         }

@@ -4,6 +4,7 @@
 #include "store/StoreSession.h"
 #include "tests/invoicefiles/InvoiceFileFixtures.h"
 #include "tests/invoicefiles/OfdFixtures.h"
+#include "tests/invoicefiles/SignedPdf.h"
 #include "tests/support/ProgramFolderFixture.h"
 
 #include <QProcess>
@@ -24,8 +25,8 @@ private slots:
     void initTestCase();
     void fileGivesItsRow_data();
     void fileGivesItsRow();
-    void realFileComesToItsOutcome_data();
-    void realFileComesToItsOutcome();
+    void sealedOrRealFileComesToItsOutcome_data();
+    void sealedOrRealFileComesToItsOutcome();
     void ofdPathsStayInsideThePackage_data();
     void ofdPathsStayInsideThePackage();
 
@@ -177,7 +178,7 @@ void TestInvoiceFileRows::fileGivesItsRow()
     QCOMPARE(stored, row);
 }
 
-void TestInvoiceFileRows::realFileComesToItsOutcome_data()
+void TestInvoiceFileRows::sealedOrRealFileComesToItsOutcome_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("company");  // the company's 税号
@@ -240,6 +241,19 @@ void TestInvoiceFileRows::realFileComesToItsOutcome_data()
                                                        << changed + "Doc_0/Annots/Page_0/Annotation.xml" << QString()
                                                        << QStringList();
 
+    const QByteArray signedPdf = SignedPdf::signedInvoicePdf(OlderPayload);
+    const auto pdfFile = [this](const QString& name, const QByteArray& bytes) {
+        return writeBytes(path(name), bytes) ? path(name) : QString();
+    };
+    QTest::newRow("signed PDF") << pdfFile("signed.pdf", signedPdf) << ours << Recorded << sealed << OlderRow;
+    QByteArray forged = signedPdf;
+    forged.replace(SignedPdf::SignedComment, QByteArray(SignedPdf::SignedComment).replace("signed", "forged"));
+    QTest::newRow("signed PDF, a signed byte changed")
+        << pdfFile("signed-changed.pdf", forged) << ours << changed + "PDF 签名 Signature1" << QString() << QStringList();
+    QTest::newRow("signed PDF, content added after signing")
+        << pdfFile("signed-added.pdf", signedPdf + "% added after signing\n") << ours
+        << changed + "PDF 签名 Signature1（签名之后有追加内容）" << QString() << QStringList();
+
     QTest::newRow("OFD with only its code, another company's buyer on its page")
         << ofd("qr-only-other.ofd", qrOnlyBoughtBy("杭州云帆科技有限公司", "91330100773901234K")) << ours << OtherCompany
         << unsealed << QStringList();
@@ -248,9 +262,9 @@ void TestInvoiceFileRows::realFileComesToItsOutcome_data()
 }
 
 // The real files of each kind come to the outcome their READMEs give, for
-// their buyer's company and for another; a sealed file changed after sealing
-// is refused; the log names the seal's check.
-void TestInvoiceFileRows::realFileComesToItsOutcome()
+// their buyer's company and for another; a sealed or signed file changed
+// after sealing is refused; the log names the seal's check.
+void TestInvoiceFileRows::sealedOrRealFileComesToItsOutcome()
 {
     QFETCH(QString, file);
     QFETCH(QString, company);
