@@ -133,6 +133,21 @@ inline QByteArray pngDeclaring(quint32 width, quint32 height)
            + chunk("IEND", {});
 }
 
+// A fully digital invoice's XML as the national platform issues it, reduced
+// to the fields read (1060.00 with tax, of 2024-03-15, bought by a person).
+inline QByteArray xmlInvoiceOf(const QString& number)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<EInvoice>\n"
+                          "<Header><EIid>%1</EIid><EInvoiceTag>SWEI3200</EInvoiceTag></Header>\n"
+                          "<EInvoiceData><BuyerInformation><BuyerName>个人</BuyerName></BuyerInformation>\n"
+                          "<BasicInformation><TotalAmWithoutTax>1000.00</TotalAmWithoutTax>"
+                          "<TotalTax-includedAmount>1060.00</TotalTax-includedAmount></BasicInformation></EInvoiceData>\n"
+                          "<TaxSupervisionInfo><InvoiceNumber>%1</InvoiceNumber><IssueTime>2024-03-15 10:20:30</IssueTime>"
+                          "</TaxSupervisionInfo>\n</EInvoice>\n")
+        .arg(number)
+        .toUtf8();
+}
+
 inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
