@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <zip.h>
 
@@ -55,16 +56,22 @@ inline Parts partsOf(const QByteArray& ofd)
     return parts;
 }
 
-inline bool writeOfd(const QString& path, const Parts& parts)
+// The parts in name order, those named in `first` before the others.
+inline bool writeOfd(const QString& path, const Parts& parts, const QStringList& first = {})
 {
     QFile::remove(path);
     int error = 0;
     zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!zip)
         return false;
-    for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
-        zip_source_t* source = zip_source_buffer(zip, part.value().constData(), zip_uint64_t(part.value().size()), 0);
-        zip_file_add(zip, part.key().toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    QStringList names = first;
+    for (const QString& name : parts.keys())
+        if (!first.contains(name))
+            names.append(name);
+    for (const QString& name : names) {
+        const QByteArray& bytes = parts.find(name).value();
+        zip_source_t* source = zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
     }
     return zip_close(zip) == 0;
 }
@@ -219,6 +226,70 @@ inline Parts nestedTooDeep()
 {
     Parts parts = realParts();
     parts[Document].replace("<ofd:Pages>", "<ofd:Pages>" + QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100));
+    return parts;
+}
+
+// Hostile packages, each as small as a ZIP makes it: the reader must come to
+// an outcome without descending, repeating or copying without end.
+
+// `depth` elements nested inside OFD.xml's DocRoot, whose text is read.
+inline Parts nestedInDocRoot(int depth)
+{
+    Parts parts = realParts();
+    replace(parts, QStringLiteral("OFD.xml"), "<ofd:DocRoot>",
+            "<ofd:DocRoot>" + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth));
+    return parts;
+}
+
+// `depth` elements nested inside the first page's TextCode of the 发票号码.
+inline Parts nestedInTextCode(int depth)
+{
+    Parts parts = realParts();
+    replace(parts, Page, ">12235358</ofd:TextCode>",
+            ">" + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth) + "12235358</ofd:TextCode>");
+    return parts;
+}
+
+// A tag file of `references` ObjectRefs for the 发票号码, all to one text
+// object of `characters` characters.
+inline Parts tagReferencesToLongText(int references, int characters)
+{
+    Parts parts = tagsOnly();
+    replace(parts, Page, ">12235358</ofd:TextCode>", ">" + QByteArray(characters, '1') + "</ofd:TextCode>");
+    parts.insert(QStringLiteral("Doc_0/Tags/Tag_Invoice.xml"),
+                 "<fp:eInvoice xmlns:fp=\"http://www.edrm.org.cn/schema/e-invoice/2019\"><fp:InvoiceNo>"
+                     + QByteArray("<fp:ObjectRef PageRef=\"10\">70</fp:ObjectRef>").repeated(references)
+                     + "</fp:InvoiceNo></fp:eInvoice>");
+    return parts;
+}
+
+// The real invoice with `pages` page entries in all, the added ones on parts
+// of their own when `ownParts`, else on one missing part.
+inline Parts manyPages(int pages, bool ownParts)
+{
+    Parts parts = realParts();
+    QByteArray entries;
+    for (int page = 5; page < pages; ++page) {
+        const QByteArray location = "Pages/Page_" + QByteArray::number(ownParts ? page : 5) + "/Content.xml";
+        entries += "<ofd:Page ID=\"" + QByteArray::number(1000 + page) + "\" BaseLoc=\"" + location + "\"/>";
+        if (ownParts)
+            parts.insert(QStringLiteral("Doc_0/") + QString::fromLatin1(location), "<ofd:Page/>");
+    }
+    replace(parts, Document, "</ofd:Pages>", entries + "</ofd:Pages>");
+    return parts;
+}
+
+// Its tags alone, of `pages` page entries, and `references` more ObjectRefs
+// for the 发票代码, to the added pages from the last, before the real ones.
+inline Parts tagReferencesToManyPages(int pages, int references)
+{
+    Parts parts = manyPages(pages, false);
+    dropCode(parts);
+    dropAttachment(parts);
+    QByteArray tags;
+    for (int reference = 0; reference < references; ++reference)
+        tags += "<fp:ObjectRef PageRef=\"" + QByteArray::number(1000 + pages - 1 - reference % (pages - 5)) + "\">1</fp:ObjectRef>";
+    replace(parts, QStringLiteral("Doc_0/Tags/Tag_Invoice.xml"), "<fp:InvoiceCode>", "<fp:InvoiceCode>" + tags);
     return parts;
 }
 

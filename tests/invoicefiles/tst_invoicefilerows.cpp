@@ -34,6 +34,7 @@ private:
     void addOfdRows();
     void addPictureRows();
     void addBuyerRows();
+    void addHostileRows();
     QString path(const QString& name) const { return files_.filePath(name); }
     QString ofd(const QString& name, const Parts& parts) const
     {
@@ -71,6 +72,7 @@ void TestInvoiceFileRows::fileGivesItsRow_data()
     addOfdRows();
     addPictureRows();
     addBuyerRows();
+    addHostileRows();
 }
 
 void TestInvoiceFileRows::addOfdRows()
@@ -147,6 +149,30 @@ void TestInvoiceFileRows::addBuyerRows()
                                                               << DigitalRow;
     QTest::newRow("数电票 PDF of this company")
         << digital("digital-ours.pdf", "本公司", ProgramFolderFixture::DefaultTaxNumber) << Recorded << DigitalRow;
+}
+
+// Files made to crash the reader, swamp it or keep it busy: each comes to its
+// outcome (by hand, within 10 s and 500 MB each: see README).
+void TestInvoiceFileRows::addHostileRows()
+{
+    const QString unreadable = QStringLiteral("文件无法读取");
+    QTest::newRow("OFD, 100,000 elements nested in its DocRoot")
+        << ofd("nested-root.ofd", nestedInDocRoot(100'000)) << unreadable << QStringList();
+    QTest::newRow("OFD, 1,000,000 elements nested in a TextCode")
+        << ofd("nested-text.ofd", nestedInTextCode(1'000'000)) << unreadable << QStringList();
+    QTest::newRow("OFD, 150,000 tag references to a text of 100,000 characters")
+        << ofd("tag-text.ofd", tagReferencesToLongText(150'000, 100'000)) << QStringLiteral("不是发票") << QStringList();
+    QTest::newRow("OFD, 100,000 pages and 150,000 tag references")
+        << ofd("many-pages.ofd", tagReferencesToManyPages(100'000, 150'000)) << unreadable << QStringList();
+    QTest::newRow("OFD, 10,000 pages and 150,000 tag references")
+        << ofd("pages-10000.ofd", tagReferencesToManyPages(10'000, 150'000)) << Recorded << RealOfdRow;
+    QTest::newRow("OFD of 10,000 pages, OFD.xml first in a central directory past 64 KB")
+        << (writeOfd(path("first.ofd"), manyPages(10'000, true), {QStringLiteral("OFD.xml")}) ? path("first.ofd") : QString())
+        << Recorded << RealOfdRow;
+    const QString tooComplex = QStringLiteral("文件无法读取（页面过于复杂）");
+    QTest::newRow("PDF, 5 pages of 1,000,000 rectangles")
+        << (writeBytes(path("rectangles.pdf"), pdfOfRectangles(5, 1'000'000, 600)) ? path("rectangles.pdf") : QString())
+        << tooComplex << QStringList();
 }
 
 void TestInvoiceFileRows::fileGivesItsRow()
