@@ -1,4 +1,8 @@
 #include "invoicefiles/BuyerBlock.h"
+#include "invoicefiles/OfdPackage.h"
+#include "invoicefiles/OfdPageText.h"
+
+#include <QFile>
 
 #include <QTest>
 
@@ -10,6 +14,8 @@ class TestBuyerBlock : public QObject {
 private slots:
     void buyerOfTheLayout_data();
     void buyerOfTheLayout();
+    void buyerOnARealOfdPage_data();
+    void buyerOnARealOfdPage();
 };
 
 namespace {
@@ -120,6 +126,36 @@ void TestBuyerBlock::buyerOfTheLayout()
     QFETCH(QString, name);
     QFETCH(QString, number);
     const FileBuyer buyer = BuyerOnPage(page);
+    QCOMPARE(buyer.name, name);
+    QCOMPARE(buyer.taxNumber, number);
+}
+
+void TestBuyerBlock::buyerOnARealOfdPage_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("parts");  // the page's content and its templates'
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("number");
+    // Older VAT layout: 购/买/方 as three text objects down the left of the field rows.
+    QTest::newRow("XBRL OFD of 2022, its page") << "vat-xbrl-only-99934328.ofd"
+                                               << QStringList{"Doc_0/Pages/Page_0/Content.xml"}
+                                               << "江苏中电创新环境科技有限公司" << "913202133140424571";
+    // The labels in the template (购买方 one text object written down by DeltaY), the values on the page.
+    QTest::newRow("OFD of 2020, its page and template")
+        << "vat-e-invoice-2020.ofd" << QStringList{"Doc_0/Pages/Page_0/Content.xml", "Doc_0/Tpls/Tpl_0/Content.xml"}
+        << "个人" << "";
+}
+
+void TestBuyerBlock::buyerOnARealOfdPage()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, parts);
+    QFETCH(QString, name);
+    QFETCH(QString, number);
+    QFile ofd(QStringLiteral(FPHX_INVOICE_FIXTURES "/") + file);
+    QVERIFY(ofd.open(QIODevice::ReadOnly));
+    OfdPackage package(ofd.readAll());
+    const FileBuyer buyer = BuyerOnPage(OfdPageText(package, parts));
     QCOMPARE(buyer.name, name);
     QCOMPARE(buyer.taxNumber, number);
 }
