@@ -1,6 +1,7 @@
 #include "invoicefiles/OfdSeal.h"
 
 #include "invoicefiles/OfdPackage.h"
+#include "invoicefiles/SealSignature.h"
 
 #include <openssl/evp.h>
 
@@ -18,8 +19,10 @@ struct Reference {
 };
 
 struct Signature {
+    QByteArray xml;
     QString checkMethod;
     QList<Reference> references;
+    QString signedValue;  // the part holding the seal's signature value
 };
 
 QString elementText(QXmlStreamReader& reader)
@@ -54,6 +57,7 @@ Signature signatureAt(OfdPackage& package, const QString& path)
     if (xml.isEmpty())
         throw OfdError(path);
     Signature signature;
+    signature.xml = xml;
     const QString folder = OfdPackage::folderOf(path);
     ReadOfdXml(xml, [&](QXmlStreamReader& reader) {
         if (reader.name() == u"References")
@@ -61,6 +65,8 @@ Signature signatureAt(OfdPackage& package, const QString& path)
         else if (reader.name() == u"Reference" && signature.references.size() < MaxReferences)
             signature.references.append(
                 {OfdPackage::pathOf(folder, reader.attributes().value(QLatin1String("FileRef")).toString()), {}});
+        else if (reader.name() == u"SignedValue")
+            signature.signedValue = OfdPackage::pathOf(folder, elementText(reader));
         else if (reader.name() == u"CheckValue" && !signature.references.isEmpty())
             signature.references.last().checkValue = QByteArray::fromBase64(elementText(reader).toLatin1());
     });
@@ -93,29 +99,49 @@ FileSeal broken(const QString& part)
     return {FileSeal::State::Broken, part};
 }
 
+// One seal: the digest of every part it lists, then its signature value.
+FileSeal checkedSeal(OfdPackage& package, const QString& file)
+{
+    const Signature signature = signatureAt(package, file);
+    const EVP_MD* method = digestOf(signature.checkMethod);
+    if (!method)
+        return broken(file + QStringLiteral("（摘要算法 ") + signature.checkMethod + QStringLiteral("）"));
+    if (signature.references.isEmpty())
+        return broken(file);
+    for (const Reference& reference : signature.references) {
+        const QByteArray part = package.part(reference.part);
+        if (part.isEmpty() || reference.checkValue.isEmpty() || digest(method, part) != reference.checkValue)
+            return broken(reference.part);
+    }
+    const QByteArray signedValue = package.part(signature.signedValue);
+    if (signedValue.isEmpty())
+        return broken(signature.signedValue.isEmpty() ? file : signature.signedValue);
+    switch (VerifySealSignature(signedValue, signature.xml)) {
+    case SealSignature::Valid:
+        return {FileSeal::State::Valid, {}};
+    case SealSignature::Invalid:
+        return broken(signature.signedValue);
+    case SealSignature::Unknown:
+        break;
+    }
+    return {FileSeal::State::Unchecked, signature.signedValue};
+}
+
 }  // namespace
 
 FileSeal CheckOfdSeal(OfdPackage& package)
 {
+    FileSeal seal;
     try {
-        const QStringList files = signatureFiles(package);
-        if (files.isEmpty())
-            return {};
-        for (const QString& file : files) {
-            const Signature signature = signatureAt(package, file);
-            const EVP_MD* method = digestOf(signature.checkMethod);
-            if (!method)
-                return broken(file + QStringLiteral("（摘要算法 ") + signature.checkMethod + QStringLiteral("）"));
-            if (signature.references.isEmpty())
-                return broken(file);
-            for (const Reference& reference : signature.references) {
-                const QByteArray part = package.part(reference.part);
-                if (part.isEmpty() || reference.checkValue.isEmpty() || digest(method, part) != reference.checkValue)
-                    return broken(reference.part);
-            }
+        for (const QString& file : signatureFiles(package)) {
+            const FileSeal one = checkedSeal(package, file);
+            if (one.state == FileSeal::State::Broken)
+                return one;
+            if (seal.state != FileSeal::State::Unchecked)
+                seal = one;
         }
     } catch (const OfdError& error) {
         return broken(error.message());
     }
-    return {FileSeal::State::Valid, {}};
+    return seal;
 }

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <openssl/evp.h>
+
 using namespace InvoiceFileFixtures;
 using namespace OfdFixtures;
 
@@ -50,6 +52,18 @@ private:
 };
 
 namespace {
+QByteArray sm3(const QByteArray& bytes)
+{
+    QByteArray digest(EVP_MAX_MD_SIZE, '\0');
+    unsigned int size = 0;
+    EVP_Digest(bytes.constData(), size_t(bytes.size()), reinterpret_cast<unsigned char*>(digest.data()), &size,
+               EVP_sm3(), nullptr);
+    digest.truncate(size);
+    return digest;
+}
+
+const QString SealSignatureXml = QStringLiteral("Doc_0/Signs/Sign_0/Signature.xml");
+const QString SealedValue = QStringLiteral("Doc_0/Signs/Sign_0/SignedValue.dat");
 const QString Recorded = QStringLiteral("报销成功");
 // The row the real OFD's code gives: 发票代码, 发票号码, 开票金额, 开票日期, 校验码.
 const QStringList RealOfdRow = {"050001700111", "12235358", "10000.00", "20200805", "16630282980991510014"};
@@ -266,6 +280,18 @@ void TestInvoiceFileRows::sealedOrRealFileComesToItsOutcome_data()
     QTest::newRow("sealed OFD, a sealed part missing") << ofd("sealed-missing.ofd", missing) << sealedBuyer
                                                        << changed + "Doc_0/Annots/Page_0/Annotation.xml" << QString()
                                                        << QStringList();
+
+    // The data changed and its digest in Signature.xml written anew: the seal's signature value no longer verifies.
+    const QByteArray sealedDigest = sm3(partsOf(fixture(sealedFile))[SealedData]).toBase64();
+    Parts redigested = sealedSaying(SealedOfd, SealedData, "<fp:BuyerTaxID>91320115MA202UKD7X<",
+                                    "<fp:BuyerTaxID>" + ours.toUtf8() + "<");
+    replace(redigested, SealSignatureXml, sealedDigest, sm3(redigested[SealedData]).toBase64());
+    QTest::newRow("sealed OFD, its data changed and its digest written anew")
+        << ofd("sealed-redigested.ofd", redigested) << ours << changed + SealedValue << QString() << QStringList();
+    Parts forgedValue = sealedSaying(SealedOfd, SealedData, {}, {});
+    forgedValue[SealedValue][forgedValue[SealedValue].size() - 5] ^= 0x01;
+    QTest::newRow("sealed OFD, its signature value changed")
+        << ofd("sealed-value.ofd", forgedValue) << sealedBuyer << changed + SealedValue << QString() << QStringList();
 
     const QByteArray signedPdf = SignedPdf::signedInvoicePdf(OlderPayload);
     const auto pdfFile = [this](const QString& name, const QByteArray& bytes) {
