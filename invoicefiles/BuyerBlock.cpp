@@ -9,6 +9,10 @@
 namespace {
 
 constexpr double Unbounded = std::numeric_limits<double>::max();
+// A page's text is outside input: an invoice prints far fewer characters, and
+// far fewer places of one label.
+constexpr qsizetype MaxGlyphs = 5000;
+constexpr qsizetype MaxPlaces = 32;
 
 struct Glyph {
     QChar character;
@@ -26,7 +30,7 @@ QList<Glyph> glyphsOf(const QList<PageText>& texts)
         if (plain.isEmpty())
             continue;
         const double width = text.box.width() / double(plain.size());
-        for (qsizetype i = 0; i < plain.size(); ++i) {
+        for (qsizetype i = 0; i < plain.size() && glyphs.size() < MaxGlyphs; ++i) {
             if (!plain[i].isSpace())
                 glyphs.append({plain[i], QRectF(text.box.x() + double(i) * width, text.box.y(), width, text.box.height())});
         }
@@ -95,7 +99,7 @@ public:
     QList<Label> words(QStringView word) const
     {
         QList<Label> found;
-        for (qsizetype i = 0; i < glyphs_.size(); ++i) {
+        for (qsizetype i = 0; i < glyphs_.size() && found.size() < MaxPlaces; ++i) {
             for (const bool down : {true, false})
                 if (std::optional<Label> label = wordAt(i, word, down))
                     found.append(*label);

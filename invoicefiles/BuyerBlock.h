@@ -19,5 +19,5 @@ struct PageText {
 // 纳税人识别号 (统一社会信用代码/纳税人识别号), the number only when it is
 // shaped as one (15, 17, 18 or 20 letters and digits). Text after 购买方 that
 // goes on as another label (购买方地址 in a remark) is no buyer's block. Empty
-// when the page has none.
+// when the page has none. Only a page's first 5,000 characters are looked at.
 FileBuyer BuyerOnPage(const QList<PageText>& texts);

@@ -118,6 +118,11 @@ void TestBuyerBlock::buyerOfTheLayout_data()
     for (PageText& text : kangxi)
         text.text.replace(u'方', QChar(0x2F45));  // ⽅, as some fonts map it
     QTest::newRow("Kangxi radical forms") << kangxi << Buyer << BuyerNumber;
+
+    QList<PageText> crowded;
+    for (int row = 0; row < 200; ++row)
+        crowded += across(0, row * Size, QStringLiteral("购").repeated(100));
+    QTest::newRow("a page of 20,000 购, read within its bounds") << crowded << QString() << QString();
 }
 
 void TestBuyerBlock::buyerOfTheLayout()
