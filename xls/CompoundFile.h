@@ -27,7 +27,9 @@ public:
 
     qint64 size() const;
     // Reads count bytes from position into data; false when they lie past
-    // the end or the file is damaged.
+    // the end or the file is damaged. libgsf skips its seek when a read starts
+    // in the sector the last read ended in, so a read must start at a multiple
+    // of 4096 bytes (any sector's size) or where the last one ended.
     bool read(qint64 position, qint64 count, char* data);
 
 private:

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <utility>
 
@@ -26,7 +27,8 @@ struct Record {
     QByteArray data;
 };
 
-// Walks the records of a workbook stream, a window of it in memory at a time.
+// Walks the records of a workbook stream, a window of it in memory at a time,
+// each window read whole at a multiple of its size (as WorkbookStream asks).
 class RecordStream {
 public:
     explicit RecordStream(CompoundFile::WorkbookStream& stream) : stream_(stream), size_(stream.size()) {}
@@ -36,43 +38,49 @@ public:
     // False when the stream ends inside a record or cannot be read.
     bool next(Record* r)
     {
-        const char* header = bytesAt(pos_, 4);
-        if (!header)
+        char header[4];
+        if (!copy(pos_, 4, header))
             return false;
         r->id = get16(header);
-        const quint16 size = get16(header + 2);
-        const char* data = bytesAt(pos_ + 4, size);
-        if (!data)
+        r->data.resize(get16(header + 2));
+        if (!copy(pos_ + 4, r->data.size(), r->data.data()))
             return false;
-        r->data = QByteArray(data, size);
-        pos_ += 4 + size;
+        pos_ += 4 + r->data.size();
         return true;
     }
     quint16 peekId()
     {
-        const char* header = bytesAt(pos_, 4);
-        return header ? get16(header) : 0;
+        char id[2];
+        return copy(pos_, 2, id) ? get16(id) : 0;
     }
     qint64 position() const { return pos_; }
 
 private:
-    static constexpr qint64 WindowBytes = 1 << 16;  // larger than any record
+    static constexpr qint64 WindowBytes = 1 << 16;
 
-    // The count bytes at the position, read into the window unless they are
-    // there already; null past the end or when the stream cannot be read.
-    const char* bytesAt(qint64 position, qint64 count)
+    // Copies the count bytes at the position, window by window; false past
+    // the end or when the stream cannot be read.
+    bool copy(qint64 position, qint64 count, char* out)
     {
         if (position < 0 || position + count > size_)
-            return nullptr;
-        if (position < windowAt_ || position + count > windowAt_ + window_.size()) {
-            window_.resize(qsizetype(std::min(WindowBytes, size_ - position)));
-            windowAt_ = position;
-            if (!stream_.read(position, window_.size(), window_.data())) {
-                window_.clear();
-                return nullptr;
+            return false;
+        while (count > 0) {
+            const qint64 windowAt = position / WindowBytes * WindowBytes;
+            if (windowAt != windowAt_ || window_.isEmpty()) {
+                window_.resize(qsizetype(std::min(WindowBytes, size_ - windowAt)));
+                windowAt_ = windowAt;
+                if (!stream_.read(windowAt, window_.size(), window_.data())) {
+                    window_.clear();
+                    return false;
+                }
             }
+            const qint64 take = std::min(count, windowAt_ + window_.size() - position);
+            std::memcpy(out, window_.constData() + (position - windowAt_), size_t(take));
+            position += take;
+            out += take;
+            count -= take;
         }
-        return window_.constData() + (position - windowAt_);
+        return true;
     }
 
     CompoundFile::WorkbookStream& stream_;
@@ -343,10 +351,11 @@ void readSheet(RecordStream& in, const Globals& g, CellSink& sink)
 
 class XlsSource : public WorkbookSource {
 public:
-    XlsSource(const QByteArray& bytes, const ReadLimits& limits) : globals_{{}, {}, CellText::DateFormats(limits.formats)}
+    XlsSource(const QByteArray& bytes, const ReadLimits& limits)
+        : bytes_(bytes), globals_{{}, {}, CellText::DateFormats(limits.formats)}
     {
         QString error;
-        stream_ = CompoundFile::WorkbookStream::open(bytes, &error);
+        stream_ = CompoundFile::WorkbookStream::open(bytes_, &error);
         if (!stream_)
             throw XlsError(error);
         if (stream_->size() > limits.packageBytes)
@@ -380,6 +389,7 @@ public:
     }
 
 private:
+    const QByteArray bytes_;  // shared with the caller's, read where they are
     std::unique_ptr<CompoundFile::WorkbookStream> stream_;
     Globals globals_;
     QList<qint64> walked_;  // bytes of the stream each worksheet spans
