@@ -219,17 +219,19 @@ InvoiceFileReading readXml(const QString& path)
     QFile file(path);
     if (file.size() > MaxXmlInvoiceBytes || !file.open(QIODevice::ReadOnly))
         return InvoiceFileReading::of(Kind::Unreadable);
-    std::optional<InvoiceFileData> data;
+    XmlInvoice invoice;
     try {
-        data = ReadXmlInvoice(file.readAll());
+        invoice = ReadXmlInvoice(file.readAll());
     } catch (const OfdError&) {
         return InvoiceFileReading::of(Kind::Unreadable);
     }
-    if (!data)
+    if (!invoice.data)
         return InvoiceFileReading::of(Kind::NoInvoice);
     InvoiceFileReading reading = InvoiceFileReading::of(Kind::Data);
-    reading.fields = ScanFieldsOf(*data);
-    reading.buyer = data->buyer;
+    reading.fields = ScanFieldsOf(*invoice.data);
+    reading.buyer = invoice.data->buyer;
+    if (invoice.signedByTaxBureau)
+        reading.seal = {FileSeal::State::Unchecked, QStringLiteral("TaxBureauSignature")};
     return reading;
 }
 

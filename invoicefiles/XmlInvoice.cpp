@@ -36,19 +36,24 @@ bool IsXmlInvoiceHead(const QByteArray& head)
     return false;
 }
 
-std::optional<InvoiceFileData> ReadXmlInvoice(const QByteArray& xml)
+XmlInvoice ReadXmlInvoice(const QByteArray& xml)
 {
+    XmlInvoice invoice;
     InvoiceFileData data;
     bool root = true;
-    bool invoice = false;
+    bool isInvoice = false;
     ReadOfdXml(xml, [&](QXmlStreamReader& reader) {
         if (std::exchange(root, false))
-            invoice = reader.name() == u"EInvoice";
-        QString* field = invoice ? fieldNamed(data, reader.name()) : nullptr;
+            isInvoice = reader.name() == u"EInvoice";
+        if (isInvoice && reader.name() == u"SignatureValue")
+            invoice.signedByTaxBureau = true;
+        QString* field = isInvoice ? fieldNamed(data, reader.name()) : nullptr;
         if (field && field->isEmpty())
             *field = ReadOfdText(reader).trimmed();
     });
     // The time of day, when written, is no part of 开票日期.
     data.issueDate = data.issueDate.section(u' ', 0, 0);
-    return data.number.isEmpty() ? std::nullopt : std::optional(data);
+    if (!data.number.isEmpty())
+        invoice.data = data;
+    return invoice;
 }

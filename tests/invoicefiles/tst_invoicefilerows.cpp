@@ -242,10 +242,11 @@ void TestInvoiceFileRows::sealedOrRealFileComesToItsOutcome_data()
 
     const QString xml = fixturePath(QStringLiteral("szp-normal-25322000000365404822.xml"));
     const QString xmlBuyer = QStringLiteral("9132020013590404XW");
-    QTest::newRow("数电票 XML, for its buyer") << xml << xmlBuyer << Recorded << unsealed
+    const QString xmlSeal = QStringLiteral("签章未核验：TaxBureauSignature");
+    QTest::newRow("数电票 XML, for its buyer") << xml << xmlBuyer << Recorded << xmlSeal
                                              << QStringList{"", "25322000000365404822", "250.00", "20250808", ""};
     QTest::newRow("数电票 XML, for another company")
-        << xml << ours << other(QStringLiteral("江苏苏豪天鹏农产品集团有限公司"), xmlBuyer) << unsealed << QStringList();
+        << xml << ours << other(QStringLiteral("江苏苏豪天鹏农产品集团有限公司"), xmlBuyer) << xmlSeal << QStringList();
 
     const QString xbrl = fixturePath(XbrlOfd);
     const QString xbrlBuyer = QStringLiteral("913202133140424571");
