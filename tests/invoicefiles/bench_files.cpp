@@ -7,6 +7,7 @@
 #include "invoicefiles/InvoiceFileReader.h"
 #include "invoicefiles/OfdPackage.h"
 #include "invoicefiles/OfdSeal.h"
+#include "invoicefiles/SealSignature.h"
 #include "store/StoreSession.h"
 #include "tests/invoicefiles/InvoiceFileFixtures.h"
 #include "tests/invoicefiles/OfdFixtures.h"
@@ -179,6 +180,7 @@ static void SealCheckShareOfAnOfd(benchmark::State& state)
     const QByteArray bytes = OfdFixtures::fixture(path);
     std::vector<double> reads;
     std::vector<double> seals;
+    std::vector<double> signatures;  // of which the SM2 signature value alone
     for (auto _ : state) {
         reads.push_back(millisecondsOf([&] {
             if (ReadInvoiceFile(path).seal.state != FileSeal::State::Valid)
@@ -186,11 +188,15 @@ static void SealCheckShareOfAnOfd(benchmark::State& state)
         }));
         OfdPackage package(bytes);
         seals.push_back(millisecondsOf([&] { CheckOfdSeal(package); }));
+        const QByteArray value = package.part(QStringLiteral("Doc_0/Signs/Sign_0/SignedValue.dat"));
+        const QByteArray xml = package.part(QStringLiteral("Doc_0/Signs/Sign_0/Signature.xml"));
+        signatures.push_back(millisecondsOf([&] { VerifySealSignature(value, xml); }));
     }
     const double read = BenchTable::Quantile(reads, 0.5);
     const double seal = BenchTable::Quantile(seals, 0.5);
     state.counters["read_ms"] = read;
     state.counters["seal_ms"] = seal;
+    state.counters["sm2_ms"] = BenchTable::Quantile(signatures, 0.5);
     state.counters["seal_share_pct"] = 100 * seal / read;
     state.SetLabel(name.toStdString() + ", goal: seal_share_pct <= 10");
 }
