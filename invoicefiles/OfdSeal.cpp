@@ -30,6 +30,16 @@ QString elementText(QXmlStreamReader& reader)
     return ReadOfdText(reader).trimmed();
 }
 
+// A part the seal needs; a missing one, or one named outside the package,
+// breaks the seal.
+QByteArray sealPart(OfdPackage& package, const QString& path, const QString& kind)
+{
+    const QByteArray part = package.part(path);
+    if (part.isEmpty())
+        throw OfdError(path.isEmpty() ? kind : path);
+    return part;
+}
+
 QStringList signatureFiles(OfdPackage& package)
 {
     QStringList lists;
@@ -39,9 +49,7 @@ QStringList signatureFiles(OfdPackage& package)
     });
     QStringList files;
     for (const QString& list : lists) {
-        const QByteArray xml = package.part(list);
-        if (xml.isEmpty())
-            throw OfdError(list);
+        const QByteArray xml = sealPart(package, list, QStringLiteral("Signatures.xml"));
         ReadOfdXml(xml, [&](QXmlStreamReader& reader) {
             if (reader.name() == u"Signature" && files.size() < MaxSignatures)
                 files.append(OfdPackage::pathOf(OfdPackage::folderOf(list),
@@ -53,9 +61,7 @@ QStringList signatureFiles(OfdPackage& package)
 
 Signature signatureAt(OfdPackage& package, const QString& path)
 {
-    const QByteArray xml = package.part(path);
-    if (xml.isEmpty())
-        throw OfdError(path);
+    const QByteArray xml = sealPart(package, path, QStringLiteral("Signature.xml"));
     Signature signature;
     signature.xml = xml;
     const QString folder = OfdPackage::folderOf(path);

@@ -289,6 +289,11 @@ void TestInvoiceFileRows::sealedOrRealFileComesToItsOutcome_data()
     replace(redigested, SealSignatureXml, sealedDigest, sm3(redigested[SealedData]).toBase64());
     QTest::newRow("sealed OFD, its data changed and its digest written anew")
         << ofd("sealed-redigested.ofd", redigested) << ours << changed + SealedValue << QString() << QStringList();
+    Parts withoutSignature = sealedSaying(SealedOfd, SealedData, {}, {});
+    withoutSignature.remove(SealSignatureXml);
+    QTest::newRow("sealed OFD, its Signature.xml missing")
+        << ofd("sealed-nosignature.ofd", withoutSignature) << sealedBuyer << changed + SealSignatureXml << QString()
+        << QStringList();
     Parts forgedValue = sealedSaying(SealedOfd, SealedData, {}, {});
     forgedValue[SealedValue][forgedValue[SealedValue].size() - 5] ^= 0x01;
     QTest::newRow("sealed OFD, its signature value changed")
