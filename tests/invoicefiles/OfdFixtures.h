@@ -245,6 +245,23 @@ inline Parts tagReferencesToManyPages(int pages, int references, bool ownParts =
     return parts;
 }
 
+// Its tags alone, the first page drawn on `templates` templates, each listed
+// by the document, and `references` more ObjectRefs to the first page.
+inline Parts manyTemplates(int templates, int references)
+{
+    Parts parts = tagReferencesToManyPages(5, 0);
+    QByteArray listed, drawnOn;
+    for (int id = 0; id < templates; ++id) {
+        listed += "<ofd:TemplatePage ID=\"t" + QByteArray::number(id) + "\" BaseLoc=\"Tpls/Tpl_0/Content.xml\"/>";
+        drawnOn += "<ofd:Template TemplateID=\"t" + QByteArray::number(id) + "\"/>";
+    }
+    replace(parts, Document, "</ofd:CommonData>", listed + "</ofd:CommonData>");
+    replace(parts, Page, "<ofd:Content>", drawnOn + "<ofd:Content>");
+    replace(parts, QStringLiteral("Doc_0/Tags/Tag_Invoice.xml"), "<fp:InvoiceCode>",
+            "<fp:InvoiceCode>" + QByteArray("<fp:ObjectRef PageRef=\"10\">1</fp:ObjectRef>").repeated(references));
+    return parts;
+}
+
 // The tags of `pages` pages, each on a missing part of its own, and a
 // reference to each, in a package of `entries` more empty parts.
 inline Parts manyEntries(int entries, int pages)
