@@ -37,7 +37,8 @@ public:
     Stream(zip_file_t* file, const QString& name, qint64 maxBytes, ZipParts& parts)
         : file_(file), name_(name), maxBytes_(maxBytes), parts_(parts)
     {
-        parts_.unpacked_[name_] = 0;  // a part read again counts once
+        if (file_)
+            parts_.unpacked_[name_] = 0;  // a part read again counts once; a missing one not at all
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     ~Stream() override
