@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -90,15 +91,19 @@ QList<PageText> textOf(Poppler::Page& page)
     return texts;
 }
 
-FileBuyer buyerOnPages(Poppler::Document& document, int pages)
+// The buyer the text of the first pages names; none when the deadline passes
+// before a page that could name one is read.
+std::optional<FileBuyer> buyerOnPages(Poppler::Document& document, int pages, const QDeadlineTimer& deadline)
 {
     for (int i = 0; i < pages; ++i) {
+        if (deadline.hasExpired())
+            return std::nullopt;
         const std::unique_ptr<Poppler::Page> page = document.page(i);
         const FileBuyer buyer = page ? BuyerOnPage(textOf(*page)) : FileBuyer{};
         if (!buyer.name.isEmpty() || !buyer.taxNumber.isEmpty())
             return buyer;
     }
-    return {};
+    return FileBuyer{};
 }
 
 // Poppler asks between drawing operations whether to stop; the closure is the deadline.
@@ -135,8 +140,11 @@ InvoiceFileReading readPdf(const QString& path)
             rendered = true;
             const QString payload = InvoicePayloadInImage(image);
             if (!payload.isEmpty()) {
+                const std::optional<FileBuyer> buyer = buyerOnPages(*document, pages, deadline);
+                if (!buyer)
+                    return InvoiceFileReading::of(Kind::TooComplex);
                 InvoiceFileReading reading = InvoiceFileReading::of(Kind::Payload, payload);
-                reading.buyer = buyerOnPages(*document, pages);
+                reading.buyer = *buyer;
                 reading.seal = CheckPdfSeal(*document);
                 return reading;
             }

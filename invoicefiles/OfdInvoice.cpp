@@ -147,7 +147,7 @@ private:
         if (!xml.isEmpty()) {
             ReadOfdXml(xml, [&](QXmlStreamReader& reader) {
                 if (named(reader, "Template"))
-                    page.templateIds.append(attribute(reader, "TemplateID"));
+                    addTemplate(page, attribute(reader, "TemplateID"));
                 else if (named(reader, "PageRes"))
                     page.resources.append(OfdPackage::pathOf(folder, text(reader)));
                 else if (named(reader, "ImageObject"))
@@ -159,6 +159,16 @@ private:
             });
         }
         return pages_.emplace(path, std::move(page)).first->second;
+    }
+
+    // Each template once: every text reference looks through them all.
+    static void addTemplate(PageContent& page, const QString& id)
+    {
+        if (page.templateIds.contains(id))
+            return;
+        if (page.templateIds.size() == OfdLimits::MaxPageTemplates)
+            throw OfdError(QStringLiteral("OFD 页面的模板超过 %1 个").arg(OfdLimits::MaxPageTemplates));
+        page.templateIds.append(id);
     }
 
     // The page and its templates, the page first.

@@ -264,32 +264,61 @@ inline Parts tagReferencesToLongText(int references, int characters)
 }
 
 // The real invoice with `pages` page entries in all, the added ones on parts
-// of their own when `ownParts`, else on one missing part.
-inline Parts manyPages(int pages, bool ownParts)
+// of their own when `ownParts` (written in the package when `written`), else
+// on one missing part.
+inline Parts manyPages(int pages, bool ownParts, bool written = true)
 {
     Parts parts = realParts();
     QByteArray entries;
     for (int page = 5; page < pages; ++page) {
         const QByteArray location = "Pages/Page_" + QByteArray::number(ownParts ? page : 5) + "/Content.xml";
         entries += "<ofd:Page ID=\"" + QByteArray::number(1000 + page) + "\" BaseLoc=\"" + location + "\"/>";
-        if (ownParts)
+        if (ownParts && written)
             parts.insert(QStringLiteral("Doc_0/") + QString::fromLatin1(location), "<ofd:Page/>");
     }
     replace(parts, Document, "</ofd:Pages>", entries + "</ofd:Pages>");
     return parts;
 }
 
-// Its tags alone, of `pages` page entries, and `references` more ObjectRefs
-// for the 发票代码, to the added pages from the last, before the real ones.
-inline Parts tagReferencesToManyPages(int pages, int references)
+// Its tags alone, of `pages` page entries on missing parts (each its own when
+// `ownParts`), and `references` more ObjectRefs for the 发票代码, to the added
+// pages from the last, before the real ones.
+inline Parts tagReferencesToManyPages(int pages, int references, bool ownParts = false)
 {
-    Parts parts = manyPages(pages, false);
+    Parts parts = manyPages(pages, ownParts, false);
     dropCode(parts);
     dropAttachment(parts);
     QByteArray tags;
     for (int reference = 0; reference < references; ++reference)
         tags += "<fp:ObjectRef PageRef=\"" + QByteArray::number(1000 + pages - 1 - reference % (pages - 5)) + "\">1</fp:ObjectRef>";
     replace(parts, QStringLiteral("Doc_0/Tags/Tag_Invoice.xml"), "<fp:InvoiceCode>", "<fp:InvoiceCode>" + tags);
+    return parts;
+}
+
+// Its tags alone, the first page drawn on `templates` templates, each listed
+// by the document, and `references` more ObjectRefs to the first page.
+inline Parts manyTemplates(int templates, int references)
+{
+    Parts parts = tagReferencesToManyPages(5, 0);
+    QByteArray listed, drawnOn;
+    for (int id = 0; id < templates; ++id) {
+        listed += "<ofd:TemplatePage ID=\"t" + QByteArray::number(id) + "\" BaseLoc=\"Tpls/Tpl_0/Content.xml\"/>";
+        drawnOn += "<ofd:Template TemplateID=\"t" + QByteArray::number(id) + "\"/>";
+    }
+    replace(parts, Document, "</ofd:CommonData>", listed + "</ofd:CommonData>");
+    replace(parts, Page, "<ofd:Content>", drawnOn + "<ofd:Content>");
+    replace(parts, QStringLiteral("Doc_0/Tags/Tag_Invoice.xml"), "<fp:InvoiceCode>",
+            "<fp:InvoiceCode>" + QByteArray("<fp:ObjectRef PageRef=\"10\">1</fp:ObjectRef>").repeated(references));
+    return parts;
+}
+
+// The tags of `pages` pages, each on a missing part of its own, and a
+// reference to each, in a package of `entries` more empty parts.
+inline Parts manyEntries(int entries, int pages)
+{
+    Parts parts = tagReferencesToManyPages(pages, pages, true);
+    for (int entry = 0; entry < entries; ++entry)
+        parts.insert(QString::number(entry), {});
     return parts;
 }
 

@@ -29,6 +29,8 @@ int writeHostile(const QDir& folder)
         && ofd("many-pages.ofd", tagReferencesToManyPages(100'000, 150'000))
         && ofd("pages-10000.ofd", tagReferencesToManyPages(10'000, 150'000))
         && ofd("ofd-xml-first.ofd", manyPages(10'000, true), {QStringLiteral("OFD.xml")})
+        && ofd("many-entries.ofd", manyEntries(300'000, 10'000))
+        && ofd("many-templates.ofd", manyTemplates(100'000, 150'000))
         && writeBytes(folder.filePath(QStringLiteral("rectangles.pdf")), pdfOfRectangles(5, 1'000'000, 600))
         && writeBytes(folder.filePath(QStringLiteral("200-inches.pdf")), pdfOfRectangles(5, 1, 14'400));
     return written ? 0 : 1;

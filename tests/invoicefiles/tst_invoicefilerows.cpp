@@ -180,6 +180,8 @@ void TestInvoiceFileRows::addHostileRows()
         << ofd("many-pages.ofd", tagReferencesToManyPages(100'000, 150'000)) << unreadable << QStringList();
     QTest::newRow("OFD, 10,000 pages and 150,000 tag references")
         << ofd("pages-10000.ofd", tagReferencesToManyPages(10'000, 150'000)) << Recorded << RealOfdRow;
+    QTest::newRow("OFD, a page on 100,000 templates and 150,000 tag references")
+        << ofd("templates.ofd", manyTemplates(100'000, 150'000)) << unreadable << QStringList();
     QTest::newRow("OFD of 10,000 pages, OFD.xml first in a central directory past 64 KB")
         << (writeOfd(path("first.ofd"), manyPages(10'000, true), {QStringLiteral("OFD.xml")}) ? path("first.ofd") : QString())
         << Recorded << RealOfdRow;
