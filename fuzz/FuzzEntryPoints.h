@@ -26,3 +26,13 @@ int FuzzCommaText(const uint8_t* data, size_t size);
 int FuzzUpdateReply(const uint8_t* data, size_t size);
 // The bytes as an OFD invoice (a ZIP of XML parts): its code's images and its data.
 int FuzzOfdReader(const uint8_t* data, size_t size);
+// The bytes as one part of a small OFD invoice whose other parts are sound,
+// packed into a ZIP whose checksums are made for them, so no checksum stands
+// in the way: OFD.xml, the document, the first page, the document's resources,
+// the attachment original_invoice.xml, the custom tags' file.
+int FuzzOfdRoot(const uint8_t* data, size_t size);
+int FuzzOfdDocument(const uint8_t* data, size_t size);
+int FuzzOfdPage(const uint8_t* data, size_t size);
+int FuzzOfdResources(const uint8_t* data, size_t size);
+int FuzzOfdAttachment(const uint8_t* data, size_t size);
+int FuzzOfdTags(const uint8_t* data, size_t size);

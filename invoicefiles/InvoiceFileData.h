@@ -30,8 +30,14 @@ InvoiceFields ScanFieldsOf(const InvoiceFileData& data);
 // `companyTaxNumber`; a buyer without a number (a person) is no other company.
 bool IsOtherCompany(const FileBuyer& buyer, const QString& companyTaxNumber);
 
-// The buyer of an invoice page's text (a PDF's text layer): the name and the
-// number after the first 购买方 label (also spaced out, 购 买 方 信 息), each
-// on its own label's line, so that a seller's on the same line is never
-// taken for a buyer's missing one.
-FileBuyer BuyerInText(const QString& text);
+// What checking a file's seal (签章) found.
+struct FileSeal {
+    enum class State {
+        None,    // the file carries no seal: 无签章
+        Valid,   // every part it seals is as sealed: 签章有效
+        Broken,     // a sealed part is missing or changed, or the seal cannot be read: 签章不符
+        Unchecked,  // sealed by means this program cannot verify: 签章未核验
+    };
+    State state = State::None;
+    QString part;  // when broken or unchecked: the part or the seal concerned
+};

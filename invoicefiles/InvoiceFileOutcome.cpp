@@ -28,6 +28,21 @@ QString readingDetail(const InvoiceFileReading& reading, const InvoiceFields& in
         .arg(invoice.code, invoice.number, invoice.amount, invoice.date, invoice.checkCode);
 }
 
+QString sealText(const FileSeal& seal)
+{
+    switch (seal.state) {
+    case FileSeal::State::None:
+        return QStringLiteral("，无签章");
+    case FileSeal::State::Valid:
+        return QStringLiteral("，签章有效");
+    case FileSeal::State::Unchecked:
+        return QStringLiteral("，签章未核验：") + seal.part;
+    case FileSeal::State::Broken:
+        break;
+    }
+    return {};  // the outcome says it
+}
+
 }  // namespace
 
 InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession& store, const QString& path,
@@ -36,6 +51,7 @@ InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession&
     InvoiceFileResult result;
     result.reading = reading.kind;
     result.buyer = reading.buyer;
+    result.seal = reading.seal;
     const std::optional<InvoiceFields> fromCode =
         reading.kind == Kind::Payload ? InvoiceOfPayload(reading.payload) : std::nullopt;
     const std::optional<InvoiceFields> fromData =
@@ -43,8 +59,10 @@ InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession&
                                                                                       : std::nullopt;
     const std::optional<InvoiceFields> invoice = fromCode ? fromCode : fromData;
     const QString line = QStringLiteral("发票文件：") + path + QStringLiteral("，");
-    if (!invoice) {
-        context.log(line + InvoiceFileOutcomeText(result));
+    if (reading.seal.state == FileSeal::State::Broken)
+        result.refusal = Refusal::SealBroken;
+    if (!invoice || result.refusal == Refusal::SealBroken) {
+        context.log(line + InvoiceFileOutcomeText(result) + sealText(reading.seal));
         return result;
     }
     result.invoiceNumber = invoice->number;
@@ -54,12 +72,14 @@ InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession&
         result.refusal = Refusal::OtherBuyer;
     else
         result.recording = RecordInvoice(context, store, *invoice, ScannedMethod, reimburser);
-    context.log(line + InvoiceFileOutcomeText(result) + readingDetail(reading, *invoice));
+    context.log(line + InvoiceFileOutcomeText(result) + sealText(reading.seal) + readingDetail(reading, *invoice));
     return result;
 }
 
 QString InvoiceFileOutcomeText(const InvoiceFileResult& result)
 {
+    if (result.refusal == Refusal::SealBroken)
+        return QStringLiteral("签章不符（文件在签章后被修改）：") + result.seal.part;
     if (result.refusal == Refusal::ContentMismatch)
         return QStringLiteral("发票内容不一致");
     if (result.refusal == Refusal::OtherBuyer) {
@@ -70,6 +90,8 @@ QString InvoiceFileOutcomeText(const InvoiceFileResult& result)
         switch (result.reading) {
         case Kind::Unreadable:
             return QStringLiteral("文件无法读取");
+        case Kind::TooComplex:
+            return QStringLiteral("文件无法读取（页面过于复杂）");
         case Kind::NoPermission:
             return QStringLiteral("文件无法读取（没有读取权限）");
         case Kind::NotInvoiceFile:

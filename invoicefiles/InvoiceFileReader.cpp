@@ -1,9 +1,12 @@
 #include "invoicefiles/InvoiceFileReader.h"
 
 #include "invoice/InvoicePayload.h"
+#include "invoicefiles/BuyerBlock.h"
 #include "invoicefiles/InvoiceFileKinds.h"
 #include "invoicefiles/OfdInvoice.h"
 #include "invoicefiles/OfdPackage.h"
+#include "invoicefiles/PdfSeal.h"
+#include "invoicefiles/XmlInvoice.h"
 
 // Result::text() gives UTF-8.
 #define ZX_USE_UTF8
@@ -11,6 +14,7 @@
 #include <poppler/qt6/poppler-qt6.h>
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -74,19 +79,49 @@ double cappedDpi(const QSizeF& points, double dpi)
     return dpi * std::sqrt(InvoiceFileLimits::MaxPixels / pixels);
 }
 
-FileBuyer buyerOnPages(Poppler::Document& document, int pages)
+// The page's text, a character at a time, where each is drawn.
+QList<PageText> textOf(Poppler::Page& page)
+{
+    QList<PageText> texts;
+    for (const std::unique_ptr<Poppler::TextBox>& word : page.textList()) {
+        const QString text = word->text();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            texts.append({text.mid(i, 1), word->charBoundingBox(int(i))});
+    }
+    return texts;
+}
+
+// The buyer the text of the first pages names; none when the deadline passes
+// before a page that could name one is read.
+std::optional<FileBuyer> buyerOnPages(Poppler::Document& document, int pages, const QDeadlineTimer& deadline)
 {
     for (int i = 0; i < pages; ++i) {
+        if (deadline.hasExpired())
+            return std::nullopt;
         const std::unique_ptr<Poppler::Page> page = document.page(i);
-        const FileBuyer buyer = page ? BuyerInText(page->text(QRectF())) : FileBuyer{};
+        const FileBuyer buyer = page ? BuyerOnPage(textOf(*page)) : FileBuyer{};
         if (!buyer.name.isEmpty() || !buyer.taxNumber.isEmpty())
             return buyer;
     }
-    return {};
+    return FileBuyer{};
+}
+
+// Poppler asks between drawing operations whether to stop; the closure is the deadline.
+bool pastDeadline(const QVariant& deadline)
+{
+    return QDeadlineTimer::current().deadline() >= deadline.toLongLong();
+}
+
+QImage renderedBefore(const Poppler::Page& page, double dpi, const QDeadlineTimer& deadline)
+{
+    const double resolution = cappedDpi(page.pageSizeF(), dpi);
+    return page.renderToImage(resolution, resolution, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
+                              pastDeadline, QVariant::fromValue(deadline.deadline()));
 }
 
 InvoiceFileReading readPdf(const QString& path)
 {
+    const QDeadlineTimer deadline(InvoiceFileLimits::RenderMilliseconds);
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
     if (!document || document->isLocked() || document->numPages() < 1)
         return InvoiceFileReading::of(Kind::Unreadable);
@@ -97,16 +132,20 @@ InvoiceFileReading readPdf(const QString& path)
             const std::unique_ptr<Poppler::Page> page = document->page(i);
             if (!page)
                 continue;
-            const double resolution = cappedDpi(page->pageSizeF(), dpi);
-            const QImage image = page->renderToImage(resolution, resolution);
+            const QImage image = renderedBefore(*page, dpi, deadline);
+            if (deadline.hasExpired())
+                return InvoiceFileReading::of(Kind::TooComplex);
             if (image.isNull())
                 continue;
             rendered = true;
             const QString payload = InvoicePayloadInImage(image);
-            if (!payload.isEmpty())
-                {
+            if (!payload.isEmpty()) {
+                const std::optional<FileBuyer> buyer = buyerOnPages(*document, pages, deadline);
+                if (!buyer)
+                    return InvoiceFileReading::of(Kind::TooComplex);
                 InvoiceFileReading reading = InvoiceFileReading::of(Kind::Payload, payload);
-                reading.buyer = buyerOnPages(*document, pages);
+                reading.buyer = *buyer;
+                reading.seal = CheckPdfSeal(*document);
                 return reading;
             }
         }
@@ -166,10 +205,10 @@ InvoiceFileReading readOfd(const QString& path)
         return InvoiceFileReading::of(Kind::Unreadable);
     }
     InvoiceFileReading reading = InvoiceFileReading::of(ofd.data ? Kind::Data : Kind::NoInvoice);
-    if (ofd.data) {
+    reading.seal = ofd.seal;
+    reading.buyer = ofd.data ? ofd.data->buyer : ofd.pageBuyer;
+    if (ofd.data)
         reading.fields = ScanFieldsOf(*ofd.data);
-        reading.buyer = ofd.data->buyer;
-    }
     for (QByteArray& image : ofd.codeImages) {
         QBuffer buffer(&image);
         buffer.open(QIODevice::ReadOnly);
@@ -180,6 +219,27 @@ InvoiceFileReading readOfd(const QString& path)
             break;
         }
     }
+    return reading;
+}
+
+InvoiceFileReading readXml(const QString& path)
+{
+    QFile file(path);
+    if (file.size() > MaxXmlInvoiceBytes || !file.open(QIODevice::ReadOnly))
+        return InvoiceFileReading::of(Kind::Unreadable);
+    XmlInvoice invoice;
+    try {
+        invoice = ReadXmlInvoice(file.readAll());
+    } catch (const OfdError&) {
+        return InvoiceFileReading::of(Kind::Unreadable);
+    }
+    if (!invoice.data)
+        return InvoiceFileReading::of(Kind::NoInvoice);
+    InvoiceFileReading reading = InvoiceFileReading::of(Kind::Data);
+    reading.fields = ScanFieldsOf(*invoice.data);
+    reading.buyer = invoice.data->buyer;
+    if (invoice.signedByTaxBureau)
+        reading.seal = {FileSeal::State::Unchecked, QStringLiteral("TaxBureauSignature")};
     return reading;
 }
 
@@ -213,6 +273,8 @@ InvoiceFileReading ReadInvoiceFile(const QString& path)
         return readPdf(path);
     case InvoiceFileKind::Ofd:
         return readOfd(path);
+    case InvoiceFileKind::Xml:
+        return readXml(path);
     default:
         return readPicture(path);
     }

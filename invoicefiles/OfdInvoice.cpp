@@ -1,6 +1,9 @@
 #include "invoicefiles/OfdInvoice.h"
 
 #include "invoicefiles/OfdPackage.h"
+#include "invoicefiles/OfdPageText.h"
+#include "invoicefiles/OfdSeal.h"
+#include "invoicefiles/XbrlInvoice.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -11,7 +14,7 @@ namespace {
 
 QString text(QXmlStreamReader& xml)
 {
-    return xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+    return ReadOfdText(xml).trimmed();
 }
 
 QString attribute(const QXmlStreamReader& xml, const char* name)
@@ -54,6 +57,7 @@ struct PageContent {
 struct Document {
     QString folder;
     QList<std::pair<QString, QString>> pages;  // id, path
+    QHash<QString, QString> pageIds;           // id -> path, the last page of an id
     QHash<QString, QString> templates;         // id -> path
     QStringList resources;
     QString attachments;
@@ -73,7 +77,12 @@ public:
         invoice.codeImages = firstPageImages();
         invoice.data = readable([this] { return attachedData(); });
         if (!invoice.data)
+            invoice.data = readable([this] { return XbrlAttachmentData(package_, document_.attachments); });
+        if (!invoice.data)
             invoice.data = readable([this] { return taggedData(); });
+        if (!invoice.data)
+            invoice.pageBuyer = BuyerOnPage(OfdPageText(package_, firstPageParts()));
+        invoice.seal = CheckOfdSeal(package_);
         return invoice;
     }
 
@@ -109,9 +118,12 @@ private:
         const auto in = [&](QXmlStreamReader& reader) { return OfdPackage::pathOf(document.folder, text(reader)); };
         ReadOfdXml(xml, [&](QXmlStreamReader& reader) {
             const QString located = OfdPackage::pathOf(document.folder, attribute(reader, "BaseLoc"));
-            if (named(reader, "Page"))
+            if (named(reader, "Page")) {
+                if (document.pages.size() == OfdLimits::MaxPages)
+                    throw OfdError(QStringLiteral("OFD 文件的页数超过 %1").arg(OfdLimits::MaxPages));
                 document.pages.append({attribute(reader, "ID"), located});
-            else if (named(reader, "TemplatePage"))
+                document.pageIds.insert(document.pages.last().first, located);
+            } else if (named(reader, "TemplatePage"))
                 document.templates.insert(attribute(reader, "ID"), located);
             else if (named(reader, "PublicRes") || named(reader, "DocumentRes"))
                 document.resources.append(in(reader));
@@ -135,7 +147,7 @@ private:
         if (!xml.isEmpty()) {
             ReadOfdXml(xml, [&](QXmlStreamReader& reader) {
                 if (named(reader, "Template"))
-                    page.templateIds.append(attribute(reader, "TemplateID"));
+                    addTemplate(page, attribute(reader, "TemplateID"));
                 else if (named(reader, "PageRes"))
                     page.resources.append(OfdPackage::pathOf(folder, text(reader)));
                 else if (named(reader, "ImageObject"))
@@ -149,6 +161,16 @@ private:
         return pages_.emplace(path, std::move(page)).first->second;
     }
 
+    // Each template once: every text reference looks through them all.
+    static void addTemplate(PageContent& page, const QString& id)
+    {
+        if (page.templateIds.contains(id))
+            return;
+        if (page.templateIds.size() == OfdLimits::MaxPageTemplates)
+            throw OfdError(QStringLiteral("OFD 页面的模板超过 %1 个").arg(OfdLimits::MaxPageTemplates));
+        page.templateIds.append(id);
+    }
+
     // The page and its templates, the page first.
     QList<const PageContent*> withTemplates(const QString& path)
     {
@@ -158,6 +180,15 @@ private:
             if (document_.templates.contains(id))
                 contents.append(&pageAt(document_.templates.value(id)));
         return contents;
+    }
+
+    QStringList firstPageParts()
+    {
+        const QString page = document_.pages.first().second;
+        QStringList parts{page};
+        for (const QString& id : pageAt(page).templateIds)
+            parts.append(document_.templates.value(id));
+        return parts;
     }
 
     QHash<QString, QString> mediaFiles(const QStringList& resourceFiles)
@@ -190,8 +221,10 @@ private:
         QList<QByteArray> images;
         for (const PageContent* content : contents) {
             for (const QString& id : content->imageResourceIds) {
+                if (images.size() == MaxOfdCodeImages)
+                    return images;
                 const QByteArray image = package_.part(media.value(id));
-                if (!image.isEmpty() && images.size() < MaxOfdCodeImages)
+                if (!image.isEmpty())
                     images.append(image);
             }
         }
@@ -232,6 +265,7 @@ private:
                 tagFiles.append(OfdPackage::pathOf(folder, text(reader)));
         });
         InvoiceFileData data;
+        qint64 characters = 0;
         for (const QString& tagFile : tagFiles) {
             QString field;
             ReadOfdXml(partOrEmptyXml(tagFile), [&](QXmlStreamReader& reader) {
@@ -240,8 +274,15 @@ private:
                     return;
                 }
                 const QString page = attribute(reader, "PageRef");
-                if (QString* value = fieldNamed(data, field))
-                    *value += textObject(page, text(reader));
+                const QString objectId = text(reader);
+                QString* value = fieldNamed(data, field);
+                if (!value)
+                    return;
+                const QString object = textObject(page, objectId);
+                characters += object.size();
+                if (characters > OfdLimits::MaxTagTextCharacters)
+                    throw OfdError(QStringLiteral("OFD 文件的标签文字超过 %1 个字符").arg(OfdLimits::MaxTagTextCharacters));
+                *value += object;
             });
             if (!data.number.isEmpty())
                 return data;
@@ -249,13 +290,14 @@ private:
         return std::nullopt;
     }
 
-    // The text of a text object on the page (or template) with the id, or on its templates.
+    // The text of a text object on the page (or template) with the id, or on its
+    // templates; no page id means the first page.
     QString textObject(const QString& pageId, const QString& objectId)
     {
-        QString path = document_.templates.value(pageId);
-        for (const auto& [id, pagePath] : document_.pages)
-            if (id == pageId || (pageId.isEmpty() && path.isEmpty()))
-                path = pagePath;
+        const auto page = document_.pageIds.constFind(pageId);
+        QString path = page != document_.pageIds.cend() ? *page : document_.templates.value(pageId);
+        if (path.isEmpty() && pageId.isEmpty())
+            path = document_.pages.first().second;
         if (path.isEmpty())
             return {};
         for (const PageContent* content : withTemplates(path))

@@ -18,10 +18,15 @@ struct OfdInvoice {
     // the text of the page's text objects it refers to); none when the
     // document has neither or they name no 发票号码.
     std::optional<InvoiceFileData> data;
+    // Without data: the buyer the first page prints.
+    FileBuyer pageBuyer;
+    // What checking its seals found.
+    FileSeal seal;
 };
 
 // Reads an OFD package (GB/T 33190): OFD.xml, its first document, the first
-// page with its templates and resources, the attachments and the custom tags.
+// page with its templates and resources, the attachments (original_invoice.xml,
+// else XBRL), the custom tags and the seals.
 // Paths that lead out of the package are not followed. Throws OfdError when
 // the bytes are no OFD or a part it needs is damaged or too large.
 OfdInvoice ReadOfdInvoice(const QByteArray& package);

@@ -18,6 +18,11 @@ OfdPackage::OfdPackage(QByteArray bytes) : bytes_(std::move(bytes))
 
 OfdPackage::~OfdPackage() = default;
 
+bool OfdPackage::looksLikeOfd(const QString& path)
+{
+    return Xls::ZipParts::fileContains(path, QStringLiteral("OFD.xml"));
+}
+
 QByteArray OfdPackage::part(const QString& path)
 {
     if (path.isEmpty())
@@ -70,4 +75,31 @@ void ReadOfdXml(const QByteArray& xml, const std::function<void(QXmlStreamReader
     }
     if (reader.hasError())
         throw OfdError(QStringLiteral("OFD 文件的 XML 无法读取：") + reader.errorString());
+}
+
+QString ReadOfdText(QXmlStreamReader& xml)
+{
+    QString text;
+    int depth = 0;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += xml.text();
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++depth > OfdLimits::MaxXmlDepth)
+                throw OfdError(QStringLiteral("OFD 文件的 XML 层次过深"));
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth-- == 0)
+                return text;
+            break;
+        default:
+            break;
+        }
+    }
+    if (xml.hasError())
+        throw OfdError(QStringLiteral("OFD 文件的 XML 无法读取：") + xml.errorString());
+    return text;
 }

@@ -25,6 +25,9 @@ constexpr qint64 MaxFileBytes = 32 << 20;
 constexpr qint64 MaxPartBytes = 8 << 20;   // one part unpacked
 constexpr qint64 MaxTotalBytes = 48 << 20;  // every part read, unpacked
 constexpr int MaxXmlDepth = 64;
+constexpr int MaxPages = 10'000;                   // pages a document lists
+constexpr int MaxPageTemplates = 16;               // templates a page is drawn on
+constexpr qint64 MaxTagTextCharacters = 1 << 20;  // the text the custom tags gather, all fields together
 }  // namespace OfdLimits
 
 // An OFD package: a ZIP whose parts are named by paths from its root.
@@ -35,6 +38,10 @@ public:
     ~OfdPackage();
     OfdPackage(const OfdPackage&) = delete;
     OfdPackage& operator=(const OfdPackage&) = delete;
+
+    // Whether the file is a ZIP that holds OFD.xml: reading it will tell
+    // whether it really is an OFD.
+    static bool looksLikeOfd(const QString& path);
 
     // The part at a path from the root; empty when it is missing or the path
     // is empty. Throws OfdError when the part is damaged or too large.
@@ -53,6 +60,11 @@ private:
 };
 
 // Calls `element` at each start tag of an XML part; it may read the element's
-// text. Throws OfdError when the XML is not well-formed or nested deeper than
-// OfdLimits::MaxXmlDepth.
+// text (ReadOfdText). Throws OfdError when the XML is not well-formed or nested
+// deeper than OfdLimits::MaxXmlDepth.
 void ReadOfdXml(const QByteArray& xml, const std::function<void(QXmlStreamReader&)>& element);
+
+// The text of the element at whose start tag `xml` stands, its children's text
+// included, read up to its end tag in one loop. Throws OfdError when its
+// children nest deeper than OfdLimits::MaxXmlDepth below it.
+QString ReadOfdText(QXmlStreamReader& xml);

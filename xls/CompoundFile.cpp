@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include <mutex>
+#include <utility>
 
 namespace Xls::CompoundFile {
 namespace {
@@ -83,7 +84,18 @@ QByteArray wrapWorkbook(const QByteArray& stream, QString* error)
     return QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(gsf_output_size(sink.p)));
 }
 
-QByteArray unwrapWorkbook(const QByteArray& file, QString* error)
+struct WorkbookStream::Objects {
+    Ref<GsfInput> input;
+    Ref<GsfInfile> ole;
+    Ref<GsfInput> workbook;
+    Objects(GsfInput* in, GsfInfile* file, GsfInput* stream) : input(in), ole(file), workbook(stream) {}
+};
+
+WorkbookStream::WorkbookStream(std::unique_ptr<Objects> objects) : objects_(std::move(objects)) {}
+
+WorkbookStream::~WorkbookStream() = default;
+
+std::unique_ptr<WorkbookStream> WorkbookStream::open(const QByteArray& file, QString* error)
 {
     initGsf();
     Ref<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(file.constData()), file.size(), FALSE));
@@ -92,7 +104,7 @@ QByteArray unwrapWorkbook(const QByteArray& file, QString* error)
     if (!ole.p) {
         const QString detail = takeMessage(err, "");
         *error = QStringLiteral("不是Excel工作簿（OLE2复合文件）") + (detail.isEmpty() ? QString() : "：" + detail);
-        return {};
+        return nullptr;
     }
     if (err)
         g_error_free(err);
@@ -102,16 +114,40 @@ QByteArray unwrapWorkbook(const QByteArray& file, QString* error)
         if (encrypted.p) {
             *error = QStringLiteral("工作簿已用密码加密，无法读取：请在Excel中取消密码（文件 > 信息 > 保护工作簿 > "
                                     "用密码进行加密，清空密码）并保存后再导入");
-            return {};
+            return nullptr;
         }
         Ref<GsfInput> book(childNamed(ole.p, "Book"));
         *error = book.p ? QStringLiteral("不支持Excel 5.0/95工作簿，请另存为Excel 97-2003工作簿(*.xls)")
                         : QStringLiteral("文件中没有工作簿数据流(Workbook)");
-        return {};
+        return nullptr;
     }
-    const gsf_off_t size = gsf_input_size(workbook.p);
-    QByteArray stream(qsizetype(size), Qt::Uninitialized);
-    if (size > 0 && !gsf_input_read(workbook.p, size_t(size), reinterpret_cast<guint8*>(stream.data()))) {
+    auto objects = std::make_unique<Objects>(std::exchange(input.p, nullptr), std::exchange(ole.p, nullptr),
+                                             std::exchange(workbook.p, nullptr));
+    return std::unique_ptr<WorkbookStream>(new WorkbookStream(std::move(objects)));
+}
+
+qint64 WorkbookStream::size() const
+{
+    return qint64(gsf_input_size(objects_->workbook.p));
+}
+
+bool WorkbookStream::read(qint64 position, qint64 count, char* data)
+{
+    if (position < 0 || count < 0 || position + count > size())
+        return false;
+    GsfInput* stream = objects_->workbook.p;
+    return count == 0
+           || (gsf_input_seek(stream, gsf_off_t(position), G_SEEK_SET) == FALSE
+               && gsf_input_read(stream, size_t(count), reinterpret_cast<guint8*>(data)) != nullptr);
+}
+
+QByteArray unwrapWorkbook(const QByteArray& file, QString* error)
+{
+    const std::unique_ptr<WorkbookStream> workbook = WorkbookStream::open(file, error);
+    if (!workbook)
+        return {};
+    QByteArray stream(qsizetype(workbook->size()), Qt::Uninitialized);
+    if (!workbook->read(0, stream.size(), stream.data())) {
         *error = QStringLiteral("工作簿文件不完整或已损坏");
         return {};
     }

@@ -4,21 +4,35 @@
 
 namespace Xls {
 
-bool ContinuedData::atEnd() const
+bool ContinuedData::atEnd()
 {
     for (int c = chunk_; c < chunks_.size(); ++c)
         if ((c == chunk_ ? offset_ : 0) < chunks_[c].size())
             return false;
+    // Between strings, the next record may still carry on.
+    QByteArray chunk;
+    while (next_ && next_(&chunk)) {
+        chunks_ = {chunk};
+        chunk_ = 0;
+        offset_ = 0;
+        if (!chunk.isEmpty())
+            return false;
+    }
     return true;
 }
 
 bool ContinuedData::nextChunk()
 {
-    if (chunk_ + 1 >= chunks_.size()) {
+    QByteArray chunk;
+    if (chunk_ + 1 < chunks_.size()) {
+        ++chunk_;
+    } else if (next_ && next_(&chunk)) {
+        chunks_ = {chunk};
+        chunk_ = 0;
+    } else {
         ok_ = false;
         return false;
     }
-    ++chunk_;
     offset_ = 0;
     return true;
 }

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace Xls {
 
 // The data of one record and the CONTINUE records after it, read as one run of
@@ -10,12 +12,20 @@ namespace Xls {
 // byte that says whether they are one or two bytes each.
 class ContinuedData {
 public:
+    // Where the reads go on once the chunks appended are read: the next
+    // CONTINUE record's data, false when there is none. The chunks read past
+    // are let go, so a run of records of any length costs one record's bytes.
+    using NextChunk = std::function<bool(QByteArray* chunk)>;
+
+    ContinuedData() = default;
+    explicit ContinuedData(NextChunk next) : next_(std::move(next)) {}
+
     void append(const QByteArray& recordData) { chunks_.append(recordData); }
     bool isEmpty() const { return chunks_.isEmpty(); }
 
     // False once a read ran past the end; every read after that yields zeros.
     bool ok() const { return ok_; }
-    bool atEnd() const;
+    bool atEnd();
 
     quint8 read8();
     quint16 read16();
@@ -29,6 +39,7 @@ private:
     bool nextChunk();
     QString readCharacters(int count, bool compressed);
 
+    NextChunk next_;
     QList<QByteArray> chunks_;
     int chunk_ = 0;
     int offset_ = 0;

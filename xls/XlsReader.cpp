@@ -9,8 +9,10 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstring>
 #include <numeric>
-
+#include <utility>
 
 namespace Xls {
 namespace {
@@ -25,32 +27,67 @@ struct Record {
     QByteArray data;
 };
 
-// Walks the records of a workbook stream.
+// Walks the records of a workbook stream, a window of it in memory at a time,
+// each window read whole at a multiple of its size (as WorkbookStream asks).
 class RecordStream {
 public:
-    explicit RecordStream(const QByteArray& stream) : s_(stream) {}
+    explicit RecordStream(CompoundFile::WorkbookStream& stream) : stream_(stream), size_(stream.size()) {}
 
-    void seek(qsizetype position) { pos_ = position; }
-    bool atEnd() const { return pos_ + 4 > s_.size(); }
-    // False when the stream ends inside a record.
+    void seek(qint64 position) { pos_ = position; }
+    bool atEnd() const { return pos_ + 4 > size_; }
+    // False when the stream ends inside a record or cannot be read.
     bool next(Record* r)
     {
-        if (pos_ + 4 > s_.size())
+        char header[4];
+        if (!copy(pos_, 4, header))
             return false;
-        r->id = get16(s_.constData() + pos_);
-        const quint16 size = get16(s_.constData() + pos_ + 2);
-        if (pos_ + 4 + size > s_.size())
+        r->id = get16(header);
+        r->data.resize(get16(header + 2));
+        if (!copy(pos_ + 4, r->data.size(), r->data.data()))
             return false;
-        r->data = s_.mid(pos_ + 4, size);
-        pos_ += 4 + size;
+        pos_ += 4 + r->data.size();
         return true;
     }
-    quint16 peekId() const { return atEnd() ? 0 : get16(s_.constData() + pos_); }
-    qsizetype position() const { return pos_; }
+    quint16 peekId()
+    {
+        char id[2];
+        return copy(pos_, 2, id) ? get16(id) : 0;
+    }
+    qint64 position() const { return pos_; }
 
 private:
-    const QByteArray& s_;
-    qsizetype pos_ = 0;
+    static constexpr qint64 WindowBytes = 1 << 16;
+
+    // Copies the count bytes at the position, window by window; false past
+    // the end or when the stream cannot be read.
+    bool copy(qint64 position, qint64 count, char* out)
+    {
+        if (position < 0 || position + count > size_)
+            return false;
+        while (count > 0) {
+            const qint64 windowAt = position / WindowBytes * WindowBytes;
+            if (windowAt != windowAt_ || window_.isEmpty()) {
+                window_.resize(qsizetype(std::min(WindowBytes, size_ - windowAt)));
+                windowAt_ = windowAt;
+                if (!stream_.read(windowAt, window_.size(), window_.data())) {
+                    window_.clear();
+                    return false;
+                }
+            }
+            const qint64 take = std::min(count, windowAt_ + window_.size() - position);
+            std::memcpy(out, window_.constData() + (position - windowAt_), size_t(take));
+            position += take;
+            out += take;
+            count -= take;
+        }
+        return true;
+    }
+
+    CompoundFile::WorkbookStream& stream_;
+    const qint64 size_;
+    QByteArray window_;
+    qint64 windowAt_ = 0;
+    qint64 pos_ = 0;
 };
 
 struct SheetEntry {
@@ -121,21 +158,32 @@ void readSharedStrings(ContinuedData& sst, const ReadLimits& limits, QStringList
         damaged();
 }
 
+// The shared string table of the SST record's data and the CONTINUE records
+// after it, read from the stream as the strings reach them.
+void readSharedStrings(RecordStream& in, const QByteArray& sstData, const ReadLimits& limits, QStringList* strings)
+{
+    ContinuedData sst([&in](QByteArray* chunk) {
+        Record r;
+        if (in.peekId() != Continue || !in.next(&r))
+            return false;
+        *chunk = r.data;
+        return true;
+    });
+    sst.append(sstData);
+    readSharedStrings(sst, limits, strings);
+}
+
 void readGlobals(RecordStream& in, const ReadLimits& limits, Globals* g)
 {
     Record r;
     nextRecord(in, &r);
     checkBof(r, BofGlobals);
-    ContinuedData sst;
-    quint16 continuing = 0;  // the record that a CONTINUE carries on
+    bool sstRead = false;
     while (true) {
         nextRecord(in, &r);
-        if (r.id == Continue) {
-            if (continuing == Sst)
-                sst.append(r.data);
+        // What the table left of its CONTINUE records, and those of other records.
+        if (r.id == Continue)
             continue;
-        }
-        continuing = r.id;
         const QByteArray& d = r.data;
         switch (r.id) {
         case BoundSheet:
@@ -150,7 +198,8 @@ void readGlobals(RecordStream& in, const ReadLimits& limits, Globals* g)
             }
             break;
         case Sst:
-            sst.append(d);
+            if (!std::exchange(sstRead, true))
+                readSharedStrings(in, d, limits, &g->strings);
             break;
         case Format:
             if (d.size() >= 5) {
@@ -167,8 +216,6 @@ void readGlobals(RecordStream& in, const ReadLimits& limits, Globals* g)
             g->dateMode1904 = d.size() >= 2 && get16(d.constData()) == 1;
             break;
         case Eof:
-            if (!sst.isEmpty())
-                readSharedStrings(sst, limits, &g->strings);
             if (g->sheets.isEmpty())
                 throw XlsError(QStringLiteral("工作簿中没有工作表"));
             return;
@@ -304,15 +351,16 @@ void readSheet(RecordStream& in, const Globals& g, CellSink& sink)
 
 class XlsSource : public WorkbookSource {
 public:
-    XlsSource(const QByteArray& bytes, const ReadLimits& limits) : globals_{{}, {}, CellText::DateFormats(limits.formats)}
+    XlsSource(const QByteArray& bytes, const ReadLimits& limits)
+        : bytes_(bytes), globals_{{}, {}, CellText::DateFormats(limits.formats)}
     {
         QString error;
-        stream_ = CompoundFile::unwrapWorkbook(bytes, &error);
-        if (!error.isEmpty())
+        stream_ = CompoundFile::WorkbookStream::open(bytes_, &error);
+        if (!stream_)
             throw XlsError(error);
-        if (stream_.size() > limits.packageBytes)
+        if (stream_->size() > limits.packageBytes)
             throw XlsError(QStringLiteral("工作簿太大：工作簿数据流超过 %1 字节").arg(limits.packageBytes));
-        RecordStream in(stream_);
+        RecordStream in(*stream_);
         readGlobals(in, limits, &globals_);
         walked_.resize(globals_.sheets.size());
     }
@@ -330,18 +378,19 @@ public:
     void readSheet(int sheet, CellSink& cells) override
     {
         const SheetEntry& entry = globals_.sheets.at(sheet);
-        if (entry.position < 0 || entry.position >= stream_.size())
+        if (entry.position < 0 || entry.position >= stream_->size())
             damaged();
-        RecordStream in(stream_);
+        RecordStream in(*stream_);
         in.seek(entry.position);
         Xls::readSheet(in, globals_, cells);
         walked_[sheet] = in.position() - entry.position;
-        if (std::accumulate(walked_.cbegin(), walked_.cend(), qint64(0)) > stream_.size())
+        if (std::accumulate(walked_.cbegin(), walked_.cend(), qint64(0)) > stream_->size())
             throw XlsError(QStringLiteral("工作簿文件不完整或已损坏：工作表互相重叠"));
     }
 
 private:
-    QByteArray stream_;
+    const QByteArray bytes_;  // shared with the caller's, read where they are
+    std::unique_ptr<CompoundFile::WorkbookStream> stream_;
     Globals globals_;
     QList<qint64> walked_;  // bytes of the stream each worksheet spans
 };

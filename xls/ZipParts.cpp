@@ -2,6 +2,10 @@
 
 #include "xls/XlsError.h"
 
+#include <QFile>
+
+#include <algorithm>
+
 #include <zip.h>
 
 namespace Xls {
@@ -33,7 +37,8 @@ public:
     Stream(zip_file_t* file, const QString& name, qint64 maxBytes, ZipParts& parts)
         : file_(file), name_(name), maxBytes_(maxBytes), parts_(parts)
     {
-        parts_.unpacked_[name_] = 0;  // a part read again counts once
+        if (file_)
+            parts_.unpacked_[name_] = 0;  // a part read again counts once; a missing one not at all
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     ~Stream() override
@@ -84,13 +89,35 @@ ZipParts::ZipParts(const QByteArray& bytes, qint64 maxPartBytes, qint64 maxTotal
         throw XlsError(damagedBecause(detail));
     }
     zip_error_fini(&error);
+    const zip_int64_t count = zip_get_num_entries(archive_->zip, 0);
+    entries_.reserve(qsizetype(std::max<zip_int64_t>(count, 0)));
+    for (zip_int64_t entry = count - 1; entry >= 0; --entry) {  // the first of a name stays
+        if (const char* name = zip_get_name(archive_->zip, zip_uint64_t(entry), 0))
+            entries_.insert(QByteArray(name).toLower(), entry);
+    }
+}
+
+qint64 ZipParts::entryOf(const QString& name) const
+{
+    return entries_.value(name.toUtf8().toLower(), -1);
 }
 
 ZipParts::~ZipParts() = default;
 
 bool ZipParts::contains(const QString& name) const
 {
-    return zip_name_locate(archive_->zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+    return entryOf(name) >= 0;
+}
+
+bool ZipParts::fileContains(const QString& path, const QString& name)
+{
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return false;
+    const bool holds = zip_name_locate(zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+    zip_discard(zip);
+    return holds;
 }
 
 QByteArray ZipParts::read(const QString& name)
@@ -112,7 +139,7 @@ QByteArray ZipParts::read(const QString& name)
 
 std::unique_ptr<PartStream> ZipParts::open(const QString& name, qint64 maxBytes)
 {
-    const zip_int64_t index = zip_name_locate(archive_->zip, name.toUtf8().constData(), ZIP_FL_NOCASE);
+    const qint64 index = entryOf(name);
     if (index < 0)
         return std::make_unique<Stream>(nullptr, name, maxBytes, *this);
     zip_file_t* file = zip_fopen_index(archive_->zip, zip_uint64_t(index), 0);

@@ -22,8 +22,13 @@ public:
     ZipParts& operator=(const ZipParts&) = delete;
 
     // Whether the archive holds the part (its name's letter case ignored, as
-    // package part names are compared).
+    // package part names are compared), looked up in an index of the names
+    // built once: libzip compares such names one entry after another.
     bool contains(const QString& name) const;
+    // Whether the ZIP file at the path holds the part, whatever the size and
+    // order of its central directory; false when it is no readable ZIP. Reads
+    // the central directory only.
+    static bool fileContains(const QString& path, const QString& name);
     // The part's bytes, up to maxPartBytes; empty when it is missing. Every
     // read counts towards the total. Throws XlsError when the part is damaged
     // or larger than allowed.
@@ -37,7 +42,11 @@ public:
 private:
     class Stream;
     struct Archive;
+    // The entry of the part, -1 when there is none.
+    qint64 entryOf(const QString& name) const;
+
     std::unique_ptr<Archive> archive_;
+    QHash<QByteArray, qint64> entries_;  // entry by its name in ASCII lower case, the first of a name
     const qint64 maxPartBytes_, maxTotalBytes_;
     QHash<QString, qint64> unpacked_;  // bytes of each part opened so far, by name
     qint64 readSoFar_ = 0;             // bytes of every read

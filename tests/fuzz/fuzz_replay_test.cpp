@@ -28,6 +28,12 @@ class FuzzReplayTest : public QObject {
         {"comma_text", FuzzCommaText},
         {"update_reply", FuzzUpdateReply},
         {"ofd_reader", FuzzOfdReader},
+        {"ofd_root", FuzzOfdRoot},
+        {"ofd_document", FuzzOfdDocument},
+        {"ofd_page", FuzzOfdPage},
+        {"ofd_resources", FuzzOfdResources},
+        {"ofd_attachment", FuzzOfdAttachment},
+        {"ofd_tags", FuzzOfdTags},
     };
 
     static QStringList unfixed()

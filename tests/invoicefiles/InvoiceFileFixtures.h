@@ -133,6 +133,52 @@ inline QByteArray pngDeclaring(quint32 width, quint32 height)
            + chunk("IEND", {});
 }
 
+// A fully digital invoice's XML as the national platform issues it, reduced
+// to the fields read (1060.00 with tax, of 2024-03-15, bought by a person).
+inline QByteArray xmlInvoiceOf(const QString& number)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<EInvoice>\n"
+                          "<Header><EIid>%1</EIid><EInvoiceTag>SWEI3200</EInvoiceTag></Header>\n"
+                          "<EInvoiceData><BuyerInformation><BuyerName>个人</BuyerName></BuyerInformation>\n"
+                          "<BasicInformation><TotalAmWithoutTax>1000.00</TotalAmWithoutTax>"
+                          "<TotalTax-includedAmount>1060.00</TotalTax-includedAmount></BasicInformation></EInvoiceData>\n"
+                          "<TaxSupervisionInfo><InvoiceNumber>%1</InvoiceNumber><IssueTime>2024-03-15 10:20:30</IssueTime>"
+                          "</TaxSupervisionInfo>\n</EInvoice>\n")
+        .arg(number)
+        .toUtf8();
+}
+
+// A PDF of `pages` pages `points` wide and high, each drawing the same
+// `rectangles` small filled rectangles (one content stream, compressed).
+inline QByteArray pdfOfRectangles(int pages, int rectangles, int points)
+{
+    QByteArray content;
+    content.reserve(qsizetype(rectangles) * 16);
+    for (int i = 0; i < rectangles; ++i)
+        content += QByteArray::number(i % 500) + ' ' + QByteArray::number(i / 500 % 700) + " 1 1 re f\n";
+    const QByteArray flate = qCompress(content, 9).mid(4);  // the zlib stream, without Qt's length
+    QByteArray kids;
+    for (int page = 0; page < pages; ++page)
+        kids += QByteArray::number(4 + page) + " 0 R ";
+    QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>",
+        "<< /Length " + QByteArray::number(flate.size()) + " /Filter /FlateDecode >>\nstream\n" + flate + "\nendstream",
+    };
+    const QByteArray side = QByteArray::number(points);
+    for (int page = 0; page < pages; ++page)
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + side + ' ' + side + "] /Contents 3 0 R >>");
+    QByteArray pdf = "%PDF-1.4\n";
+    QByteArray xref = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xrefAt = pdf.size();
+    return pdf + xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xrefAt) + "\n%%EOF\n";
+}
+
 inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <zip.h>
 
@@ -17,10 +18,20 @@ inline QString realOfdPath()
     return QStringLiteral(FPHX_INVOICE_FIXTURES "/vat-e-invoice-2020.ofd");
 }
 
+inline QString fixturePath(const QString& name)
+{
+    return QStringLiteral(FPHX_INVOICE_FIXTURES "/") + name;
+}
+
+inline QByteArray fixture(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 inline QByteArray realOfd()
 {
-    QFile file(realOfdPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return fixture(realOfdPath());
 }
 
 inline Parts partsOf(const QByteArray& ofd)
@@ -45,16 +56,22 @@ inline Parts partsOf(const QByteArray& ofd)
     return parts;
 }
 
-inline bool writeOfd(const QString& path, const Parts& parts)
+// The parts in name order, those named in `first` before the others.
+inline bool writeOfd(const QString& path, const Parts& parts, const QStringList& first = {})
 {
     QFile::remove(path);
     int error = 0;
     zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!zip)
         return false;
-    for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
-        zip_source_t* source = zip_source_buffer(zip, part.value().constData(), zip_uint64_t(part.value().size()), 0);
-        zip_file_add(zip, part.key().toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    QStringList names = first;
+    for (const QString& name : parts.keys())
+        if (!first.contains(name))
+            names.append(name);
+    for (const QString& name : names) {
+        const QByteArray& bytes = parts.find(name).value();
+        zip_source_t* source = zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
     }
     return zip_close(zip) == 0;
 }
@@ -86,9 +103,19 @@ inline void dropTags(Parts& parts)
     replace(parts, Document, "<ofd:CustomTags>Tags/CustomTags.xml</ofd:CustomTags>", "");
 }
 
+// Without its seal: the layouts made by editing the real file's parts are
+// unsealed files, as an edited copy of a sealed one would no longer match.
+inline void dropSeal(Parts& parts)
+{
+    replace(parts, QStringLiteral("OFD.xml"), "<ofd:Signatures>/Doc_0/Signs/Signatures.xml</ofd:Signatures>", "");
+    parts.removeIf([](const auto& part) { return part.key().startsWith(QLatin1String("Doc_0/Signs/")); });
+}
+
 inline Parts realParts()
 {
-    return partsOf(realOfd());
+    Parts parts = partsOf(realOfd());
+    dropSeal(parts);
+    return parts;
 }
 
 // The attachment alone, in the 2019 namespace or the older 2016 one.
@@ -164,11 +191,134 @@ inline Parts partTooLarge()
     return parts;
 }
 
+// The real file whose data is only in its XBRL attachment, and the one
+// whose data is in original_invoice.xml; both sealed.
+const QString XbrlOfd = QStringLiteral("vat-xbrl-only-99934328.ofd");
+const QString SealedOfd = QStringLiteral("vat-sealed-83089647.ofd");
+const QString SealedData = QStringLiteral("Doc_0/Attachs/original_invoice.xml");
+const QString XbrlData = QStringLiteral("Doc_0/Attachs/inv_ord_issuer_20220901_03300220021199934328.xml");
+
+// A sealed real file with the text `from` of one part written as `to`.
+inline Parts sealedSaying(const QString& name, const QString& part, const QByteArray& from, const QByteArray& to)
+{
+    Parts parts = partsOf(fixture(fixturePath(name)));
+    replace(parts, part, from, to);
+    return parts;
+}
+
+// A QR-only invoice (a toll invoice's shape): the real file without its
+// attachment and tags, its page printing the buyer's name and number.
+inline Parts qrOnlyBoughtBy(const QByteArray& name, const QByteArray& taxNumber)
+{
+    Parts parts = realParts();
+    dropAttachment(parts);
+    dropTags(parts);
+    replace(parts, Page, "DeltaX=\"g 1 3.175 -3.175\" DeltaY=\"g 1 0 3.175\">个人<",
+            "DeltaX=\"g 20 3.175\">" + name + "<");
+    replace(parts, Page, "</ofd:Layer>",
+            "<ofd:TextObject ID=\"701\" Boundary=\"36 35.5 82.5 5\" Font=\"3\" Size=\"3.175\">"
+            "<ofd:TextCode X=\"0\" Y=\"4.0875\" DeltaX=\"g 17 2.54\">" + taxNumber + "</ofd:TextCode></ofd:TextObject></ofd:Layer>");
+    return parts;
+}
+
 // A part nested deeper than the reader follows.
 inline Parts nestedTooDeep()
 {
     Parts parts = realParts();
     parts[Document].replace("<ofd:Pages>", "<ofd:Pages>" + QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100));
+    return parts;
+}
+
+// Hostile packages, each as small as a ZIP makes it: the reader must come to
+// an outcome without descending, repeating or copying without end.
+
+// `depth` elements nested inside OFD.xml's DocRoot, whose text is read.
+inline Parts nestedInDocRoot(int depth)
+{
+    Parts parts = realParts();
+    replace(parts, QStringLiteral("OFD.xml"), "<ofd:DocRoot>",
+            "<ofd:DocRoot>" + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth));
+    return parts;
+}
+
+// `depth` elements nested inside the first page's TextCode of the 发票号码.
+inline Parts nestedInTextCode(int depth)
+{
+    Parts parts = realParts();
+    replace(parts, Page, ">12235358</ofd:TextCode>",
+            ">" + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth) + "12235358</ofd:TextCode>");
+    return parts;
+}
+
+// A tag file of `references` ObjectRefs for the 发票号码, all to one text
+// object of `characters` characters.
+inline Parts tagReferencesToLongText(int references, int characters)
+{
+    Parts parts = tagsOnly();
+    replace(parts, Page, ">12235358</ofd:TextCode>", ">" + QByteArray(characters, '1') + "</ofd:TextCode>");
+    parts.insert(QStringLiteral("Doc_0/Tags/Tag_Invoice.xml"),
+                 "<fp:eInvoice xmlns:fp=\"http://www.edrm.org.cn/schema/e-invoice/2019\"><fp:InvoiceNo>"
+                     + QByteArray("<fp:ObjectRef PageRef=\"10\">70</fp:ObjectRef>").repeated(references)
+                     + "</fp:InvoiceNo></fp:eInvoice>");
+    return parts;
+}
+
+// The real invoice with `pages` page entries in all, the added ones on parts
+// of their own when `ownParts` (written in the package when `written`), else
+// on one missing part.
+inline Parts manyPages(int pages, bool ownParts, bool written = true)
+{
+    Parts parts = realParts();
+    QByteArray entries;
+    for (int page = 5; page < pages; ++page) {
+        const QByteArray location = "Pages/Page_" + QByteArray::number(ownParts ? page : 5) + "/Content.xml";
+        entries += "<ofd:Page ID=\"" + QByteArray::number(1000 + page) + "\" BaseLoc=\"" + location + "\"/>";
+        if (ownParts && written)
+            parts.insert(QStringLiteral("Doc_0/") + QString::fromLatin1(location), "<ofd:Page/>");
+    }
+    replace(parts, Document, "</ofd:Pages>", entries + "</ofd:Pages>");
+    return parts;
+}
+
+// Its tags alone, of `pages` page entries on missing parts (each its own when
+// `ownParts`), and `references` more ObjectRefs for the 发票代码, to the added
+// pages from the last, before the real ones.
+inline Parts tagReferencesToManyPages(int pages, int references, bool ownParts = false)
+{
+    Parts parts = manyPages(pages, ownParts, false);
+    dropCode(parts);
+    dropAttachment(parts);
+    QByteArray tags;
+    for (int reference = 0; reference < references; ++reference)
+        tags += "<fp:ObjectRef PageRef=\"" + QByteArray::number(1000 + pages - 1 - reference % (pages - 5)) + "\">1</fp:ObjectRef>";
+    replace(parts, QStringLiteral("Doc_0/Tags/Tag_Invoice.xml"), "<fp:InvoiceCode>", "<fp:InvoiceCode>" + tags);
+    return parts;
+}
+
+// Its tags alone, the first page drawn on `templates` templates, each listed
+// by the document, and `references` more ObjectRefs to the first page.
+inline Parts manyTemplates(int templates, int references)
+{
+    Parts parts = tagReferencesToManyPages(5, 0);
+    QByteArray listed, drawnOn;
+    for (int id = 0; id < templates; ++id) {
+        listed += "<ofd:TemplatePage ID=\"t" + QByteArray::number(id) + "\" BaseLoc=\"Tpls/Tpl_0/Content.xml\"/>";
+        drawnOn += "<ofd:Template TemplateID=\"t" + QByteArray::number(id) + "\"/>";
+    }
+    replace(parts, Document, "</ofd:CommonData>", listed + "</ofd:CommonData>");
+    replace(parts, Page, "<ofd:Content>", drawnOn + "<ofd:Content>");
+    replace(parts, QStringLiteral("Doc_0/Tags/Tag_Invoice.xml"), "<fp:InvoiceCode>",
+            "<fp:InvoiceCode>" + QByteArray("<fp:ObjectRef PageRef=\"10\">1</fp:ObjectRef>").repeated(references));
+    return parts;
+}
+
+// The tags of `pages` pages, each on a missing part of its own, and a
+// reference to each, in a package of `entries` more empty parts.
+inline Parts manyEntries(int entries, int pages)
+{
+    Parts parts = tagReferencesToManyPages(pages, pages, true);
+    for (int entry = 0; entry < entries; ++entry)
+        parts.insert(QString::number(entry), {});
     return parts;
 }
 

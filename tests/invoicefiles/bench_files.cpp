@@ -1,9 +1,13 @@
 // Invoice files from file to stored row: a one-page invoice PDF, a one-page
 // OFD (beside the bare decode of its code's image, the floor), a 2,000 ×
 // 1,500 photo holding an invoice's code, and a folder of 100 PDFs read and
-// recorded one after another, as the desk's reader does.
+// recorded one after another, as the desk's reader does; and the share of
+// reading a sealed OFD that checking its seal takes (goal: at most 10 %).
 #include "invoicefiles/InvoiceFileOutcome.h"
 #include "invoicefiles/InvoiceFileReader.h"
+#include "invoicefiles/OfdPackage.h"
+#include "invoicefiles/OfdSeal.h"
+#include "invoicefiles/SealSignature.h"
 #include "store/StoreSession.h"
 #include "tests/invoicefiles/InvoiceFileFixtures.h"
 #include "tests/invoicefiles/OfdFixtures.h"
@@ -12,6 +16,7 @@
 #include "tests/support/BenchMain.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -154,6 +159,48 @@ static void FolderOf100Pdfs(benchmark::State& state)
     }
 }
 BENCHMARK(FolderOf100Pdfs)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+template <typename Work>
+double millisecondsOf(Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A real sealed OFD read whole (as the desk reads it) beside its seal's
+// check alone (every sealed part unpacked and its SM3 digest compared): two
+// whose code is not decoded (JBIG2, none), so that reading is XML alone, and
+// one whose PNG code is decoded.
+static void SealCheckShareOfAnOfd(benchmark::State& state)
+{
+    const QString name = QStringList{OfdFixtures::SealedOfd, OfdFixtures::XbrlOfd,
+                                     QFileInfo(OfdFixtures::realOfdPath()).fileName()}[state.range(0)];
+    const QString path = OfdFixtures::fixturePath(name);
+    const QByteArray bytes = OfdFixtures::fixture(path);
+    std::vector<double> reads;
+    std::vector<double> seals;
+    std::vector<double> signatures;  // of which the SM2 signature value alone
+    for (auto _ : state) {
+        reads.push_back(millisecondsOf([&] {
+            if (ReadInvoiceFile(path).seal.state != FileSeal::State::Valid)
+                state.SkipWithError("the seal did not verify");
+        }));
+        OfdPackage package(bytes);
+        seals.push_back(millisecondsOf([&] { CheckOfdSeal(package); }));
+        const QByteArray value = package.part(QStringLiteral("Doc_0/Signs/Sign_0/SignedValue.dat"));
+        const QByteArray xml = package.part(QStringLiteral("Doc_0/Signs/Sign_0/Signature.xml"));
+        signatures.push_back(millisecondsOf([&] { VerifySealSignature(value, xml); }));
+    }
+    const double read = BenchTable::Quantile(reads, 0.5);
+    const double seal = BenchTable::Quantile(seals, 0.5);
+    state.counters["read_ms"] = read;
+    state.counters["seal_ms"] = seal;
+    state.counters["sm2_ms"] = BenchTable::Quantile(signatures, 0.5);
+    state.counters["seal_share_pct"] = 100 * seal / read;
+    state.SetLabel(name.toStdString() + ", goal: seal_share_pct <= 10");
+}
+BENCHMARK(SealCheckShareOfAnOfd)->DenseRange(0, 2)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -3,6 +3,8 @@
 // invoice and one made out to another company, a PDF without a code, a file
 // that is not what its name says and one that is no invoice file at all.
 // Usage: make_invoice_files <folder>
+//        make_invoice_files --hostile <folder>   the hostile files of the
+//        reader's tests at full size instead, for measuring by hand
 #include "tests/invoicefiles/InvoiceFileFixtures.h"
 #include "tests/invoicefiles/OfdFixtures.h"
 
@@ -13,14 +15,40 @@
 
 using namespace InvoiceFileFixtures;
 
+namespace {
+
+int writeHostile(const QDir& folder)
+{
+    using namespace OfdFixtures;
+    const auto ofd = [&](const char* name, const Parts& parts, const QStringList& first = {}) {
+        return writeOfd(folder.filePath(QString::fromLatin1(name)), parts, first);
+    };
+    const bool written =
+        ofd("nested-root.ofd", nestedInDocRoot(100'000)) && ofd("nested-text.ofd", nestedInTextCode(1'000'000))
+        && ofd("tag-text.ofd", tagReferencesToLongText(150'000, 100'000))
+        && ofd("many-pages.ofd", tagReferencesToManyPages(100'000, 150'000))
+        && ofd("pages-10000.ofd", tagReferencesToManyPages(10'000, 150'000))
+        && ofd("ofd-xml-first.ofd", manyPages(10'000, true), {QStringLiteral("OFD.xml")})
+        && ofd("many-entries.ofd", manyEntries(300'000, 10'000))
+        && ofd("many-templates.ofd", manyTemplates(100'000, 150'000))
+        && writeBytes(folder.filePath(QStringLiteral("rectangles.pdf")), pdfOfRectangles(5, 1'000'000, 600))
+        && writeBytes(folder.filePath(QStringLiteral("200-inches.pdf")), pdfOfRectangles(5, 1, 14'400));
+    return written ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_invoice_files <folder>\n");
+    const bool hostile = argc == 3 && QByteArray(argv[1]) == "--hostile";
+    if (argc != 2 && !hostile) {
+        std::fprintf(stderr, "usage: make_invoice_files [--hostile] <folder>\n");
         return 2;
     }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const QDir folder(QString::fromLocal8Bit(argv[argc - 1]));
+    if (hostile)
+        return folder.mkpath(QStringLiteral(".")) ? writeHostile(folder) : 1;
     folder.mkpath(QStringLiteral("."));
     writePdf(folder.filePath(QStringLiteral("数电票 24442000000012345678.pdf")), {DigitalPayload});
     writePdf(folder.filePath(QStringLiteral("增值税普通发票 12345678.pdf")), {std::nullopt, OlderPayload});

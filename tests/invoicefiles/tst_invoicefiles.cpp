@@ -127,6 +127,20 @@ void TestInvoiceFiles::fileIsRecordedOrReported_data()
     QTest::newRow("text named .png") << bytes(QStringLiteral("text.png"), "01,04,044031900111,12345678\n")
                                      << unreadable << none << none << none;
     QTest::newRow("empty file") << bytes(QStringLiteral("empty.jpg"), {}) << unreadable << none << none << none;
+
+    const QByteArray xmlInvoice = xmlInvoiceOf(digital);
+    QTest::newRow("数电票 XML") << bytes(QStringLiteral("digital.xml"), xmlInvoice) << recorded << QString() << digital
+                              << QStringLiteral("1060.00");
+    QTest::newRow("数电票 XML named .pdf") << bytes(QStringLiteral("xml.pdf"), xmlInvoice) << recorded << QString()
+                                         << digital << QStringLiteral("1060.00");
+    QTest::newRow("数电票 XML cut short") << bytes(QStringLiteral("short.xml"), xmlInvoice.left(xmlInvoice.size() / 2))
+                                        << unreadable << none << none << none;
+    QTest::newRow("数电票 XML without a number") << bytes(QStringLiteral("nonumber.xml"), xmlInvoiceOf(QString()))
+                                               << notInvoice << none << none << none;
+    QByteArray deep = xmlInvoice;
+    deep.replace("<Header>", "<Header>" + QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100));
+    QTest::newRow("数电票 XML nested too deep") << bytes(QStringLiteral("deep.xml"), deep) << unreadable << none << none
+                                              << none;
 }
 
 void TestInvoiceFiles::fileIsRecordedOrReported()
@@ -238,6 +252,8 @@ void TestInvoiceFiles::everyFileOfAFolderIsListedWithItsOutcome()
     QVERIFY(printedCode(PhotoPayload).save(picked.filePath(QStringLiteral("e-scan")), "WEBP"));
     writeBytes(picked.filePath(QStringLiteral("f-text.png")), "01,04,044031900111,12345678\n");
     writeBytes(picked.filePath(QStringLiteral("notes.txt")), "not an invoice file");
+    writeBytes(picked.filePath(QStringLiteral("g-invoice.xml")), xmlInvoiceOf(QStringLiteral("24442000000087654321")));
+    writeBytes(picked.filePath(QStringLiteral("h-settings.xml")), "<?xml version=\"1.0\"?><settings/>");
 
     const InvoiceFilesChosen chosen = InvoiceFilesIn({picked.path()});
     const auto names = [](const QStringList& files) {
@@ -246,8 +262,9 @@ void TestInvoiceFiles::everyFileOfAFolderIsListedWithItsOutcome()
             names << QFileInfo(file).fileName();
         return names;
     };
-    QCOMPARE(names(chosen.toRead), (QStringList{"a-invoice.pdf", "b-fifo.pdf", "c-loop.pdf", "d-secret.pdf", "e-scan"}));
-    QCOMPARE(names(chosen.skipped), (QStringList{"f-text.png", "notes.txt"}));
+    QCOMPARE(names(chosen.toRead),
+             (QStringList{"a-invoice.pdf", "b-fifo.pdf", "c-loop.pdf", "d-secret.pdf", "e-scan", "g-invoice.xml"}));
+    QCOMPARE(names(chosen.skipped), (QStringList{"f-text.png", "h-settings.xml", "notes.txt"}));
 
     ProgramFolderFixture folder;
     StoreSession store(folder.context());
@@ -256,6 +273,7 @@ void TestInvoiceFiles::everyFileOfAFolderIsListedWithItsOutcome()
         outcomes << InvoiceFileOutcomeText(RecordInvoiceFile(folder.context(), store, file, ReadInvoiceFile(file), QStringLiteral("张三")));
     QCOMPARE(outcomes.mid(0, 3), (QStringList{"报销成功", "文件无法读取", "文件无法读取"}));
     QCOMPARE(outcomes[4], QStringLiteral("报销成功"));
+    QCOMPARE(outcomes[5], QStringLiteral("报销成功"));
     if (QFileInfo(secret).isReadable())
         QSKIP("this user reads every file (root): no file without read permission here");
     QCOMPARE(outcomes[3], QStringLiteral("文件无法读取（没有读取权限）"));

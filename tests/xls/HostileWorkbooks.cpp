@@ -2,6 +2,7 @@
 
 #include "tests/xls/BiffBuilder.h"
 #include "tests/xls/XlsxBuilder.h"
+#include "xls/SharedStringTable.h"
 
 namespace HostileWorkbooks {
 namespace {
@@ -210,6 +211,36 @@ QByteArray farCellXls(qint64 n)
     return xlsWith({0}, sheet + sheetEof());
 }
 
+// Shared texts of 8,000 characters each, n characters in all, and one cell
+// that shows the first: a workbook stream as large as its texts.
+QByteArray sharedTextXls(qint64 n)
+{
+    QByteArray globals;
+    putRecord(globals, Bof, BiffBuilder::bof(Biff8Version, BofGlobals));
+    const qsizetype boundAt = globals.size();
+    QByteArray bound;
+    put32(bound, 0);
+    bound.append(char(0)).append(char(0)).append(char(1)).append(char(0)).append('S');
+    putRecord(globals, BoundSheet, bound);
+    Xls::writeSharedStrings(globals, QStringList(n / 8000, QString(8000, u'x')), 1);
+    putRecord(globals, Eof, {});
+    qToLittleEndian(quint32(globals.size()), globals.data() + boundAt + 4);
+    QByteArray cell;
+    putRecord(cell, LabelSst, BiffBuilder::cell(0, 0, 0) + QByteArray(4, '\0'));
+    QString error;
+    return Xls::CompoundFile::wrapWorkbook(globals + sheetBof() + cell + sheetEof(), &error);
+}
+
+// Text cells of 8,000 characters each, one a row, n characters in all.
+QByteArray longLabelsXls(qint64 n)
+{
+    QByteArray sheet = sheetBof();
+    const QByteArray text = BiffBuilder::unicodeString(QString(8000, u'x'), false);
+    for (qint64 row = 0; row < n / 8000; ++row)
+        putRecord(sheet, Label, BiffBuilder::cell(int(row % 65536), 0, 0) + text);
+    return xlsWith({0}, sheet + sheetEof());
+}
+
 }  // namespace
 
 const QList<Shape>& shapes()
@@ -229,6 +260,8 @@ const QList<Shape>& shapes()
         {"same-sheet.xls", "20,000 sheet entries naming one sheet of 200,000 blank records", 20'000, 50, sameSheetXls},
         {"overlapping-sheets.xls", "20,000 nested sheets around 200,000 blank records", 20'000, 50, overlappingSheetsXls},
         {"far-cell.xls", "three rows and a cell in the last row", 65'536, 65'536, farCellXls},
+        {"long-texts.xls", "240 million characters in text cells of 8,000 each", 240'000'000, 80'000, longLabelsXls},
+        {"shared-text.xls", "240 million characters of shared texts of 8,000 each", 240'000'000, 80'000, sharedTextXls},
         {"rows-300000.xlsx", "300,000 rows as the records export writes them", 300'000, 100, legitimateRows},
     };
     return all;

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <utility>
+
 Q_DECLARE_METATYPE(Xls::ReadLimits)
 
 // Each hostile workbook, made small, read with limits made as small: it is
@@ -67,6 +69,13 @@ void XlsHostileTest::refusedOrRead_data()
                                                          << "两个工作表指向同一处" << 0;
     QTest::newRow("xls: nested sheets over the same records") << "overlapping-sheets.xls" << qint64(200) << standard
                                                               << "工作表互相重叠" << 0;
+    QTest::newRow("xls: shared texts past their characters")
+        << "shared-text.xls" << qint64(400'000) << with([](Xls::ReadLimits& l) { l.sharedStringCharacters = 100'000; })
+        << "共用文本超过100000个字符" << 0;
+    QTest::newRow("xls: shared texts over many records, within their characters")
+        << "shared-text.xls" << qint64(400'000) << standard << "" << 0;
+    QTest::newRow("xls: text cells over many windows of the stream, read twice")
+        << "long-texts.xls" << qint64(4'000'000) << standard << "" << 499;
     QTest::newRow("xls: three rows and a far cell") << "far-cell.xls" << qint64(65'536) << standard << "" << 4;
     QTest::newRow("rows of the records export") << "rows-300000.xlsx" << qint64(1'000) << standard << "" << 1'000;
 }
@@ -78,10 +87,11 @@ void XlsHostileTest::refusedOrRead()
     QFETCH(Xls::ReadLimits, limits);
     QFETCH(QString, refusal);
     QFETCH(int, rows);
-    const QByteArray bytes = HostileWorkbooks::shape(file).make(count);
+    QByteArray bytes = HostileWorkbooks::shape(file).make(count);
     QVERIFY(!bytes.isEmpty());
     try {
-        Xls::SheetRowSource source = Xls::SheetRowSource::fromBytes(bytes, limits);
+        // The source keeps what it needs of the bytes: the caller's are gone.
+        Xls::SheetRowSource source = Xls::SheetRowSource::fromBytes(std::exchange(bytes, {}), limits);
         QVERIFY2(refusal.isEmpty(), "read a workbook it should refuse");
         QCOMPARE(source.sheets().size(), 1);
         QCOMPARE(source.sheets().first().rowCount, rows);
