@@ -26,7 +26,7 @@
 namespace {
 
 const QString InvoiceFileFilter = QStringLiteral(
-    "发票文件 (*.pdf *.ofd *.png *.jpg *.jpeg *.bmp *.webp *.tif *.tiff *.heic *.heif);;所有文件 (*)");
+    "发票文件 (*.pdf *.ofd *.xml *.png *.jpg *.jpeg *.bmp *.webp *.tif *.tiff *.heic *.heif);;所有文件 (*)");
 
 // A window's title bar and borders, as the window manager drew them.
 QMargins frameMargins(const QWidget& window)
