@@ -14,6 +14,9 @@ void SheetCells::put(int row, int column, const QString& text)
 {
     if (++count_ > *budget_)
         throw XlsError(tooLarge());
+    characters_ += text.size();
+    if (characters_ > limits_.sharedStringCharacters)
+        throw XlsError(QStringLiteral("工作簿太大：单元格文本超过%1个字符").arg(limits_.sharedStringCharacters));
     if (size_t(row) >= rows_.size())
         rows_.resize(size_t(row) + 1);
     rows_[size_t(row)].add(column, text);

@@ -17,7 +17,8 @@ public:
     // charged for this sheet.
     SheetCells(const ReadLimits& limits, qint64* budget);
 
-    // Throws XlsError past the budget.
+    // Throws XlsError past the budget, or when the cells' texts hold more
+    // characters than the shared texts may.
     void put(int row, int column, const QString& text) override;
     // The sheet's used range; throws XlsError when it is larger than the limits.
     void toSheet(Sheet* sheet);
@@ -38,6 +39,7 @@ private:
     qint64* budget_;
     std::vector<RowCells> rows_;  // by workbook row
     qint64 count_ = 0;
+    qint64 characters_ = 0;
     int minRow_ = std::numeric_limits<int>::max(), maxRow_ = -1;
     int minColumn_ = std::numeric_limits<int>::max(), maxColumn_ = -1;
 };

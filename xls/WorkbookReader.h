@@ -29,7 +29,7 @@ struct ReadLimits {
     // read, whether or not they hold a value.
     qint64 elements = 12'000'000;
     // Characters of all shared texts together, 2 bytes each in memory; an
-    // inline text may be as long.
+    // inline text may be as long, and so may all texts of a sheet held whole.
     qint64 sharedStringCharacters = 32'000'000;
     // Number formats and cell formats (styles) each, Excel's own limit on
     // cell formats: a format is read once, a cell costs a look-up.

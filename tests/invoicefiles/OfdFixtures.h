@@ -64,7 +64,10 @@ inline bool writeOfd(const QString& path, const Parts& parts, const QStringList&
     zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!zip)
         return false;
-    QStringList names = first;
+    QStringList names;
+    for (const QString& name : first)
+        if (parts.contains(name))
+            names.append(name);
     for (const QString& name : parts.keys())
         if (!first.contains(name))
             names.append(name);

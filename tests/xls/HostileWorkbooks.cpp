@@ -231,15 +231,20 @@ QByteArray sharedTextXls(qint64 n)
     return Xls::CompoundFile::wrapWorkbook(globals + sheetBof() + cell + sheetEof(), &error);
 }
 
-// Text cells of 8,000 characters each, one a row, n characters in all.
-QByteArray longLabelsXls(qint64 n)
+// Text cells of 8,000 characters each, one a row, n characters in all; the
+// last row first when reversed, so the sheet must be held to be read.
+QByteArray longLabelsXls(qint64 n, bool reversed)
 {
     QByteArray sheet = sheetBof();
     const QByteArray text = BiffBuilder::unicodeString(QString(8000, u'x'), false);
-    for (qint64 row = 0; row < n / 8000; ++row)
-        putRecord(sheet, Label, BiffBuilder::cell(int(row % 65536), 0, 0) + text);
+    const qint64 rows = n / 8000;
+    for (qint64 row = 0; row < rows; ++row)
+        putRecord(sheet, Label, BiffBuilder::cell(int((reversed ? rows - 1 - row : row) % 65536), 0, 0) + text);
     return xlsWith({0}, sheet + sheetEof());
 }
+
+QByteArray longLabelsXls(qint64 n) { return longLabelsXls(n, false); }
+QByteArray reversedLongLabelsXls(qint64 n) { return longLabelsXls(n, true); }
 
 }  // namespace
 
@@ -261,6 +266,8 @@ const QList<Shape>& shapes()
         {"overlapping-sheets.xls", "20,000 nested sheets around 200,000 blank records", 20'000, 50, overlappingSheetsXls},
         {"far-cell.xls", "three rows and a cell in the last row", 65'536, 65'536, farCellXls},
         {"long-texts.xls", "240 million characters in text cells of 8,000 each", 240'000'000, 80'000, longLabelsXls},
+        {"reversed-long-texts.xls", "240 million characters in text cells of 8,000 each, the last row first",
+         240'000'000, 80'000, reversedLongLabelsXls},
         {"shared-text.xls", "240 million characters of shared texts of 8,000 each", 240'000'000, 80'000, sharedTextXls},
         {"rows-300000.xlsx", "300,000 rows as the records export writes them", 300'000, 100, legitimateRows},
     };

@@ -76,6 +76,11 @@ void XlsHostileTest::refusedOrRead_data()
         << "shared-text.xls" << qint64(400'000) << standard << "" << 0;
     QTest::newRow("xls: text cells over many windows of the stream, read twice")
         << "long-texts.xls" << qint64(4'000'000) << standard << "" << 499;
+    QTest::newRow("xls: text cells last row first, held within their characters")
+        << "reversed-long-texts.xls" << qint64(400'000) << standard << "" << 49;
+    QTest::newRow("xls: text cells last row first, past their characters")
+        << "reversed-long-texts.xls" << qint64(400'000) << with([](Xls::ReadLimits& l) { l.sharedStringCharacters = 100'000; })
+        << "单元格文本超过100000个字符" << 0;
     QTest::newRow("xls: three rows and a far cell") << "far-cell.xls" << qint64(65'536) << standard << "" << 4;
     QTest::newRow("rows of the records export") << "rows-300000.xlsx" << qint64(1'000) << standard << "" << 1'000;
 }
