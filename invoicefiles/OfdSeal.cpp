@@ -89,17 +89,6 @@ const EVP_MD* digestOf(const QString& checkMethod)
     return nullptr;
 }
 
-QByteArray digest(const EVP_MD* method, const QByteArray& bytes)
-{
-    QByteArray value(EVP_MAX_MD_SIZE, '\0');
-    unsigned int size = 0;
-    if (!EVP_Digest(bytes.constData(), size_t(bytes.size()), reinterpret_cast<unsigned char*>(value.data()), &size,
-                    method, nullptr))
-        return {};
-    value.truncate(size);
-    return value;
-}
-
 FileSeal broken(const QString& part)
 {
     return {FileSeal::State::Broken, part};
@@ -116,7 +105,7 @@ FileSeal checkedSeal(OfdPackage& package, const QString& file)
         return broken(file);
     for (const Reference& reference : signature.references) {
         const QByteArray part = package.part(reference.part);
-        if (part.isEmpty() || reference.checkValue.isEmpty() || digest(method, part) != reference.checkValue)
+        if (part.isEmpty() || reference.checkValue.isEmpty() || SealDigest(method, part) != reference.checkValue)
             return broken(reference.part);
     }
     const QByteArray signedValue = package.part(signature.signedValue);

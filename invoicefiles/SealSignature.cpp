@@ -37,15 +37,6 @@ QByteArray bytesOf(const ASN1_STRING* string)
     return QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(string)), ASN1_STRING_length(string));
 }
 
-QByteArray sm3(const QByteArray& bytes)
-{
-    QByteArray digest(EVP_MAX_MD_SIZE, '\0');
-    unsigned int size = 0;
-    EVP_Digest(bytes.constData(), size_t(bytes.size()), reinterpret_cast<unsigned char*>(digest.data()), &size,
-               EVP_sm3(), nullptr);
-    digest.truncate(size);
-    return digest;
-}
 
 bool verifies(EVP_PKEY* key, const QByteArray& signature, const QByteArray& signedBytes)
 {
@@ -82,7 +73,7 @@ SealSignature VerifySealSignature(const QByteArray& signedValue, const QByteArra
     const ASN1_TYPE* dataHash = item(tbs, 3, V_ASN1_BIT_STRING);
     if (!version || ASN1_INTEGER_get(version->value.integer) != 4 || !dataHash)
         return SealSignature::Unknown;
-    if (bytesOf(dataHash->value.bit_string) != sm3(signatureXml))
+    if (bytesOf(dataHash->value.bit_string) != SealDigest(EVP_sm3(), signatureXml))
         return SealSignature::Invalid;
     const QByteArray der = bytesOf(certificate->value.octet_string);
     const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der.constData());
@@ -92,4 +83,15 @@ SealSignature VerifySealSignature(const QByteArray& signedValue, const QByteArra
         return SealSignature::Unknown;
     return verifies(key, bytesOf(signature->value.bit_string), signedBytes) ? SealSignature::Valid
                                                                             : SealSignature::Invalid;
+}
+
+QByteArray SealDigest(const EVP_MD* method, const QByteArray& bytes)
+{
+    QByteArray value(EVP_MAX_MD_SIZE, '\0');
+    unsigned int size = 0;
+    if (!EVP_Digest(bytes.constData(), size_t(bytes.size()), reinterpret_cast<unsigned char*>(value.data()), &size,
+                    method, nullptr))
+        return {};
+    value.truncate(size);
+    return value;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QByteArray>
 
+#include <openssl/types.h>
+
 // What verifying an electronic seal's signature value found.
 enum class SealSignature {
     Valid,    // signed by the certificate it carries, over the Signature.xml it seals
@@ -15,3 +17,6 @@ enum class SealSignature {
 // judged: whose it is and whether a trusted authority issued it cannot be
 // told offline.
 SealSignature VerifySealSignature(const QByteArray& signedValue, const QByteArray& signatureXml);
+
+// The digest of the bytes by the method (EVP_sm3(), EVP_sha256()); empty when it fails.
+QByteArray SealDigest(const EVP_MD* method, const QByteArray& bytes);

@@ -1,5 +1,6 @@
 #include "invoicefiles/InvoiceFileReader.h"
 #include "invoicefiles/OfdPackage.h"
+#include "invoicefiles/SealSignature.h"
 #include "store/DatabaseConnection.h"
 #include "store/StoreSession.h"
 #include "tests/invoicefiles/InvoiceFileFixtures.h"
@@ -54,12 +55,7 @@ private:
 namespace {
 QByteArray sm3(const QByteArray& bytes)
 {
-    QByteArray digest(EVP_MAX_MD_SIZE, '\0');
-    unsigned int size = 0;
-    EVP_Digest(bytes.constData(), size_t(bytes.size()), reinterpret_cast<unsigned char*>(digest.data()), &size,
-               EVP_sm3(), nullptr);
-    digest.truncate(size);
-    return digest;
+    return SealDigest(EVP_sm3(), bytes);
 }
 
 const QString SealSignatureXml = QStringLiteral("Doc_0/Signs/Sign_0/Signature.xml");
