@@ -8,6 +8,7 @@
 #include "tests/store/EngineCompany.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <atomic>
@@ -197,25 +198,44 @@ private slots:
         QCOMPARE(counted.value(0).toInt(), found.size());
     }
 
-    // A NUL in a workbook's cell stops the import at that row, naming the
-    // column, on both engines; the rows before it stay.
-    void aNulIsRefusedNamingItsColumn_data() { engines(); }
-    void aNulIsRefusedNamingItsColumn()
+    // A NUL in a workbook's cell, or a value the table refuses, stops the
+    // import at that row, naming the column, on both engines; the rows
+    // before it stay, and the server's driver prints nothing on the way.
+    void aRefusedRowIsNamedAndNothingIsPrinted_data()
+    {
+        addEngineColumn();
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+            QTest::addRow("%s NUL", qPrintable(engine)) << engine << 7 << QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")
+                                                        << QStringLiteral("报销人中含有空字符");
+            QTest::addRow("%s amount finer than a cent", qPrintable(engine)) << engine << 6 << QStringLiteral("1.005")
+                                                                             << QStringLiteral("开票金额");
+        }
+    }
+    void aRefusedRowIsNamedAndNothingIsPrinted()
     {
         QFETCH(QString, engine);
+        QFETCH(int, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to free statement")));
         Company company(engine);
         DatabaseConnection connection(company.context());
         connection.begin();
         ReimbursementBatch batch(connection);
         batch.add(row(QStringLiteral("1"), QStringLiteral("1")));
-        ReimbursementValues hidden = row(QStringLiteral("1"), QStringLiteral("2"));
-        hidden.reimburser = QStringLiteral("ab") + QChar(0) + QStringLiteral("cd");
-        batch.add(hidden);
+        ReimbursementValues refused = row(QStringLiteral("1"), QStringLiteral("2"));
+        QString* fields[] = {&refused.invoiceNumber, &refused.invoiceCode, &refused.reimbursedAt, &refused.entryMethod,
+                             &refused.checkCode,     &refused.invoiceDate, &refused.amount,       &refused.reimburser};
+        *fields[field] = value;
+        batch.add(refused);
         try {
             batch.flush();
-            QFAIL("a NUL was stored");
+            QFAIL("the refused row was stored");
         } catch (const ReimbursementBatchError& error) {
-            QVERIFY2(error.message().startsWith(QStringLiteral("报销人中含有空字符")), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(message), qPrintable(error.message()));
             QCOMPARE(error.insertedBefore(), QList<bool>{true});
         }
         connection.commit();
