@@ -3,7 +3,9 @@
 // tables of 10,000 and 1,000,000 rows: for a VAT invoice (code and 8-digit
 // number) and for a fully digital one (no code, 20 digits). Beside it the
 // floor on the same database: a bare look-up, insert and commit through one
-// kept connection, and the desk's median as a multiple of the floor's.
+// kept connection, and the desk's median as a multiple of the floor's; and
+// the engine's own floor, the desk's statements prepared through its C API
+// (SQLite's, libpq's), with the desk's median as a multiple of that.
 //
 // The second argument names the engine: 0 the embedded database, 1 a server
 // whose socket folder FPHX_TEST_PGHOST names (user and database fphx, as
@@ -14,6 +16,7 @@
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "tests/desk/DeskKeys.h"
+#include "tests/desk/RawScanFloor.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ProgramFolderFixture.h"
@@ -128,6 +131,11 @@ static void ScanPath(benchmark::State& state, const QString& payloadPattern)
     state.counters["floor_median_ms"] = floorMedian;
     state.counters["floor_p99_ms"] = BenchTable::Quantile(floor, 0.99);
     state.counters["desk_per_floor"] = floorMedian > 0 ? median / floorMedian : 0;
+    const std::vector<double> engine = RawScanFloorSamples(*company, payloadPattern, 70000000, 2000);
+    const double engineMedian = BenchTable::Quantile(engine, 0.5);
+    state.counters["engine_median_ms"] = engineMedian;
+    state.counters["engine_p99_ms"] = BenchTable::Quantile(engine, 0.99);
+    state.counters["desk_per_engine"] = engineMedian > 0 ? median / engineMedian : 0;
 }
 BENCHMARK_CAPTURE(ScanPath, invoice, QStringLiteral("01,10,999999999999,%1,88.50,20190401,12345678901234567890,A1B2,"))
     ->ArgNames({"rows", "server"})->Args({10000, 0})->Args({1000000, 0})->Args({10000, 1})->Args({1000000, 1})
