@@ -5,6 +5,10 @@
 // with the slotted counter, with the earlier one-row counter, and with no
 // counter at all (the floor: the table's own insert and commit). Each desk
 // records flat out, and then once every 100 ms (far busier than an operator).
+// Beside the slotted counter, when pgbench is installed, the engine's own
+// rate: pgbench running the desk's statements (BEGIN; the insert returning
+// its transaction; COMMIT; the count; prepared) with as many clients on the
+// same company, and the desks' rate as a share of it.
 // Run by hand against a throw-away server: FPHX_TEST_PGHOST names its socket
 // folder.
 #include "store/CompanyFolder.h"
@@ -15,10 +19,14 @@
 #include "tests/support/ProgramFolderFixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QTextStream>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <thread>
 
@@ -105,6 +113,90 @@ void useNoCounter(const ProgramContext& context)
         "DROP TRIGGER 发票报销_增加 ON 发票报销; DROP TRIGGER 发票报销_删除 ON 发票报销; DROP TRIGGER 发票报销_清空 ON 发票报销;"));
 }
 
+// pgbench of the PostgreSQL installed beside the server, if any.
+QString pgbenchProgram()
+{
+    const QStringList folders = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder) {
+        const QString program = QStringLiteral("/usr/lib/postgresql/%1/bin/pgbench").arg(*folder);
+        if (QFileInfo(program).isExecutable())
+            return program;
+    }
+    return {};
+}
+
+// The desk's statements as pgbench runs them: each client its own 发票代码.
+const char* const PgbenchScript =
+    "\\set n random(1, 99999999)\n"
+    "BEGIN;\n"
+    "INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, 开票日期, 开票金额, 报销人) "
+    "VALUES (lpad(CAST(:n AS text), 8, '0'), '20' || lpad(CAST(:client_id AS text), 8, '0'), "
+    "CAST(date_trunc('second', localtimestamp) AS text), 0, '', '20260301', 12.30, '张三') "
+    "ON CONFLICT (发票代码, 发票号码) DO NOTHING RETURNING CAST(pg_current_xact_id() AS text);\n"
+    "COMMIT;\n"
+    "SELECT coalesce(sum(数量), 0) FROM 发票报销_数量;\n";
+
+struct Rate {
+    double perSecond = 0;
+    std::vector<double> samples;
+};
+
+// pgbench's recordings per second and their latencies on the company, with
+// as many clients as desks, flat out or paced like the desks.
+std::optional<Rate> pgbenchRate(const ProgramContext& context, int desks, int intervalMs)
+{
+    const QString program = pgbenchProgram();
+    QTemporaryDir work;
+    QFile script(work.filePath(QStringLiteral("desk.sql")));
+    if (program.isEmpty() || !script.open(QIODevice::WriteOnly) || script.write(PgbenchScript) < 0)
+        return std::nullopt;
+    script.close();
+    QStringList arguments{QStringLiteral("-n"), QStringLiteral("-M"), QStringLiteral("prepared"), QStringLiteral("-c"),
+                          QString::number(desks), QStringLiteral("-j"), QString::number(std::min(desks, 2)),
+                          QStringLiteral("-T"), QString::number(Seconds), QStringLiteral("-l"), QStringLiteral("--log-prefix"),
+                          work.filePath(QStringLiteral("latency")), QStringLiteral("-f"), script.fileName(),
+                          QStringLiteral("-h"), context.store.host, QStringLiteral("-U"), context.store.user,
+                          context.store.databaseName};
+    if (intervalMs > 0)
+        arguments << QStringLiteral("-R") << QString::number(desks * 1000 / intervalMs);
+    QProcess pgbench;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c search_path=") + CompanySchemaName(context.taxNumber));
+    pgbench.setProcessEnvironment(environment);
+    pgbench.start(program, arguments);
+    if (!pgbench.waitForFinished(60000) || pgbench.exitCode() != 0) {
+        std::printf("pgbench: %s\n", pgbench.readAllStandardError().trimmed().constData());
+        return std::nullopt;
+    }
+    Rate rate;
+    for (const QFileInfo& log : QDir(work.path()).entryInfoList({QStringLiteral("latency*")}, QDir::Files)) {
+        QFile lines(log.filePath());
+        if (!lines.open(QIODevice::ReadOnly))
+            continue;
+        // client transaction microseconds script epoch microseconds
+        while (!lines.atEnd()) {
+            const QList<QByteArray> fields = lines.readLine().simplified().split(' ');
+            if (fields.size() > 2)
+                rate.samples.push_back(fields[2].toDouble() / 1000);
+        }
+    }
+    rate.perSecond = rate.samples.size() / double(Seconds);
+    return rate;
+}
+
+void printPgbench(const ProgramContext& context, int desks, int intervalMs, double deskRate)
+{
+    const std::optional<Rate> engine = pgbenchRate(context, desks, intervalMs);
+    if (!engine || engine->samples.empty()) {
+        std::printf("pgbench  (not installed or failed: no engine rate)\n");
+        return;
+    }
+    std::printf("pgbench  %-9s N=%-3d %6.0f recordings/s  p50 %6.2f ms  p99 %7.2f ms  (slots at %.2f of it)\n",
+                intervalMs > 0 ? "paced" : "flat out", desks, engine->perSecond, BenchTable::Quantile(engine->samples, 0.5),
+                BenchTable::Quantile(engine->samples, 0.99), deskRate / engine->perSecond);
+    std::fflush(stdout);
+}
+
 void measure(const QString& counter, int desks, int intervalMs)
 {
     static int made = 0;
@@ -144,6 +236,8 @@ void measure(const QString& counter, int desks, int intervalMs)
                 BenchTable::Quantile(samples, 0.5), p99,
                 !goalCase ? "" : p99 <= P99GoalMs ? "  (goal p99 ≤ 20 ms: met)" : "  (goal p99 ≤ 20 ms: missed)");
     std::fflush(stdout);
+    if (counter == QLatin1String("slots"))
+        printPgbench(context, desks, intervalMs, samples.size() / double(Seconds));
     DatabaseConnection(context.store).execute(QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA ") + CompanySchemaName(taxNumber) + QStringLiteral(" CASCADE"));
 }
 
