@@ -27,8 +27,12 @@ QByteArray OfdPackage::part(const QString& path)
 {
     if (path.isEmpty())
         return {};
+    if (const auto known = unpacked_.constFind(path); known != unpacked_.constEnd())
+        return *known;
     try {
-        return parts_->read(path);
+        const QByteArray bytes = parts_->read(path);
+        unpacked_.insert(path, bytes);
+        return bytes;
     } catch (const Xls::XlsError& error) {
         throw OfdError(error.message());
     }

@@ -2,6 +2,7 @@
 #include "base/AppError.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -45,7 +46,9 @@ public:
     static bool looksLikeOfd(const QString& path);
 
     // The part at a path from the root; empty when it is missing or the path
-    // is empty. Throws OfdError when the part is damaged or too large.
+    // is empty. Throws OfdError when the part is damaged or too large. A part
+    // is unpacked once: read again (by the seal check after the data), it
+    // comes from memory and counts once towards the package's total.
     QByteArray part(const QString& path);
 
     // The path from the root of `reference`, written relative to `folder` (a
@@ -58,6 +61,7 @@ public:
 private:
     QByteArray bytes_;
     std::unique_ptr<Xls::ZipParts> parts_;
+    QHash<QString, QByteArray> unpacked_;
 };
 
 // Calls `element` at each start tag of an XML part; it may read the element's

@@ -32,6 +32,7 @@ private slots:
     void sealedOrRealFileComesToItsOutcome();
     void ofdPathsStayInsideThePackage_data();
     void ofdPathsStayInsideThePackage();
+    void aPartReadAgainCountsOnce();
 
 private:
     void addOfdRows();
@@ -367,6 +368,24 @@ void TestInvoiceFileRows::ofdPathsStayInsideThePackage()
     QFETCH(QString, reference);
     QFETCH(QString, path);
     QCOMPARE(OfdPackage::pathOf(folder, reference), path);
+}
+
+// The seal check reads again the parts the data came from: within the
+// package's total, a part read twice counts once, so a large sealed file is
+// not refused for being read twice.
+void TestInvoiceFileRows::aPartReadAgainCountsOnce()
+{
+    OfdFixtures::Parts parts{{QStringLiteral("OFD.xml"), QByteArrayLiteral("<ofd:OFD/>")}};
+    const QByteArray large(OfdLimits::MaxPartBytes - 1, 'x');
+    const qint64 count = OfdLimits::MaxTotalBytes / large.size();  // as many as fit once, not twice
+    for (qint64 i = 0; i < count; ++i)
+        parts.insert(QStringLiteral("Doc_0/Res/part_%1").arg(i), large);
+    const QString path = files_.filePath(QStringLiteral("large-parts.ofd"));
+    QVERIFY(OfdFixtures::writeOfd(path, parts));
+    OfdPackage package(OfdFixtures::fixture(path));
+    for (int round = 0; round < 2; ++round)
+        for (qint64 i = 0; i < count; ++i)
+            QCOMPARE(package.part(QStringLiteral("Doc_0/Res/part_%1").arg(i)).size(), large.size());
 }
 
 QTEST_MAIN(TestInvoiceFileRows)
