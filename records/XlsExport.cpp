@@ -3,8 +3,6 @@
 #include "records/XlsColumns.h"
 #include "xls/XlsWriter.h"
 
-#include <QFileInfo>
-
 void WriteXlsExport(const QString& path, const QStringList& titles, const ExportRowSource& next)
 {
     QList<Xls::Cell> titleRow;
@@ -14,7 +12,7 @@ void WriteXlsExport(const QString& path, const QStringList& titles, const Export
     const QList<Xls::ColumnFormat> formats = XlsColumnFormats(titles);
     // The finished sheets wait beside the target; the workbook stops as soon
     // as it grows past what one import reads back.
-    Xls::WorkbookWriter workbook(QFileInfo(path).absolutePath());
+    Xls::WorkbookWriter workbook(path);
     int sheet = 1;
     // The cells take their formats as they are appended; each sheet's widths
     // fit its own rows and are set once it is full.

@@ -5,6 +5,7 @@
 #include "xls/SharedStringTable.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -238,14 +239,22 @@ bool copyInto(QFile& file, CompoundFile::WorkbookOutput& out, const std::functio
 
 }  // namespace
 
-WorkbookWriter::WorkbookWriter(const QString& spillFolder, const ReadLimits& readable)
-    : readable_(readable), spill_(std::make_unique<Spill>(spillFolder.isEmpty() ? QDir::tempPath() : spillFolder))
+WorkbookWriter::WorkbookWriter(const QString& target, const ReadLimits& readable)
+    : target_(target),
+      readable_(readable),
+      spill_(std::make_unique<Spill>(target.isEmpty() ? QDir::tempPath() : QFileInfo(target).absolutePath()))
 {
     for (QTemporaryFile* file : {&spill_->sheets, &spill_->strings}) {
         errno = 0;
         if (error_.isEmpty() && !file->open())
-            fail(fileError(file->fileTemplate(), systemReason(*file)));
+            spillFailed(*file);
     }
+}
+
+bool WorkbookWriter::spillFailed(const QFileDevice& file)
+{
+    const QString name = !target_.isEmpty() ? target_ : file.fileName().isEmpty() ? QDir::tempPath() : file.fileName();
+    return fail(fileError(name, systemReason(file)));
 }
 
 WorkbookWriter::~WorkbookWriter() = default;
@@ -287,7 +296,7 @@ void WorkbookWriter::endSheet()
     const qint64 size = head.size() + current_.cells.size() + tail.size();
     if (error_.isEmpty()
         && !(append(spill_->sheets, head) && append(spill_->sheets, current_.cells) && append(spill_->sheets, tail)))
-        fail(fileError(spill_->sheets.fileName(), systemReason(spill_->sheets)));
+        spillFailed(spill_->sheets);
     spill_->sheetSizes.append(size);
     spill_->sheetBytes += size;
     cellsCharged_ += qint64(current_.rows) * current_.columns;
@@ -336,7 +345,7 @@ bool WorkbookWriter::checkReadable()
     if (spill_->sheetBytes + strings_.size() + current_.cells.size() > fileRoom(readable_.packageBytes))
         return tooLarge(QStringLiteral("文件%1字节").arg(readable_.packageBytes));
     if (!append(spill_->strings, strings_.takeFinished()))
-        return fail(fileError(spill_->strings.fileName(), systemReason(spill_->strings)));
+        return spillFailed(spill_->strings);
     return true;
 }
 
@@ -385,7 +394,7 @@ QString WorkbookWriter::save(const QString& path)
         beginSheet(QStringLiteral("Sheet1"));
     endSheet();
     if (error_.isEmpty() && !append(spill_->strings, strings_.finish()))
-        fail(fileError(spill_->strings.fileName(), systemReason(spill_->strings)));
+        spillFailed(spill_->strings);
     return error_.isEmpty() ? writeFile(path) : error_;
 }
 

@@ -3,6 +3,7 @@
 #include "xls/WorkbookReader.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -40,8 +41,10 @@ struct ColumnFormat {
 // limits it is given, as soon as it grows past them.
 class WorkbookWriter {
 public:
-    // The temporary files go to spillFolder (the system's temporary folder when empty).
-    explicit WorkbookWriter(const QString& spillFolder = QString(), const ReadLimits& readable = {});
+    // target: the file the workbook is meant for; the temporary files go
+    // beside it, and their failures are named by it (in the system's
+    // temporary folder, named by themselves, when empty).
+    explicit WorkbookWriter(const QString& target = QString(), const ReadLimits& readable = {});
     ~WorkbookWriter();
     WorkbookWriter(const WorkbookWriter&) = delete;
     WorkbookWriter& operator=(const WorkbookWriter&) = delete;
@@ -79,8 +82,10 @@ private:
     void endSheet();
     bool checkReadable();
     bool fail(const QString& error);
+    bool spillFailed(const QFileDevice& file);
     QString writeFile(const QString& path);
 
+    const QString target_;
     const ReadLimits readable_;
     std::unique_ptr<Spill> spill_;
     QStringList sheetNames_;  // every sheet begun, in order
