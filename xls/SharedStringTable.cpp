@@ -3,6 +3,7 @@
 #include "xls/BiffRecords.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Xls {
 namespace {
