@@ -7,7 +7,7 @@
 
 void WriteImportTemplate(const QString& path)
 {
-    Xls::WorkbookWriter writer;
+    Xls::WorkbookWriter writer(path);
     writer.beginSheet(QStringLiteral("Sheet1"));
     writer.setColumnFormats(XlsColumnFormats(ReimbursementColumns::titles()));
     QList<Xls::Cell> headings;

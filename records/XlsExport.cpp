@@ -10,7 +10,9 @@ void WriteXlsExport(const QString& path, const QStringList& titles, const Export
         titleRow << title;
 
     const QList<Xls::ColumnFormat> formats = XlsColumnFormats(titles);
-    Xls::WorkbookWriter workbook;
+    // The finished sheets wait beside the target; the workbook stops as soon
+    // as it grows past what one import reads back.
+    Xls::WorkbookWriter workbook(path);
     int sheet = 1;
     // The cells take their formats as they are appended; each sheet's widths
     // fit its own rows and are set once it is full.
@@ -29,7 +31,8 @@ void WriteXlsExport(const QString& path, const QStringList& titles, const Export
             workbook.appendRow(titleRow);
             rowsInSheet = 1;
         }
-        workbook.appendRow(row);
+        if (!workbook.appendRow(row))
+            throw ExportError(workbook.error());
         widths.measure(row);
         ++rowsInSheet;
     }

@@ -6,11 +6,14 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <mutex>
+#include <unistd.h>
 #include <utility>
 
 namespace Xls::CompoundFile {
@@ -82,6 +85,57 @@ QByteArray wrapWorkbook(const QByteArray& stream, QString* error)
     const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
     // Closing the compound file has closed the sink; its bytes live until it is released.
     return QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(gsf_output_size(sink.p)));
+}
+
+struct WorkbookOutput::Objects {
+    Ref<GsfOutput> sink;
+    Ref<GsfOutfile> ole;
+    Ref<GsfOutput> workbook;
+    Objects(GsfOutput* out, GsfOutfile* file, GsfOutput* stream) : sink(out), ole(file), workbook(stream) {}
+};
+
+WorkbookOutput::WorkbookOutput(std::unique_ptr<Objects> objects) : objects_(std::move(objects)) {}
+
+WorkbookOutput::~WorkbookOutput() = default;
+
+std::unique_ptr<WorkbookOutput> WorkbookOutput::open(int fd, QString* error)
+{
+    initGsf();
+    // libgsf closes the stream it is given; it gets a descriptor of its own.
+    const int own = ::dup(fd);
+    FILE* file = own >= 0 ? ::fdopen(own, "wb") : nullptr;
+    if (!file) {
+        if (own >= 0)
+            ::close(own);
+        *error = QStringLiteral("无法创建OLE2复合文件");
+        return nullptr;
+    }
+    Ref<GsfOutput> sink(gsf_output_stdio_new_FILE("Workbook", file, FALSE));
+    Ref<GsfOutfile> ole(sink.p ? gsf_outfile_msole_new(sink.p) : nullptr);
+    Ref<GsfOutput> workbook(ole.p ? gsf_outfile_new_child(ole.p, "Workbook", FALSE) : nullptr);
+    if (!workbook.p) {
+        *error = QStringLiteral("无法创建OLE2复合文件");
+        return nullptr;
+    }
+    auto objects = std::make_unique<Objects>(std::exchange(sink.p, nullptr), std::exchange(ole.p, nullptr),
+                                             std::exchange(workbook.p, nullptr));
+    return std::unique_ptr<WorkbookOutput>(new WorkbookOutput(std::move(objects)));
+}
+
+bool WorkbookOutput::write(const char* data, qint64 size)
+{
+    return size == 0 || gsf_output_write(objects_->workbook.p, size_t(size), reinterpret_cast<const guint8*>(data));
+}
+
+QString WorkbookOutput::close()
+{
+    const bool closed = gsf_output_close(objects_->workbook.p) && gsf_output_close(GSF_OUTPUT(objects_->ole.p));
+    for (GsfOutput* output : {objects_->workbook.p, GSF_OUTPUT(objects_->ole.p), objects_->sink.p}) {
+        const GError* err = gsf_output_error(output);
+        if (err && err->message)
+            return QString::fromUtf8(err->message);
+    }
+    return closed ? QString() : QStringLiteral("无法完成OLE2复合文件");
 }
 
 struct WorkbookStream::Objects {

@@ -5,12 +5,38 @@
 #include <memory>
 
 // The OLE2 compound file around a workbook's "Workbook" stream, through libgsf.
-// Files are read and written by Qt; libgsf works on the bytes in memory.
+// Files are opened by Qt; libgsf reads the bytes in memory and writes into
+// the file Qt opened.
 namespace Xls::CompoundFile {
 
 // An OLE2 file holding one stream "Workbook" with these bytes. Empty on failure,
 // with the reason in *error.
 QByteArray wrapWorkbook(const QByteArray& stream, QString* error);
+
+// An OLE2 file holding one stream "Workbook", written piece by piece into an
+// open file: only the file's sector tables are held, not the stream.
+class WorkbookOutput {
+public:
+    // Writes into the file open for writing at the descriptor fd, from its
+    // start; the caller keeps fd open and closes it. Null on failure, with
+    // the reason in *error.
+    static std::unique_ptr<WorkbookOutput> open(int fd, QString* error);
+    ~WorkbookOutput();
+    WorkbookOutput(const WorkbookOutput&) = delete;
+    WorkbookOutput& operator=(const WorkbookOutput&) = delete;
+
+    // Appends to the stream; false on failure (close() says why).
+    bool write(const char* data, qint64 size);
+    bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    // Ends the stream and lays out the file's tables: empty text on success,
+    // else the system's reason.
+    QString close();
+
+private:
+    struct Objects;
+    explicit WorkbookOutput(std::unique_ptr<Objects> objects);
+    std::unique_ptr<Objects> objects_;
+};
 
 // The "Workbook" stream of an OLE2 file's bytes, read piece by piece from the
 // sectors it lies in rather than copied out whole.

@@ -15,9 +15,11 @@ struct ReadLimits {
     // own limits apply too: 65,536 rows in .xls, 1,048,576 in .xlsx).
     int rows = 1'048'576;
     // Cells that hold a value, over all sheets, and the cells of the rows
-    // handed over, each row as wide as its sheet's used range. The shared
-    // text table may hold as many texts.
-    qint64 cells = 3'000'000;
+    // handed over, each row as wide as its sheet's used range: enough for
+    // the .xls export of 1,000,000 rows of seven columns over 16 sheets.
+    qint64 cells = 8'000'000;
+    // Texts of the shared text table.
+    qint64 sharedStrings = 3'000'000;
     // Bytes of a sheet's or the shared texts' part of an .xlsx package once
     // unpacked; the package's other parts (the workbook, relationships,
     // styles) may unpack to otherPartBytes each.

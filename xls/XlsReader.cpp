@@ -147,8 +147,8 @@ void readSharedStrings(ContinuedData& sst, const ReadLimits& limits, QStringList
     const quint32 unique = sst.read32();
     qint64 characters = 0;
     for (quint32 i = 0; i < unique && sst.ok() && !sst.atEnd(); ++i) {
-        if (strings->size() >= limits.cells)
-            throw XlsError(QStringLiteral("工作簿太大：共用文本超过%1条").arg(limits.cells));
+        if (strings->size() >= limits.sharedStrings)
+            throw XlsError(QStringLiteral("工作簿太大：共用文本超过%1条").arg(limits.sharedStrings));
         strings->append(sst.readString());
         characters += strings->last().size();
         if (characters > limits.sharedStringCharacters)

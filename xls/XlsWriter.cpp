@@ -5,7 +5,13 @@
 #include "xls/SharedStringTable.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
@@ -175,6 +181,91 @@ QString invalidSheetNameCharacters() { return QStringLiteral("[]:*?/\\"); }
 
 }  // namespace
 
+// The temporary files a writer lays its finished sheets and its string table into.
+struct WorkbookWriter::Spill {
+    QTemporaryFile sheets;
+    QTemporaryFile strings;
+    QList<qint64> sheetSizes;  // bytes of each finished sheet's records
+    qint64 sheetBytes = 0;
+    bool sheetOpen = false;
+
+    explicit Spill(const QString& folder)
+        : sheets(QDir(folder).filePath(QStringLiteral("fphx-xls-XXXXXX.tmp"))),
+          strings(QDir(folder).filePath(QStringLiteral("fphx-xls-XXXXXX.tmp")))
+    {
+    }
+};
+
+namespace {
+
+// Room kept for the workbook globals and the compound file's own tables when
+// a workbook is weighed against the largest file the reader takes.
+qint64 fileRoom(qint64 packageBytes) { return packageBytes - packageBytes / 64 - (64 << 10); }
+
+QString systemReason(const QFileDevice& file)
+{
+    // Where a write ran out of room the file's own text is "Unknown error"; the system's says why.
+    return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+}
+
+QString fileError(const QString& path, const QString& reason)
+{
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
+}
+
+bool append(QFile& file, const QByteArray& bytes)
+{
+    errno = 0;
+    return bytes.isEmpty() || file.write(bytes) == bytes.size();
+}
+
+// Copies a temporary file into the workbook stream, a megabyte at a time;
+// patch may change the first piece.
+bool copyInto(QFile& file, CompoundFile::WorkbookOutput& out, const std::function<void(QByteArray&)>& patch = {})
+{
+    if (!file.flush() || !file.seek(0))
+        return false;
+    for (bool first = true; !file.atEnd(); first = false) {
+        QByteArray piece = file.read(1 << 20);
+        if (piece.isEmpty())
+            return false;
+        if (first && patch)
+            patch(piece);
+        if (!out.write(piece))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+WorkbookWriter::WorkbookWriter(const QString& target, const ReadLimits& readable)
+    : target_(target),
+      readable_(readable),
+      spill_(std::make_unique<Spill>(target.isEmpty() ? QDir::tempPath() : QFileInfo(target).absolutePath()))
+{
+    for (QTemporaryFile* file : {&spill_->sheets, &spill_->strings}) {
+        errno = 0;
+        if (error_.isEmpty() && !file->open())
+            spillFailed(*file);
+    }
+}
+
+bool WorkbookWriter::spillFailed(const QFileDevice& file)
+{
+    const QString name = !target_.isEmpty() ? target_ : file.fileName().isEmpty() ? QDir::tempPath() : file.fileName();
+    return fail(fileError(name, systemReason(file)));
+}
+
+WorkbookWriter::~WorkbookWriter() = default;
+
+bool WorkbookWriter::fail(const QString& error)
+{
+    if (error_.isEmpty())
+        error_ = error;
+    return false;
+}
+
 QString WorkbookWriter::uniqueSheetName(const QString& requested) const
 {
     QString base;
@@ -182,12 +273,10 @@ QString WorkbookWriter::uniqueSheetName(const QString& requested) const
         base += invalidSheetNameCharacters().contains(c) ? QChar('_') : c;
     base = base.trimmed().left(31);
     if (base.isEmpty())
-        base = QStringLiteral("Sheet%1").arg(sheets_.size() + 1);
+        base = QStringLiteral("Sheet%1").arg(sheetNames_.size() + 1);
     auto taken = [this](const QString& name) {
-        for (const Sheet& s : sheets_)
-            if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
+        return std::any_of(sheetNames_.cbegin(), sheetNames_.cend(),
+                           [&name](const QString& s) { return s.compare(name, Qt::CaseInsensitive) == 0; });
     };
     QString name = base;
     for (int n = 2; taken(name); ++n) {
@@ -197,18 +286,37 @@ QString WorkbookWriter::uniqueSheetName(const QString& requested) const
     return name;
 }
 
+void WorkbookWriter::endSheet()
+{
+    if (!std::exchange(spill_->sheetOpen, false))
+        return;
+    QByteArray head, tail;
+    putSheetHead(head, current_.rows, current_.columns, current_.columnFormats);
+    putSheetTail(tail, spill_->sheetSizes.isEmpty());
+    const qint64 size = head.size() + current_.cells.size() + tail.size();
+    if (error_.isEmpty()
+        && !(append(spill_->sheets, head) && append(spill_->sheets, current_.cells) && append(spill_->sheets, tail)))
+        spillFailed(spill_->sheets);
+    spill_->sheetSizes.append(size);
+    spill_->sheetBytes += size;
+    cellsCharged_ += qint64(current_.rows) * current_.columns;
+    current_ = Sheet();
+    indexOf_.clear();
+}
+
 void WorkbookWriter::beginSheet(const QString& name)
 {
-    Sheet sheet;
-    sheet.name = uniqueSheetName(name);
-    sheets_.append(sheet);
+    endSheet();
+    current_.name = uniqueSheetName(name);
+    sheetNames_.append(current_.name);
+    spill_->sheetOpen = true;
 }
 
 void WorkbookWriter::setColumnFormats(const QList<ColumnFormat>& columns)
 {
-    if (sheets_.isEmpty())
+    if (!spill_->sheetOpen)
         beginSheet(QStringLiteral("Sheet1"));
-    sheets_.last().columnFormats = columns;
+    current_.columnFormats = columns;
 }
 
 quint32 WorkbookWriter::sharedString(const QString& text)
@@ -217,25 +325,48 @@ quint32 WorkbookWriter::sharedString(const QString& text)
     auto it = indexOf_.constFind(text);
     if (it != indexOf_.constEnd())
         return *it;
-    const quint32 index = quint32(strings_.size());
+    const quint32 index = quint32(strings_.count());
     strings_.append(text);
     indexOf_.insert(text, index);
     return index;
 }
 
-void WorkbookWriter::appendRow(const QList<Cell>& cells)
+bool WorkbookWriter::checkReadable()
 {
-    if (sheets_.isEmpty())
+    const auto tooLarge = [this](const QString& limit) {
+        return fail(QStringLiteral("工作簿超过一次导入可读取的上限（%1），请分成几个工作簿导出").arg(limit));
+    };
+    if (cellsCharged_ + qint64(current_.rows) * current_.columns > readable_.cells)
+        return tooLarge(QStringLiteral("%1个单元格").arg(readable_.cells));
+    if (strings_.count() > readable_.sharedStrings)
+        return tooLarge(QStringLiteral("共用文本%1条").arg(readable_.sharedStrings));
+    if (strings_.characters() > readable_.sharedStringCharacters)
+        return tooLarge(QStringLiteral("共用文本%1个字符").arg(readable_.sharedStringCharacters));
+    if (spill_->sheetBytes + strings_.size() + current_.cells.size() > fileRoom(readable_.packageBytes))
+        return tooLarge(QStringLiteral("文件%1字节").arg(readable_.packageBytes));
+    if (!append(spill_->strings, strings_.takeFinished()))
+        return spillFailed(spill_->strings);
+    return true;
+}
+
+bool WorkbookWriter::appendRow(const QList<Cell>& cells)
+{
+    if (!error_.isEmpty())
+        return false;
+    if (!spill_->sheetOpen)
         beginSheet(QStringLiteral("Sheet1"));
-    Sheet& sheet = sheets_.last();
-    const int row = sheet.rows++;
-    sheet.columns = std::max(sheet.columns, int(cells.size()));
-    if (row >= MaxRowsPerSheet || cells.size() > MaxColumnsPerSheet)
-        return;  // save() refuses the sheet
-    QByteArray& out = sheet.cells;
+    const int row = current_.rows++;
+    current_.columns = std::max(current_.columns, int(cells.size()));
+    if (row >= MaxRowsPerSheet)
+        return fail(QStringLiteral("工作表“%1”超过Excel 97-2003工作簿每个工作表 %2 行的上限")
+                        .arg(current_.name).arg(MaxRowsPerSheet));
+    if (cells.size() > MaxColumnsPerSheet)
+        return fail(QStringLiteral("工作表“%1”有 %2 列，超过Excel 97-2003工作簿每个工作表 %3 列的上限")
+                        .arg(current_.name).arg(cells.size()).arg(MaxColumnsPerSheet));
+    QByteArray& out = current_.cells;
     for (int col = 0; col < cells.size(); ++col) {
         const Cell& cell = cells[col];
-        const quint16 xf = xfOf(sheet.columnFormats, col);
+        const quint16 xf = xfOf(current_.columnFormats, col);
         if (const auto* i = std::get_if<qint64>(&cell)) {
             if (fitsRk(*i)) {
                 putCellHead(out, Rk, 10, row, col, xf);
@@ -254,54 +385,64 @@ void WorkbookWriter::appendRow(const QList<Cell>& cells)
             putCellHead(out, Blank, 6, row, col, xf);
         }
     }
+    return checkReadable();
 }
 
 QString WorkbookWriter::save(const QString& path)
 {
-    if (sheets_.isEmpty())
+    if (!spill_->sheetOpen && sheetNames_.isEmpty())
         beginSheet(QStringLiteral("Sheet1"));
-    for (const Sheet& sheet : sheets_) {
-        if (sheet.rows > MaxRowsPerSheet)
-            return QStringLiteral("工作表“%1”有 %2 行，超过Excel 97-2003工作簿每个工作表 %3 行的上限")
-                .arg(sheet.name).arg(sheet.rows).arg(MaxRowsPerSheet);
-        if (sheet.columns > MaxColumnsPerSheet)
-            return QStringLiteral("工作表“%1”有 %2 列，超过Excel 97-2003工作簿每个工作表 %3 列的上限")
-                .arg(sheet.name).arg(sheet.columns).arg(MaxColumnsPerSheet);
-    }
+    endSheet();
+    if (error_.isEmpty() && !append(spill_->strings, strings_.finish()))
+        spillFailed(spill_->strings);
+    return error_.isEmpty() ? writeFile(path) : error_;
+}
 
-    QByteArray stream;
-    putGlobalsHead(stream);
+QString WorkbookWriter::writeFile(const QString& path)
+{
+    QByteArray globals;
+    putGlobalsHead(globals);
     // Each BOUNDSHEET holds its sheet's position, known once the globals are laid out.
     QList<int> boundSheetAt;
-    for (const Sheet& sheet : sheets_) {
-        boundSheetAt.append(stream.size());
-        putRecord(stream, BoundSheet, boundSheet(0, sheet.name));
+    for (const QString& name : std::as_const(sheetNames_)) {
+        boundSheetAt.append(globals.size());
+        putRecord(globals, BoundSheet, boundSheet(0, name));
     }
-    writeSharedStrings(stream, strings_, stringReferences_);
-    putRecord(stream, Eof, {});
-
-    for (int i = 0; i < sheets_.size(); ++i) {
-        const Sheet& sheet = sheets_[i];
-        qToLittleEndian(quint32(stream.size()), stream.data() + boundSheetAt[i] + 4);
-        putSheetHead(stream, sheet.rows, sheet.columns, sheet.columnFormats);
-        stream.append(sheet.cells);
-        putSheetTail(stream, i == 0);
+    const QByteArray extSst = strings_.extSst(quint32(globals.size()));
+    qint64 at = globals.size() + spill_->strings.size() + extSst.size() + 4;
+    for (int i = 0; i < sheetNames_.size(); ++i) {
+        qToLittleEndian(quint32(at), globals.data() + boundSheetAt[i] + 4);
+        at += spill_->sheetSizes[i];
     }
-    // Excel expects a Workbook stream of at least 4096 bytes.
-    if (stream.size() < 4096)
-        stream.append(QByteArray(4096 - stream.size(), '\0'));
 
-    QString error;
-    const QByteArray file = CompoundFile::wrapWorkbook(stream, &error);
-    if (file.isEmpty())
-        return error;
-    QSaveFile out(path);
+    QSaveFile file(path);
     errno = 0;
-    if (out.open(QIODevice::WriteOnly) && out.write(file) == file.size() && out.commit())
-        return {};
-    // Where a write ran out of room the file's own text is "Unknown error"; the system's says why.
-    const QString reason = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : out.errorString();
-    return QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
+    if (!file.open(QIODevice::WriteOnly))
+        return fileError(path, systemReason(file));
+    QString error;
+    const std::unique_ptr<CompoundFile::WorkbookOutput> out = CompoundFile::WorkbookOutput::open(int(file.handle()), &error);
+    if (!out)
+        return fileError(path, error);
+    QByteArray eof;
+    putRecord(eof, Eof, {});
+    errno = 0;
+    const auto patchCounts = [this](QByteArray& first) { strings_.patchCounts(first, stringReferences_); };
+    bool written = out->write(globals) && copyInto(spill_->strings, *out, patchCounts) && out->write(extSst)
+                   && out->write(eof) && copyInto(spill_->sheets, *out);
+    // Excel expects a Workbook stream of at least 4096 bytes.
+    if (written && at < 4096)
+        written = out->write(QByteArray(4096 - at, '\0'));
+    const QString closing = out->close();
+    if (!written || !closing.isEmpty())
+        return fileError(path, closing.isEmpty() ? systemReason(file) : closing);
+    if (file.size() > readable_.packageBytes) {
+        file.cancelWriting();
+        return QStringLiteral("工作簿超过一次导入可读取的上限（文件%1字节），请分成几个工作簿导出").arg(readable_.packageBytes);
+    }
+    errno = 0;
+    if (!file.commit())
+        return fileError(path, systemReason(file));
+    return {};
 }
 
 }  // namespace Xls

@@ -223,8 +223,8 @@ void readSharedStrings(QIODevice* device, const QString& name, const ReadLimits&
     while (xml.nextStart()) {
         if (xml.name() != u"si")
             continue;
-        if (strings->size() >= limits.cells)
-            throw XlsError(QStringLiteral("工作簿太大：共用文本超过%1条").arg(limits.cells));
+        if (strings->size() >= limits.sharedStrings)
+            throw XlsError(QStringLiteral("工作簿太大：共用文本超过%1条").arg(limits.sharedStrings));
         strings->append(xml.richText(limits.sharedStringCharacters - characters));
         xml.leave();
         characters += strings->last().size();

@@ -11,6 +11,7 @@
 #include "tests/records/XlsxFile.h"
 #include "tests/support/SmallFileSystem.h"
 #include "tests/xls/FreeXlReader.h"
+#include "xls/WorkbookReader.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -553,11 +554,19 @@ private slots:
 
     // A search that fails part way (the database's error passes through)
     // leaves neither a file nor a temporary one, and an earlier export stays.
-    void xlsxFailingSourceLeavesTheEarlierFile()
+    void failingSourceLeavesTheEarlierFile_data()
     {
+        QTest::addColumn<ExportType>("type");
+        QTest::newRow("xls") << ExportType::Excel;
+        QTest::newRow("xlsx") << ExportType::Xlsx;
+    }
+    void failingSourceLeavesTheEarlierFile()
+    {
+        QFETCH(ExportType, type);
         QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("out.xlsx"));
-        QVERIFY_THROWS_NO_EXCEPTION(WriteXlsxExport(path, Titles, rowsOf(Rows)));
+        const QString name = QStringLiteral("out.") + ExportFormatOf(type).extension;
+        const QString path = folder.filePath(name);
+        QVERIFY_THROWS_NO_EXCEPTION(WriteExportFile(type, path, Titles, rowsOf(Rows)));
         const QByteArray earlier = readAll(path);
         int given = 0;
         const ExportRowSource failing = [&given](QList<ExportCell>& row) {
@@ -566,15 +575,17 @@ private slots:
             row = {QStringLiteral("044031900111"), QString::number(given)};
             return true;
         };
-        QVERIFY_THROWS_EXCEPTION(StoreError, WriteXlsxExport(path, Titles, failing));
+        QVERIFY_THROWS_EXCEPTION(StoreError, WriteExportFile(type, path, Titles, failing));
         QCOMPARE(readAll(path), earlier);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.xlsx"});
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 
     // A folder that fills up at any point of the export: either the whole
     // workbook is there or an error and nothing at all.
-    void xlsxOnAFillingFolderIsWholeOrAbsent()
+    void onAFillingFolderIsWholeOrAbsent_data() { failingSourceLeavesTheEarlierFile_data(); }
+    void onAFillingFolderIsWholeOrAbsent()
     {
+        QFETCH(ExportType, type);
         const QString full = dir_.filePath(QStringLiteral("full"));
         SmallFileSystem fileSystem(full, 64);
         if (!fileSystem.mounted())
@@ -591,9 +602,9 @@ private slots:
                        QString("2019-04-01 12:00:00"), QStringLiteral("报销人%1").arg(given), QString("扫描")};
                 return true;
             };
-            const QString path = full + QStringLiteral("/out.xlsx");
+            const QString path = full + QStringLiteral("/out.") + ExportFormatOf(type).extension;
             try {
-                WriteXlsxExport(path, titles, source);
+                WriteExportFile(type, path, titles, source);
             } catch (const ExportError& failure) {
                 ++failures;
                 QVERIFY2(failure.message().startsWith(QDir::toNativeSeparators(path)), qPrintable(failure.message()));
@@ -602,11 +613,17 @@ private slots:
             }
             int lastRow = -1;
             QString lastNumber;
-            QVERIFY(XlsxFile(path).readSheet(1, [&](int row, int column, const XlsxFile::Cell& cell) {
-                lastRow = row;
-                if (column == 1)
-                    lastNumber = cell.value;
-            }));
+            if (type == ExportType::Xlsx) {
+                QVERIFY(XlsxFile(path).readSheet(1, [&](int row, int column, const XlsxFile::Cell& cell) {
+                    lastRow = row;
+                    if (column == 1)
+                        lastNumber = cell.value;
+                }));
+            } else {
+                const Xls::Sheet sheet = Xls::readWorkbook(path).first();
+                lastRow = int(sheet.rows.size());
+                lastNumber = sheet.rows.isEmpty() ? QString() : sheet.rows.last().value(1);
+            }
             QCOMPARE(lastRow, rows);
             if (rows > 0)
                 QCOMPARE(lastNumber, QString::number(10000000 + rows));

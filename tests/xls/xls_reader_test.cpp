@@ -1,5 +1,6 @@
 #include "store/ReimbursementColumns.h"
 #include "xls/BiffRecords.h"
+#include "xls/SheetRowSource.h"
 #include "xls/WorkbookReader.h"
 #include "xls/XlsWriter.h"
 #include "tests/xls/BiffBuilder.h"
@@ -16,6 +17,8 @@
 
 using namespace Xls::Biff;
 using Xls::Cell;
+using ReadLimit = qint64 Xls::ReadLimits::*;
+Q_DECLARE_METATYPE(ReadLimit)
 
 class XlsReaderTest : public QObject {
     Q_OBJECT
@@ -35,6 +38,8 @@ private slots:
     void cellBeyondTheLastColumnIsDamage();
     void largerThanTheLimits_data();
     void largerThanTheLimits();
+    void writerAndReaderAgreeOnTheLimits_data();
+    void writerAndReaderAgreeOnTheLimits();
     void stagedTemplateHasTheHeadings();
 
 private:
@@ -382,13 +387,16 @@ void XlsReaderTest::largerThanTheLimits_data()
     QTest::addColumn<int>("columns");
     QTest::addColumn<int>("rowLimit");
     QTest::addColumn<int>("cellLimit");
+    QTest::addColumn<int>("stringLimit");
     QTest::addColumn<QString>("message");
-    QTest::newRow("within both limits") << 10 << 5 << 10 << 50 << "";
-    QTest::newRow("one row too many") << 11 << 5 << 10 << 1000 << "超过可读取的10行";
-    QTest::newRow("one cell too many") << 10 << 5 << 100 << 49 << "最多可读取49个单元格";
+    QTest::newRow("within both limits") << 10 << 5 << 10 << 50 << 3 << "";
+    QTest::newRow("one row too many") << 11 << 5 << 10 << 1000 << 3 << "超过可读取的10行";
+    QTest::newRow("one cell too many") << 10 << 5 << 100 << 49 << 3 << "最多可读取49个单元格";
     // One value per row, but the used range is 200 columns wide.
-    QTest::newRow("rows as wide as the used range") << 10 << -200 << 100 << 1000 << "最多可读取1000个单元格";
-    QTest::newRow("more shared texts than cells") << 0 << 0 << 100 << 2 << "共用文本超过2条";
+    QTest::newRow("rows as wide as the used range") << 10 << -200 << 100 << 1000 << 3 << "最多可读取1000个单元格";
+    // Texts are counted on their own, however many cells the sheets may hold.
+    QTest::newRow("three shared texts") << 0 << 0 << 100 << 2 << 3 << "";
+    QTest::newRow("more shared texts than allowed") << 0 << 0 << 100 << 1000 << 2 << "共用文本超过2条";
 }
 
 void XlsReaderTest::largerThanTheLimits()
@@ -397,6 +405,7 @@ void XlsReaderTest::largerThanTheLimits()
     QFETCH(int, columns);
     QFETCH(int, rowLimit);
     QFETCH(int, cellLimit);
+    QFETCH(int, stringLimit);
     QFETCH(QString, message);
     BiffBuilder b;
     if (rows == 0) {
@@ -418,12 +427,81 @@ void XlsReaderTest::largerThanTheLimits()
     }
     QVERIFY(b.save(path("limits.xls")));
     try {
-        const Xls::Sheet sheet = Xls::readWorkbook(path("limits.xls"), {rowLimit, cellLimit}).first();
+        Xls::ReadLimits limits{rowLimit, cellLimit};
+        limits.sharedStrings = stringLimit;
+        const Xls::Sheet sheet = Xls::readWorkbook(path("limits.xls"), limits).first();
         QVERIFY2(message.isEmpty(), "read beyond the limits");
-        QCOMPARE(sheet.rows.size() + 1, qsizetype(rows));
+        QCOMPARE(sheet.rows.size(), qsizetype(std::max(rows - 1, 0)));
     } catch (const Xls::XlsError& error) {
         QVERIFY2(!message.isEmpty() && error.message().contains(message), qPrintable(error.message()));
     }
+}
+
+namespace {
+
+// One sheet's worth of rows and one more, laid out as the export lays them:
+// two headings, then a six-digit text and a number per row, the sheet after a
+// full one headed again. The writer refuses it (false, and no file) when it
+// grows past the limits.
+bool writeTwoSheets(const QString& file, const Xls::ReadLimits& limits, QString* error)
+{
+    Xls::WorkbookWriter writer(QString(), limits);
+    const QList<Cell> headings{QStringLiteral("a"), QStringLiteral("b")};
+    bool written = true;
+    for (int i = 0; written && i < Xls::MaxRowsPerSheet; ++i) {
+        if (i % (Xls::MaxRowsPerSheet - 1) == 0) {
+            writer.beginSheet(QStringLiteral("Sheet%1").arg(i == 0 ? 1 : 2));
+            written = writer.appendRow(headings);
+        }
+        written = written && writer.appendRow({QStringLiteral("%1").arg(i, 6, 10, QChar('0')), qint64(i)});
+    }
+    *error = writer.save(file);
+    return written && error->isEmpty();
+}
+
+}  // namespace
+
+void XlsReaderTest::writerAndReaderAgreeOnTheLimits_data()
+{
+    QTest::addColumn<ReadLimit>("limit");
+    QTest::addColumn<qint64>("needed");
+    QTest::addColumn<QString>("message");
+    // 65,536 rows of two cells and two heading rows; the headings' texts are
+    // shared within each sheet; six characters a row and the four headings.
+    QTest::newRow("cells") << &Xls::ReadLimits::cells << qint64(65538 * 2) << "个单元格";
+    QTest::newRow("shared texts") << &Xls::ReadLimits::sharedStrings << qint64(65536 + 4) << "共用文本";
+    QTest::newRow("their characters") << &Xls::ReadLimits::sharedStringCharacters << qint64(65536 * 6 + 4)
+                                      << "个字符";
+}
+
+void XlsReaderTest::writerAndReaderAgreeOnTheLimits()
+{
+    QFETCH(ReadLimit, limit);
+    QFETCH(qint64, needed);
+    QFETCH(QString, message);
+    Xls::ReadLimits limits;
+    limits.*limit = needed;
+    const QString file = path("limits-%1.xls").arg(needed);
+    QString error;
+    QVERIFY2(writeTwoSheets(file, limits, &error), qPrintable(error));
+
+    // Read as the import reads it: every row of both sheets.
+    Xls::SheetRowSource workbook(file, limits);
+    QCOMPARE(workbook.sheets().size(), 2);
+    int rows = 0;
+    QString last;
+    for (int sheet = 0; sheet < 2; ++sheet)
+        workbook.readRows(sheet, [&](int, const QStringList& cells) { ++rows, last = cells.join(u','); });
+    QCOMPARE(rows, Xls::MaxRowsPerSheet);
+    QCOMPARE(last, QStringLiteral("065535,65535"));
+
+    // One less: the reader refuses the workbook, and the writer refuses to write it.
+    limits.*limit = needed - 1;
+    QVERIFY_THROWS_EXCEPTION(Xls::XlsError, Xls::SheetRowSource(file, limits));
+    const QString refused = path("refused.xls");
+    QVERIFY(!writeTwoSheets(refused, limits, &error));
+    QVERIFY2(error.contains(message) && error.contains(QString::number(needed - 1)), qPrintable(error));
+    QVERIFY(!QFile::exists(refused));
 }
 
 void XlsReaderTest::stagedTemplateHasTheHeadings()
