@@ -364,7 +364,7 @@ void TestDeskWindowManual::scanTypedIntoManualEntryIsRecorded()
 // that window, nothing recorded; scanning works once it has closed.
 void TestDeskWindowManual::scanTypedIntoTheRecordsWindowIsRefused()
 {
-    DeskFixture desk;
+    DeskFixture desk({QStringLiteral("张三")});
     desk.open();
     bool overTheRecordsWindow = false;
     desk.dialogs.formHandler = [&](QDialog* form) {
