@@ -146,6 +146,7 @@ void ScanPanel::takeNextPayload()
             context_.log(QStringLiteral("扫描结果：") + payload);
         const std::optional<InvoiceFields> invoice = fields ? ShapedInvoice(*fields) : std::nullopt;
         if (!invoice) {
+            context_.log(QStringLiteral("扫描的不是发票信息：") + payload);
             showNotAnInvoice();
             continue;
         }

@@ -206,6 +206,7 @@ void TestDeskWindowManual::sameInvoiceAgain()
     QCOMPARE(desk.child<QLabel>("manualPreviousReimbursementLabel")->text(),
              desk.row(QStringLiteral("0440318001"), QStringLiteral("00000001")).value(QStringLiteral("报销时间")).toString().left(16)
                  + QStringLiteral(" 张三"));
+    QVERIFY(desk.folder.logLines().last().contains(QStringLiteral("  已报销发票信息：0440318001-00000001（")));
     QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("1"));
     QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QString());
     QCOMPARE(desk.child<QLineEdit>("invoiceNumberEdit")->text(), QString());

@@ -107,10 +107,11 @@ void TestDeskWindowScan::sameInvoiceAgainIsRefused()
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("发票号码：12345678"));
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("1"));
     QCOMPARE(desk.pendingScanText(), QString());
-    // Only the scan result is logged for a refused invoice.
+    // The scan result, and the refusal with when and for whom.
     const QStringList log = desk.folder.logLines();
-    QCOMPARE(log.size(), logLines + 1);
-    QVERIFY(log.last().contains(QStringLiteral("扫描结果：")));
+    QCOMPARE(log.size(), logLines + 2);
+    QVERIFY(log[log.size() - 2].contains(QStringLiteral("扫描结果：")));
+    QVERIFY(log.last().endsWith(QStringLiteral("  已报销发票信息：044031800111-12345678（") + when + QStringLiteral(" 张三）")));
 }
 
 void TestDeskWindowScan::sameNumberUnderAnotherCodeIsRecorded()
@@ -169,7 +170,9 @@ void TestDeskWindowScan::notAnInvoice()
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("您扫的不是发票信息！"));
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("等待扫描"));
     QCOMPARE(desk.rowCount(), 0);
-    QCOMPARE(desk.folder.logLines().size(), logLines);
+    const QStringList log = desk.folder.logLines();
+    QCOMPARE(log.size(), logLines + 1);
+    QVERIFY(log.last().endsWith(QStringLiteral("  扫描的不是发票信息：") + payload));
     QCOMPARE(desk.pendingScanText(), QString());
     QCOMPARE(desk.pendingScanText(), QString());
 }
@@ -197,8 +200,9 @@ void TestDeskWindowScan::notAnInvoiceShapeIsReported()
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("您扫的不是发票信息！"));
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("等待扫描"));
     const QStringList log = desk.folder.logLines();
-    QCOMPARE(log.size(), logLines + 1);
-    QVERIFY(log.last().endsWith(QStringLiteral("  扫描结果：") + payload));
+    QCOMPARE(log.size(), logLines + 2);
+    QVERIFY(log[log.size() - 2].endsWith(QStringLiteral("  扫描结果：") + payload));
+    QVERIFY(log.last().endsWith(QStringLiteral("  扫描的不是发票信息：") + payload));
     QVERIFY(desk.dialogs.calls.isEmpty());
     QCOMPARE(desk.pendingScanText(), QString());
     QCOMPARE(desk.pendingScanText(), QString());
