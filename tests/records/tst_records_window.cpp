@@ -187,18 +187,26 @@ private slots:
         QCOMPARE(label(), QStringLiteral("总共 1 条"));
     }
 
-    // Typed as yyyyMMdd, as the pickers show it; an impossible date is not taken.
+    // Typed as yyyyMMdd, as the pickers show it; a date that cannot be taken
+    // is not, and the operator is told why.
     void invoiceDatesAreTyped_data()
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QDate>("fromDate");
         QTest::addColumn<QStringList>("found");
+        QTest::addColumn<QStringList>("messages");
         QTest::newRow("one day") << "20190402" << "20190402" << QDate(2019, 4, 2)
-                                 << QStringList{"00000002", "00000003"};
+                                 << QStringList{"00000002", "00000003"} << QStringList{};
         QTest::newRow("three days") << "20190401" << "20190403" << QDate(2019, 4, 1)
-                                    << QStringList{"00000004", "00000002", "00000001", "00000003"};
-        QTest::newRow("30 February kept out") << "20190230" << "20190401" << QDate::currentDate() << QStringList{};
+                                    << QStringList{"00000004", "00000002", "00000001", "00000003"} << QStringList{};
+        QTest::newRow("30 February kept out") << "20190230" << "20190401" << QDate::currentDate() << QStringList{}
+                                              << QStringList{"“20190230”不是有效的日期，请重新输入。"};
+        QTest::newRow("a year alone kept out") << "2019" << "20190401" << QDate::currentDate() << QStringList{}
+                                               << QStringList{"“2019”不是有效的日期，请重新输入。"};
+        const QString tomorrow = QDate::currentDate().addDays(1).toString("yyyyMMdd");
+        QTest::newRow("tomorrow kept out") << tomorrow << "20190401" << QDate::currentDate() << QStringList{}
+                                           << QStringList{"“" + tomorrow + "”晚于今天，请重新输入。"};
     }
     void invoiceDatesAreTyped()
     {
@@ -206,6 +214,7 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QDate, fromDate);
         QFETCH(QStringList, found);
+        QFETCH(QStringList, messages);
         child<QCheckBox>("invoicedFilterCheck")->setChecked(true);
         for (const auto& [name, typed] : {std::pair{"invoicedFromEdit", from}, std::pair{"invoicedToEdit", to}}) {
             auto* picker = child<QDateEdit>(name);
@@ -219,6 +228,40 @@ private slots:
         QCOMPARE(child<QDateEdit>("invoicedFromEdit")->text(), fromDate.toString("yyyyMMdd"));
         click("searchButton");
         QCOMPARE(numbers(), found);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs_->messageTexts(), messages);
+    }
+
+    // The wheel over any picker, focused or not, leaves its date as it was.
+    void wheelLeavesPickersAlone()
+    {
+        child<QCheckBox>("reimbursedFilterCheck")->setChecked(true);
+        child<QCheckBox>("invoicedFilterCheck")->setChecked(true);
+        for (auto* picker : form_->findChildren<QDateEdit*>()) {
+            QVERIFY(picker->isEnabled());
+            picker->setDate(QDate(2019, 4, 2));
+            for (bool focused : {false, true}) {
+                if (focused)
+                    picker->setFocus();
+                for (int delta : {120, -120}) {
+                    const QPoint at = picker->rect().center();
+                    QWheelEvent wheel(at, picker->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(picker, &wheel);
+                    QCOMPARE(picker->date(), QDate(2019, 4, 2));
+                }
+            }
+        }
+    }
+
+    void invoiceDatesEndToday()
+    {
+        for (const char* name : {"invoicedFromEdit", "invoicedToEdit"}) {
+            auto* picker = child<QDateEdit>(name);
+            QCOMPARE(picker->maximumDate(), QDate::currentDate());
+            picker->setDate(QDate::currentDate().addDays(1));
+            QCOMPARE(picker->date(), QDate::currentDate());
+        }
     }
 
     void correctReimburser_data()
