@@ -1,7 +1,10 @@
 #include "gui/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 
 namespace {
@@ -65,4 +68,15 @@ std::optional<QString> Dialogs::inputText(QWidget* owner, const QString& caption
 int Dialogs::execForm(QDialog* form)
 {
     return form->exec();
+}
+
+bool ConfirmReplacingFile(QWidget* owner, const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return true;
+    const QString question = QCoreApplication::translate("Dialogs", "%1 已存在。\n要替换它吗？")
+                                 .arg(QDir::toNativeSeparators(path));
+    return Dialogs::current().message(owner, question, QCoreApplication::translate("Dialogs", "确认替换"),
+                                      QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
