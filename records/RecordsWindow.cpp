@@ -328,6 +328,19 @@ void RecordsWindow::deleteCurrentRow()
     model_->removeRowAt(row);
 }
 
+// Escape empties the text filter being typed in and does nothing elsewhere: the
+// window closes only by its close button, never by a key meant for a field.
+void RecordsWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()); edit && edit->parent() == filtersGroup)
+        edit->clear();
+    event->accept();
+}
+
 bool RecordsWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == recordsGrid && event->type() == QEvent::KeyPress) {

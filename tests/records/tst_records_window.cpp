@@ -232,6 +232,38 @@ private slots:
         QCOMPARE(dialogs_->messageTexts(), messages);
     }
 
+    // Escape empties the text filter it is typed in, and never closes the window.
+    void escapeClearsAFieldOnly_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("发票代码") << "invoiceCodeEdit" << "0440" << "";
+        QTest::newRow("发票号码") << "invoiceNumberEdit" << "0000" << "";
+        QTest::newRow("报销人") << "reimburserEdit" << "Zhang" << "";
+        QTest::newRow("a date picker") << "invoicedFromEdit" << "" << QDate::currentDate().toString("yyyyMMdd");
+        QTest::newRow("the grid") << "recordsGrid" << "" << "";
+    }
+    void escapeClearsAFieldOnly()
+    {
+        QFETCH(QString, focused);
+        QFETCH(QString, typed);
+        QFETCH(QString, left);
+        for (auto* box : form_->findChildren<QCheckBox*>())
+            box->setChecked(true);
+        auto* field = child<QWidget>(focused.toLatin1().constData());
+        field->setFocus();
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(form_->isVisible());
+        QCOMPARE(form_->result(), 0);
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            QCOMPARE(edit->text(), left);
+        if (auto* picker = qobject_cast<QDateEdit*>(field))
+            QCOMPARE(picker->text(), left);
+        QCOMPARE(numbers(), (QStringList{"00000002", "00000001"}));
+    }
+
     // The wheel over any picker, focused or not, leaves its date as it was.
     void wheelLeavesPickersAlone()
     {
