@@ -1,5 +1,6 @@
 // The records window over a real company database, driven through its controls.
 #include "base/ProgramContext.h"
+#include "gui/Dialogs.h"
 #include "records/RecordsModel.h"
 #include "records/RecordsWindow.h"
 #include "tests/records/RecordsFixture.h"
@@ -230,6 +231,33 @@ private slots:
         QCOMPARE(numbers(), found);
         QCoreApplication::processEvents();
         QCOMPARE(dialogs_->messageTexts(), messages);
+    }
+
+    // The real input box of a correction, and a short message box: each wide
+    // enough that the window's title, invoice number included, is not cut.
+    void realBoxesAreAsWideAsTheirTitles()
+    {
+        dialogs_.reset();
+        QStringList titles;
+        QList<int> spare;  // the width beyond the title's text
+        std::function<void()> inspect = [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || box == form_.get()) {
+                QTimer::singleShot(10, inspect);
+                return;
+            }
+            titles << box->windowTitle();
+            spare << box->width() - box->fontMetrics().horizontalAdvance(box->windowTitle());
+            box->close();
+        };
+        QTimer::singleShot(0, inspect);
+        clickCell(0, SearchReimburser);
+        QTimer::singleShot(0, inspect);
+        Dialogs::current().message(form_.get(), QStringLiteral("请选择报销人！"), QStringLiteral("提示"),
+                                   QMessageBox::NoIcon);
+        QCOMPARE(titles, (QStringList{"修改报销人->发票号码:" + numbers().at(0), "提示"}));
+        for (int width : spare)
+            QVERIFY2(width >= 100, qPrintable(QString::number(width)));
     }
 
     // Escape empties the text filter it is typed in, and never closes the window.
