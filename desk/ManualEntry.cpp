@@ -1,5 +1,6 @@
 #include "desk/ManualEntry.h"
 
+#include "desk/Reimbursers.h"
 #include "invoice/InvoiceKey.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ QString CheckSubmission(const QString& code, const QString& number, const QStrin
         return key.problem.startsWith(QStringLiteral("发票代码")) ? QCoreApplication::translate("ManualEntry", "请输入正确的发票代码！")
                                                                 : QCoreApplication::translate("ManualEntry", "请输入正确的发票号码！");
     if (reimburser.isEmpty())
-        return QCoreApplication::translate("ManualEntry", "请选择报销人！");
+        return Reimbursers::noneChosenText();
     return QString();
 }
 

@@ -1,6 +1,6 @@
 #include "desk/ManualPanel.h"
 
-#include "desk/DatePicker.h"
+#include "gui/DatePicker.h"
 #include "desk/DeskLook.h"
 #include "desk/DeskStore.h"
 #include "desk/DeskWidgets.h"
@@ -67,6 +67,7 @@ void ManualPanel::buildWidgets()
     addReimburserLink_ = DeskWidgets::link(this, "addManualReimburserLink", tr("点击添加"), DeskLook::Highlight);
     addReimburserLink_->setFixedSize(70, RowHeight);
     invoiceDateEdit_ = new DatePicker(QDate::currentDate(), this);
+    invoiceDateEdit_->setMaximumDate(QDate::currentDate());
     invoiceDateEdit_->setObjectName(QStringLiteral("invoiceDateEdit"));
     invoiceDateEdit_->setCalendarPopup(true);
     invoiceDateEdit_->setDisplayFormat(ShortDateFormat());
@@ -130,6 +131,8 @@ QWidget* ManualPanel::formRow(const char* labelName, const QString& text, const 
 
 void ManualPanel::enter()
 {
+    // No invoice is dated after today.
+    invoiceDateEdit_->setMaximumDate(QDate::currentDate());
     invoiceDateEdit_->setDate(QDate::currentDate());
     selectCurrentReimburser();
 }
@@ -162,7 +165,9 @@ void ManualPanel::submit()
     invoice.code = invoiceCodeEdit_->text();
     invoice.number = invoiceNumberEdit_->text();
     const QString reimburser = reimburserList_->currentText();
-    const QString refusal = ManualEntry::CheckSubmission(invoice.code, invoice.number, reimburser);
+    QString refusal = ManualEntry::CheckSubmission(invoice.code, invoice.number, reimburser);
+    if (refusal.isEmpty())
+        refusal = invoiceDateEdit_->typedRefusal();
     if (!refusal.isEmpty()) {
         Dialogs::current().message(window(), refusal, tr("提示"), QMessageBox::NoIcon, QMessageBox::Ok);
         return;

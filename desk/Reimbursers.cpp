@@ -1,5 +1,6 @@
 #include "desk/Reimbursers.h"
 
+#include <QCoreApplication>
 #include <QStringListModel>
 
 Reimbursers::Reimbursers(const QString& path, QObject* parent)
@@ -28,4 +29,9 @@ void Reimbursers::add(const QString& name)
     model_->insertRows(row, 1);
     model_->setData(model_->index(row), name);
     file_.append(name);
+}
+
+QString Reimbursers::noneChosenText()
+{
+    return QCoreApplication::translate("Reimbursers", "请选择报销人！");
 }

@@ -30,6 +30,9 @@ public:
     // name is listed and current all the same.
     void add(const QString& name);
 
+    // What a recording with no reimburser chosen is refused with.
+    static QString noneChosenText();
+
 private:
     ReimburserFile file_;
     QStringListModel* model_;

@@ -146,10 +146,15 @@ void ScanPanel::takeNextPayload()
             context_.log(QStringLiteral("扫描结果：") + payload);
         const std::optional<InvoiceFields> invoice = fields ? ShapedInvoice(*fields) : std::nullopt;
         if (!invoice) {
+            context_.log(QStringLiteral("扫描的不是发票信息：") + payload);
             showNotAnInvoice();
             continue;
         }
         scannedNumberLabel_->setText(tr("发票号码：") + invoice->number);
+        if (reimbursers_.current().isEmpty()) {
+            refuseWithoutReimburser(*invoice);
+            continue;
+        }
         recording_ = true;
         store_.record(*invoice, ScannedMethod, reimbursers_.current(), [this](const DeskRecording& recording) {
             show(recording);
@@ -201,6 +206,19 @@ void ScanPanel::show(const DeskRecording& recording)
         return;
     }
     armStatusReset();
+}
+
+// Nothing is stored: the message says what to do, and "未记录!" stays until the next scan.
+void ScanPanel::refuseWithoutReimburser(const InvoiceFields& invoice)
+{
+    const QString refusal = Reimbursers::noneChosenText();
+    context_.log(QStringLiteral("扫描未记录：") + invoice.code + u'-' + invoice.number + QStringLiteral("，") + refusal);
+    showStatus(tr("未记录!"), DeskLook::Red);
+    previousReimbursementLabel_->setText(refusal);
+    resetTimer_->stop();
+    capture_.showMessageBox([&] {
+        Dialogs::current().message(window(), refusal, tr("提示"), QMessageBox::NoIcon, QMessageBox::Ok);
+    });
 }
 
 void ScanPanel::showNotAnInvoice()

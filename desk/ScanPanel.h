@@ -14,11 +14,13 @@ class RecordCount;
 class Reimbursers;
 class ScanKeyboardCapture;
 struct DeskRecording;
+struct InvoiceFields;
 
 // Scan entry: records each payload the scanner types, one after another in
 // the order typed, and shows one outcome at a time, the newest. "报销成功!"
 // and a payload that is no invoice's return to "等待扫描" four ticks after
-// the last scan; "已报销!" with when and for whom stays until the next scan.
+// the last scan; "已报销!" with when and for whom stays until the next scan,
+// and so does "未记录!" when no reimburser is chosen.
 class ScanPanel : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +43,7 @@ private:
     void checkScanner(const QString& inputDeviceRoot);
     void takeNextPayload();
     void show(const DeskRecording& recording);
+    void refuseWithoutReimburser(const InvoiceFields& invoice);
     void showNotAnInvoice();
     void showStatus(const QString& text, const QColor& colour);
     void showWaiting(bool waiting);

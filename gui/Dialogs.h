@@ -38,3 +38,6 @@ public:
     // Shows one of our own forms modally; its result code.
     virtual int execForm(QDialog* form);
 };
+
+// True when nothing is at the path, or the operator agrees to replace the file there.
+bool ConfirmReplacingFile(QWidget* owner, const QString& path);

@@ -39,6 +39,8 @@ RecordResult RecordInvoice(const ProgramContext& context, StoreSession& store, c
                         previous.reimbursedAt + QStringLiteral(" 已记录，当时未能确认）"));
             return {RecordOutcome::Recorded, QString(), previous};
         }
+        context.log(QStringLiteral("已报销发票信息：") + key.code + u'-' + key.number + QStringLiteral("（") +
+                    PreviousReimbursementText(previous) + QStringLiteral("）"));
         return {RecordOutcome::AlreadyRecorded, QString(), previous};
     } catch (const StoreError& error) {
         return {RecordOutcome::LookupFailed, error.message(), {}};

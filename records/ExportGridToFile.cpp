@@ -49,11 +49,13 @@ void ExportGridToFile(const ProgramContext& context, QTableView* grid, const QSt
         return;
     LastFolders::rememberFile(remembered, LastFolders::Export, chosen);
     const ExportType type = ChosenExportType(chosen, ExportTypeOfFilter(filter).value_or(PreselectedExportType));
+    const QString path = QFileInfo(ExportFileName(chosen, type)).absoluteFilePath();
+    if (!ConfirmReplacingFile(owner, path))
+        return;
     if (dialogs.message(owner, QStringLiteral("确认导出？"), QStringLiteral("确认"), QMessageBox::NoIcon,
                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
 
-    const QString path = QFileInfo(ExportFileName(chosen, type)).absoluteFilePath();
     const QList<int> columns = visibleColumns(grid);
     QStringList titles;
     for (int column : columns)

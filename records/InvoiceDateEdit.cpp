@@ -11,7 +11,7 @@ constexpr int DateDigits = 8;
 
 }  // namespace
 
-InvoiceDateEdit::InvoiceDateEdit(QWidget* parent) : QDateEdit(parent)
+InvoiceDateEdit::InvoiceDateEdit(QWidget* parent) : DatePicker(parent)
 {
     setDisplayFormat(Format);
 }
@@ -46,17 +46,20 @@ void InvoiceDateEdit::focusInEvent(QFocusEvent* event)
 void InvoiceDateEdit::focusOutEvent(QFocusEvent* event)
 {
     finishTyping();
-    QDateEdit::focusOutEvent(event);
+    DatePicker::focusOutEvent(event);
 }
 
 void InvoiceDateEdit::finishTyping()
 {
     if (typed_.isEmpty())
         return;
-    const QDate typedDate = QDate::fromString(typed_, Format);
+    const QString typed = typed_;
+    const QDate typedDate = QDate::fromString(typed, Format);
     typed_.clear();
-    if (typedDate.isValid() && typedDate >= minimumDate() && typedDate <= maximumDate())
+    const QString refusal = refusalOf(typed, typedDate);
+    if (refusal.isEmpty())
         setDate(typedDate);
+    tellRefusal(refusal);
     // Shows the date, typed or kept, in full again.
     showText(textFromDateTime(dateTime()));
 }

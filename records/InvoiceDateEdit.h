@@ -1,11 +1,11 @@
 #pragma once
-#include <QDateEdit>
+#include "gui/DatePicker.h"
 
 // A date picker for 开票日期, shown as yyyyMMdd as the stored dates are. Its
 // sections have no separators between them, which leaves the picker's own
 // typing no way to tell where the year ends; so eight typed digits replace the
-// whole date instead (an impossible date leaves it as it was).
-class InvoiceDateEdit : public QDateEdit {
+// whole date instead (an impossible date leaves it as it was, and says why).
+class InvoiceDateEdit : public DatePicker {
     Q_OBJECT
 public:
     explicit InvoiceDateEdit(QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "records/RecordsWindow.h"
 
 #include "base/Codec.h"
+#include "gui/DatePicker.h"
 #include "gui/Dialogs.h"
 #include "gui/Fonts.h"
 #include "gui/GuardedApplication.h"
@@ -58,6 +59,9 @@ RecordsWindow::RecordsWindow(const ProgramContext& context, QWidget* parent)
     const QDate today = QDate::currentDate();
     for (QDateEdit* picker : {reimbursedFromEdit, reimbursedToEdit, invoicedFromEdit, invoicedToEdit})
         picker->setDate(today);
+    // No invoice is dated after today.
+    for (QDateEdit* picker : {invoicedFromEdit, invoicedToEdit})
+        picker->setMaximumDate(today);
 
     connect(model_, &RecordsModel::readFailed, this, &RecordsWindow::showReadFailure);
 
@@ -97,7 +101,7 @@ void RecordsWindow::buildFilters()
         return picker;
     };
     auto makeReimbursedDate = [this, makeDate](const char* name) {
-        auto* picker = new QDateEdit(filtersGroup);
+        auto* picker = new DatePicker(filtersGroup);
         picker->setDisplayFormat(ShortDateFormat());
         return makeDate(name, picker);
     };
@@ -322,6 +326,19 @@ void RecordsWindow::deleteCurrentRow()
         return ShowErrorBox(error.message());
     }
     model_->removeRowAt(row);
+}
+
+// Escape empties the text filter being typed in and does nothing elsewhere: the
+// window closes only by its close button, never by a key meant for a field.
+void RecordsWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()); edit && edit->parent() == filtersGroup)
+        edit->clear();
+    event->accept();
 }
 
 bool RecordsWindow::eventFilter(QObject* watched, QEvent* event)

@@ -141,6 +141,13 @@ QString DeskUnderX::startDesk(const QTemporaryDir& program, QProcess& desk) cons
     QDir(program.path()).mkpath(QStringLiteral("database"));
     QFile::copy(stage + QStringLiteral("/Fphx"), program.filePath(QStringLiteral("Fphx")));
     QFile::copy(stage + QStringLiteral("/database/fpbx.db"), program.filePath(QStringLiteral("database/fpbx.db")));
+    // One reimburser: a scan is recorded for him.
+    QDir(program.path()).mkpath(DeskTaxNumber);
+    {
+        QFile reimbursers(program.filePath(DeskTaxNumber + QStringLiteral("/bxr.txt")));
+        if (reimbursers.open(QIODevice::WriteOnly))
+            reimbursers.write(Codec::toGb18030(QStringLiteral("张三\r\n")));
+    }
 
     // A port nobody listens on: the update check fails at once.
     QTcpServer probe;

@@ -1,4 +1,4 @@
-#include "desk/DatePicker.h"
+#include "gui/DatePicker.h"
 #include "tests/desk/DeskFixture.h"
 
 #include <QComboBox>
@@ -23,6 +23,7 @@ private slots:
     void editsTakeDigitsOnly();
     void datePickerOpensOnItsArrowOnly_data();
     void datePickerOpensOnItsArrowOnly();
+    void datePickerIgnoresTheWheelAndEndsToday();
     void recordsWindowFromScanMode();
     void recordsWindowFromManualMode();
     void scanTypedIntoManualEntryIsRecorded_data();
@@ -108,14 +109,20 @@ void TestDeskWindowManual::refusedSubmissions_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("number");
     QTest::addColumn<bool>("withReimburser");
+    QTest::addColumn<QString>("typedDate");  // over the picker's whole text, when not empty
     QTest::addColumn<QString>("message");
-    QTest::newRow("no code") << "" << "12345678" << true << "请输入发票代码！";
-    QTest::newRow("9-digit code") << "044031800" << "12345678" << true << "请输入正确的发票代码！";
-    QTest::newRow("no number") << "044031800111" << "" << true << "请输入发票号码！";
-    QTest::newRow("7-digit number") << "044031800111" << "1234567" << true << "请输入正确的发票号码！";
-    QTest::newRow("no reimburser") << "044031800111" << "12345678" << false << "请选择报销人！";
-    QTest::newRow("no code, 19-digit number") << "" << "2444200000001234567" << true << "请输入发票代码！";
-    QTest::newRow("fully digital, no reimburser") << "" << "24442000000012345678" << false << "请选择报销人！";
+    QTest::newRow("no code") << "" << "12345678" << true << "" << "请输入发票代码！";
+    QTest::newRow("9-digit code") << "044031800" << "12345678" << true << "" << "请输入正确的发票代码！";
+    QTest::newRow("no number") << "044031800111" << "" << true << "" << "请输入发票号码！";
+    QTest::newRow("7-digit number") << "044031800111" << "1234567" << true << "" << "请输入正确的发票号码！";
+    QTest::newRow("no reimburser") << "044031800111" << "12345678" << false << "" << "请选择报销人！";
+    QTest::newRow("no code, 19-digit number") << "" << "2444200000001234567" << true << "" << "请输入发票代码！";
+    QTest::newRow("fully digital, no reimburser") << "" << "24442000000012345678" << false << "" << "请选择报销人！";
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy/M/d"));
+    QTest::newRow("dated tomorrow") << "044031800111" << "12345678" << true << tomorrow
+                                    << "“" + tomorrow + "”晚于今天，请重新输入。";
+    QTest::newRow("a year alone") << "044031800111" << "12345678" << true << "2019"
+                                  << "“2019”不是有效的日期，请重新输入。";
 }
 
 void TestDeskWindowManual::refusedSubmissions()
@@ -123,11 +130,19 @@ void TestDeskWindowManual::refusedSubmissions()
     QFETCH(QString, code);
     QFETCH(QString, number);
     QFETCH(bool, withReimburser);
+    QFETCH(QString, typedDate);
     DeskFixture desk(withReimburser ? QStringList{QStringLiteral("张三")} : QStringList{});
     DeskWindow& form = desk.open();
     desk.click("manualTab");
     desk.child<QLineEdit>("invoiceCodeEdit")->setText(code);
     desk.child<QLineEdit>("invoiceNumberEdit")->setText(number);
+    auto* picker = desk.child<DatePicker>("invoiceDateEdit");
+    if (!typedDate.isEmpty()) {
+        picker->setFocus();
+        QTest::keyClick(picker, Qt::Key_Home);
+        QTest::keyClick(picker, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClicks(picker, typedDate);
+    }
     desk.click("submitButton");
     QCOMPARE(desk.dialogs.calls.size(), 1);
     QTEST(desk.dialogs.calls[0].text, "message");
@@ -206,6 +221,7 @@ void TestDeskWindowManual::sameInvoiceAgain()
     QCOMPARE(desk.child<QLabel>("manualPreviousReimbursementLabel")->text(),
              desk.row(QStringLiteral("0440318001"), QStringLiteral("00000001")).value(QStringLiteral("报销时间")).toString().left(16)
                  + QStringLiteral(" 张三"));
+    QVERIFY(desk.folder.logLines().last().contains(QStringLiteral("  已报销发票信息：0440318001-00000001（")));
     QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("1"));
     QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QString());
     QCOMPARE(desk.child<QLineEdit>("invoiceNumberEdit")->text(), QString());
@@ -291,6 +307,26 @@ void TestDeskWindowManual::datePickerOpensOnItsArrowOnly()
         calendar->close();
 }
 
+void TestDeskWindowManual::datePickerIgnoresTheWheelAndEndsToday()
+{
+    DeskFixture desk({QStringLiteral("张三")});
+    desk.open();
+    desk.click("manualTab");
+    auto* picker = desk.child<DatePicker>("invoiceDateEdit");
+    QCOMPARE(picker->maximumDate(), QDate::currentDate());
+    picker->setDate(QDate(2019, 4, 1));
+    picker->setFocus();
+    for (int delta : {120, -120, 120}) {
+        const QPoint at = picker->rect().center();
+        QWheelEvent wheel(at, picker->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(picker, &wheel);
+        QCOMPARE(picker->date(), QDate(2019, 4, 1));
+    }
+    picker->setDate(QDate::currentDate().addYears(2));
+    QCOMPARE(picker->date(), QDate::currentDate());
+}
+
 void TestDeskWindowManual::recordsWindowFromScanMode()
 {
     DeskFixture desk;
@@ -364,7 +400,7 @@ void TestDeskWindowManual::scanTypedIntoManualEntryIsRecorded()
 // that window, nothing recorded; scanning works once it has closed.
 void TestDeskWindowManual::scanTypedIntoTheRecordsWindowIsRefused()
 {
-    DeskFixture desk;
+    DeskFixture desk({QStringLiteral("张三")});
     desk.open();
     bool overTheRecordsWindow = false;
     desk.dialogs.formHandler = [&](QDialog* form) {

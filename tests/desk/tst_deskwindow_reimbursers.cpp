@@ -56,15 +56,15 @@ void TestDeskWindowReimbursers::noFile()
     QCOMPARE(desk.child<QComboBox>("reimburserList")->count(), 0);
     QCOMPARE(desk.child<QComboBox>("manualReimburserList")->count(), 0);
     QCOMPARE(desk.currentReimburser(), QString());
+    // Scanned or typed, nothing is recorded without a reimburser.
     desk.scan(SamplePayload);
-    const QVariantMap row = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"));
-    QVERIFY(!row.isEmpty());
-    QCOMPARE(row.value(QStringLiteral("报销人")).toString(), QString());
+    QCOMPARE(desk.rowCount(), 0);
     desk.click("manualTab");
     desk.child<QLineEdit>("invoiceCodeEdit")->setText(QStringLiteral("0440318001"));
     desk.child<QLineEdit>("invoiceNumberEdit")->setText(QStringLiteral("00000001"));
     desk.click("submitButton");
-    QCOMPARE(desk.dialogs.messageTexts(), QStringList{QStringLiteral("请选择报销人！")});
+    QCOMPARE(desk.rowCount(), 0);
+    QCOMPARE(desk.dialogs.messageTexts(), QStringList(2, QStringLiteral("请选择报销人！")));
 }
 
 void TestDeskWindowReimbursers::listsFollowTheFile()

@@ -16,6 +16,7 @@ private slots:
     void typedPayloadIsRecorded();
     void sameInvoiceAgainIsRefused();
     void sameNumberUnderAnotherCodeIsRecorded();
+    void noReimburserIsRefused();
     void notAnInvoice_data();
     void notAnInvoice();
     void notAnInvoiceShapeIsReported_data();
@@ -91,7 +92,7 @@ void TestDeskWindowScan::typedPayloadIsRecorded()
 
 void TestDeskWindowScan::sameInvoiceAgainIsRefused()
 {
-    DeskFixture desk;
+    DeskFixture desk({QStringLiteral("张三")});
     desk.open();
     desk.scan(SamplePayload);
     const int logLines = desk.folder.logLines().size();
@@ -99,28 +100,56 @@ void TestDeskWindowScan::sameInvoiceAgainIsRefused()
     QCOMPARE(desk.rowCount(), 1);
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("已报销!"));
     QCOMPARE(DeskFixture::textColour(desk.child<QLabel>("scanStatusLabel")), DeskLook::Red);
-    // When it was recorded (no reimburser was listed).
+    // When it was recorded, and for whom.
     const QString when = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"))
                              .value(QStringLiteral("报销时间")).toString().left(16);
-    QCOMPARE(desk.child<QLabel>("previousReimbursementLabel")->text(), when);
+    QCOMPARE(desk.child<QLabel>("previousReimbursementLabel")->text(), when + QStringLiteral(" 张三"));
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("发票号码：12345678"));
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("1"));
     QCOMPARE(desk.pendingScanText(), QString());
-    // Only the scan result is logged for a refused invoice.
+    // The scan result, and the refusal with when and for whom.
     const QStringList log = desk.folder.logLines();
-    QCOMPARE(log.size(), logLines + 1);
-    QVERIFY(log.last().contains(QStringLiteral("扫描结果：")));
+    QCOMPARE(log.size(), logLines + 2);
+    QVERIFY(log[log.size() - 2].contains(QStringLiteral("扫描结果：")));
+    QVERIFY(log.last().endsWith(QStringLiteral("  已报销发票信息：044031800111-12345678（") + when + QStringLiteral(" 张三）")));
 }
 
 void TestDeskWindowScan::sameNumberUnderAnotherCodeIsRecorded()
 {
-    DeskFixture desk;
+    DeskFixture desk({QStringLiteral("张三")});
     desk.open();
     desk.scan(SamplePayload);
     desk.scan(QStringLiteral("01,10,044031800222,12345678,10.00,20190401,1,x"));
     QCOMPARE(desk.rowCount(), 2);
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("2"));
+}
+
+// An empty bxr.txt: refused as manual entry refuses, and recorded once a reimburser is added.
+void TestDeskWindowScan::noReimburserIsRefused()
+{
+    DeskFixture desk;
+    desk.open();
+    const int logLines = desk.folder.logLines().size();
+    desk.scan(SamplePayload);
+    QCOMPARE(desk.rowCount(), 0);
+    QCOMPARE(desk.dialogs.messageTexts(), QStringList{QStringLiteral("请选择报销人！")});
+    QCOMPARE(desk.dialogs.calls[0].owner.data(), desk.form.get());
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("未记录!"));
+    QCOMPARE(DeskFixture::textColour(desk.child<QLabel>("scanStatusLabel")), DeskLook::Red);
+    QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("发票号码：12345678"));
+    QCOMPARE(desk.child<QLabel>("previousReimbursementLabel")->text(), QStringLiteral("请选择报销人！"));
+    QVERIFY(!desk.child<QTimer>("resetTimer")->isActive());
+    QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("0"));
+    const QStringList log = desk.folder.logLines();
+    QCOMPARE(log.size(), logLines + 2);
+    QVERIFY(log.last().endsWith(QStringLiteral("  扫描未记录：044031800111-12345678，请选择报销人！")));
+
+    desk.child<Reimbursers>("reimbursers")->add(QStringLiteral("张三"));
+    desk.scan(SamplePayload);
+    QCOMPARE(desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678")).value(QStringLiteral("报销人")).toString(),
+             QStringLiteral("张三"));
+    QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
 }
 
 void TestDeskWindowScan::notAnInvoice_data()
@@ -141,7 +170,9 @@ void TestDeskWindowScan::notAnInvoice()
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("您扫的不是发票信息！"));
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("等待扫描"));
     QCOMPARE(desk.rowCount(), 0);
-    QCOMPARE(desk.folder.logLines().size(), logLines);
+    const QStringList log = desk.folder.logLines();
+    QCOMPARE(log.size(), logLines + 1);
+    QVERIFY(log.last().endsWith(QStringLiteral("  扫描的不是发票信息：") + payload));
     QCOMPARE(desk.pendingScanText(), QString());
     QCOMPARE(desk.pendingScanText(), QString());
 }
@@ -161,7 +192,7 @@ void TestDeskWindowScan::notAnInvoiceShapeIsReported_data()
 void TestDeskWindowScan::notAnInvoiceShapeIsReported()
 {
     QFETCH(QString, payload);
-    DeskFixture desk;
+    DeskFixture desk({QStringLiteral("张三")});
     desk.open();
     const int logLines = desk.folder.logLines().size();
     desk.scan(payload);
@@ -169,8 +200,9 @@ void TestDeskWindowScan::notAnInvoiceShapeIsReported()
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("您扫的不是发票信息！"));
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("等待扫描"));
     const QStringList log = desk.folder.logLines();
-    QCOMPARE(log.size(), logLines + 1);
-    QVERIFY(log.last().endsWith(QStringLiteral("  扫描结果：") + payload));
+    QCOMPARE(log.size(), logLines + 2);
+    QVERIFY(log[log.size() - 2].endsWith(QStringLiteral("  扫描结果：") + payload));
+    QVERIFY(log.last().endsWith(QStringLiteral("  扫描的不是发票信息：") + payload));
     QVERIFY(desk.dialogs.calls.isEmpty());
     QCOMPARE(desk.pendingScanText(), QString());
     QCOMPARE(desk.pendingScanText(), QString());
@@ -205,7 +237,7 @@ void TestDeskWindowScan::fullyDigitalInvoice()
 
 void TestDeskWindowScan::quotedFieldKeepsItsCommas()
 {
-    DeskFixture desk;
+    DeskFixture desk({QStringLiteral("张三")});
     desk.open();
     desk.scan(QStringLiteral("01,\"a,b c\",044031800111,12345678,88.50,20190401,\"12,34\",x"));
     const QVariantMap row = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"));
@@ -237,7 +269,7 @@ void TestDeskWindowScan::otherControlsGetNoKeys()
 
 void TestDeskWindowScan::strayKeyBeforeScanLandsInFieldZero()
 {
-    DeskFixture desk;
+    DeskFixture desk({QStringLiteral("张三")});
     desk.open();
     DeskKeys::type(desk.window(), QStringLiteral("9"));
     desk.scan(SamplePayload);
@@ -246,7 +278,7 @@ void TestDeskWindowScan::strayKeyBeforeScanLandsInFieldZero()
 
 void TestDeskWindowScan::statusResetsAfterFourTicks()
 {
-    DeskFixture desk;
+    DeskFixture desk({QStringLiteral("张三")});
     desk.open();
     auto* timer = desk.child<QTimer>("resetTimer");
     timer->setInterval(20);
@@ -274,7 +306,7 @@ void TestDeskWindowScan::statusResetsAfterFourTicks()
 // outcome, and goes like it four ticks later.
 void TestDeskWindowScan::nonInvoiceScanIsClearedAfterFourTicks()
 {
-    DeskFixture desk;
+    DeskFixture desk({QStringLiteral("张三")});
     desk.open();
     auto* timer = desk.child<QTimer>("resetTimer");
     timer->setInterval(20);
@@ -366,7 +398,7 @@ void TestDeskWindowScan::slowStoreKeepsPaintingAndQueuesScans()
 
 void TestDeskWindowScan::insertErrorShowsErrorBoxAndClears()
 {
-    DeskFixture desk;
+    DeskFixture desk({QStringLiteral("张三")});
     desk.open();
     // The database refuses every new row, as a full disk would.
     DatabaseConnection(desk.folder.databasePath())
@@ -392,7 +424,7 @@ void TestDeskWindowScan::insertErrorShowsErrorBoxAndClears()
 
 void TestDeskWindowScan::brokenDatabase()
 {
-    DeskFixture desk;
+    DeskFixture desk({QStringLiteral("张三")});
     {
         QFile file(desk.folder.databasePath());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -226,48 +226,71 @@ void ImportDialogTest::templateDownload_data()
 {
     QTest::addColumn<bool>("templateShipped");
     QTest::addColumn<bool>("folderExists");
-    QTest::addColumn<bool>("alreadyThere");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("into a folder") << true << true << false << "模板下载完成！";
-    QTest::newRow("replacing a copy") << true << true << true << "模板下载完成！";
-    QTest::newRow("a file where the folder should be") << true << false << false << "模板下载失败！";
-    QTest::newRow("no template shipped") << false << true << false << "模板下载失败！";
+    QTest::addColumn<QString>("typed");  // the name typed in the save dialog
+    QTest::addColumn<QString>("savedAs");  // the file the template is under afterwards, if any
+    QTest::addColumn<QMessageBox::StandardButton>("replace");  // the answer when a file is there
+    QTest::addColumn<QStringList>("messages");
+    const QString question = QStringLiteral("已存在。\n要替换它吗？");
+    QTest::newRow("under the name typed") << true << true << "20190409012040_模板.xls" << "20190409012040_模板.xls"
+                                          << QMessageBox::Yes << QStringList{"模板下载完成！"};
+    QTest::newRow("a name typed without its extension") << true << true << "我的模板" << "我的模板.xls"
+                                                        << QMessageBox::Yes << QStringList{"模板下载完成！"};
+    QTest::newRow("replacing a file, asked") << true << true << "模板.xls" << "模板.xls" << QMessageBox::Yes
+                                             << QStringList{question, "模板下载完成！"};
+    QTest::newRow("a file kept, asked") << true << true << "模板.xls" << "" << QMessageBox::No << QStringList{question};
+    QTest::newRow("a file where the folder should be") << true << false << "模板.xls" << "" << QMessageBox::Yes
+                                                       << QStringList{"模板下载失败！"};
+    QTest::newRow("no template shipped") << false << true << "新模板.xls" << "" << QMessageBox::Yes
+                                         << QStringList{"模板下载失败！"};
 }
 
 void ImportDialogTest::templateDownload()
 {
     QFETCH(bool, templateShipped);
     QFETCH(bool, folderExists);
-    QFETCH(bool, alreadyThere);
-    QFETCH(QString, message);
+    QFETCH(QString, typed);
+    QFETCH(QString, savedAs);
+    QFETCH(QMessageBox::StandardButton, replace);
+    QFETCH(QStringList, messages);
     const QString staged = qEnvironmentVariable("FPHX_STAGE_DIR") + QStringLiteral("/模板.xls");
     if (templateShipped)
         QVERIFY(QFile::copy(staged, folder_->filePath("模板.xls")));
     const QString target = folder_->filePath("out");
-    if (folderExists)
+    if (folderExists) {
         QVERIFY(QDir().mkpath(target));
-    else
-        QFile(target).open(QIODevice::WriteOnly);  // a plain file cannot take the copy
-    if (alreadyThere) {
+        // A file of an earlier download, under the name 模板.xls.
         QFile old(target + "/模板.xls");
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
+    } else {
+        QFile(target).open(QIODevice::WriteOnly);  // a plain file cannot take the copy
     }
-    dialogs_->fileAnswers.enqueue(target + "/20190409012040_模板.xls");
+    dialogs_->fileAnswers.enqueue(target + u'/' + typed);
+    dialogs_->buttonAnswers.enqueue(replace);
 
     QTest::mouseClick(label("templateLink"), Qt::LeftButton);
 
     QCOMPARE(dialogs_->calls.first().kind, QStringLiteral("save"));
     QVERIFY(dialogs_->calls.first().text.endsWith(QStringLiteral("_模板.xls")));
     QCOMPARE(dialogs_->calls.first().text.size(), QStringLiteral("20190409012040_模板.xls").size());
-    QCOMPARE(dialogs_->messageTexts(), QStringList{message});
-    QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("提示"));
-    QVERIFY(!QFile::exists(target + "/20190409012040_模板.xls"));
-    if (message == QStringLiteral("模板下载完成！")) {
-        QFile copy(target + "/模板.xls"), original(staged);
-        QVERIFY(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
-        QCOMPARE(copy.readAll(), original.readAll());
+    const QStringList shown = dialogs_->messageTexts();
+    QCOMPARE(shown.size(), messages.size());
+    for (int i = 0; i < shown.size(); ++i)
+        QVERIFY2(shown[i].endsWith(messages[i]), qPrintable(shown[i]));
+    if (!shown.isEmpty() && shown.last().startsWith(QStringLiteral("模板")))
+        QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("提示"));
+    if (savedAs.isEmpty()) {
+        if (folderExists) {
+            QFile old(target + "/模板.xls");
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("old"));
+        }
+        return;
     }
+    QFile copy(target + u'/' + savedAs), original(staged);
+    QVERIFY(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), original.readAll());
+    QCOMPARE(QDir(target).entryList(QDir::Files).size(), savedAs == QStringLiteral("模板.xls") ? 1 : 2);
 }
 
 void ImportDialogTest::templateDownloadCancelled()

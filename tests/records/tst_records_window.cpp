@@ -1,5 +1,6 @@
 // The records window over a real company database, driven through its controls.
 #include "base/ProgramContext.h"
+#include "gui/Dialogs.h"
 #include "records/RecordsModel.h"
 #include "records/RecordsWindow.h"
 #include "tests/records/RecordsFixture.h"
@@ -187,18 +188,26 @@ private slots:
         QCOMPARE(label(), QStringLiteral("总共 1 条"));
     }
 
-    // Typed as yyyyMMdd, as the pickers show it; an impossible date is not taken.
+    // Typed as yyyyMMdd, as the pickers show it; a date that cannot be taken
+    // is not, and the operator is told why.
     void invoiceDatesAreTyped_data()
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QDate>("fromDate");
         QTest::addColumn<QStringList>("found");
+        QTest::addColumn<QStringList>("messages");
         QTest::newRow("one day") << "20190402" << "20190402" << QDate(2019, 4, 2)
-                                 << QStringList{"00000002", "00000003"};
+                                 << QStringList{"00000002", "00000003"} << QStringList{};
         QTest::newRow("three days") << "20190401" << "20190403" << QDate(2019, 4, 1)
-                                    << QStringList{"00000004", "00000002", "00000001", "00000003"};
-        QTest::newRow("30 February kept out") << "20190230" << "20190401" << QDate::currentDate() << QStringList{};
+                                    << QStringList{"00000004", "00000002", "00000001", "00000003"} << QStringList{};
+        QTest::newRow("30 February kept out") << "20190230" << "20190401" << QDate::currentDate() << QStringList{}
+                                              << QStringList{"“20190230”不是有效的日期，请重新输入。"};
+        QTest::newRow("a year alone kept out") << "2019" << "20190401" << QDate::currentDate() << QStringList{}
+                                               << QStringList{"“2019”不是有效的日期，请重新输入。"};
+        const QString tomorrow = QDate::currentDate().addDays(1).toString("yyyyMMdd");
+        QTest::newRow("tomorrow kept out") << tomorrow << "20190401" << QDate::currentDate() << QStringList{}
+                                           << QStringList{"“" + tomorrow + "”晚于今天，请重新输入。"};
     }
     void invoiceDatesAreTyped()
     {
@@ -206,6 +215,7 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QDate, fromDate);
         QFETCH(QStringList, found);
+        QFETCH(QStringList, messages);
         child<QCheckBox>("invoicedFilterCheck")->setChecked(true);
         for (const auto& [name, typed] : {std::pair{"invoicedFromEdit", from}, std::pair{"invoicedToEdit", to}}) {
             auto* picker = child<QDateEdit>(name);
@@ -219,6 +229,99 @@ private slots:
         QCOMPARE(child<QDateEdit>("invoicedFromEdit")->text(), fromDate.toString("yyyyMMdd"));
         click("searchButton");
         QCOMPARE(numbers(), found);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs_->messageTexts(), messages);
+    }
+
+    // The real input box of a correction, and a short message box: each wide
+    // enough that the window's title, invoice number included, is not cut.
+    void realBoxesAreAsWideAsTheirTitles()
+    {
+        dialogs_.reset();
+        QStringList titles;
+        QList<int> spare;  // the width beyond the title's text
+        std::function<void()> inspect = [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || box == form_.get()) {
+                QTimer::singleShot(10, inspect);
+                return;
+            }
+            titles << box->windowTitle();
+            spare << box->width() - box->fontMetrics().horizontalAdvance(box->windowTitle());
+            box->close();
+        };
+        QTimer::singleShot(0, inspect);
+        clickCell(0, SearchReimburser);
+        QTimer::singleShot(0, inspect);
+        Dialogs::current().message(form_.get(), QStringLiteral("请选择报销人！"), QStringLiteral("提示"),
+                                   QMessageBox::NoIcon);
+        QCOMPARE(titles, (QStringList{"修改报销人->发票号码:" + numbers().at(0), "提示"}));
+        for (int width : spare)
+            QVERIFY2(width >= 100, qPrintable(QString::number(width)));
+    }
+
+    // Escape empties the text filter it is typed in, and never closes the window.
+    void escapeClearsAFieldOnly_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("发票代码") << "invoiceCodeEdit" << "0440" << "";
+        QTest::newRow("发票号码") << "invoiceNumberEdit" << "0000" << "";
+        QTest::newRow("报销人") << "reimburserEdit" << "Zhang" << "";
+        QTest::newRow("a date picker") << "invoicedFromEdit" << "" << QDate::currentDate().toString("yyyyMMdd");
+        QTest::newRow("the grid") << "recordsGrid" << "" << "";
+    }
+    void escapeClearsAFieldOnly()
+    {
+        QFETCH(QString, focused);
+        QFETCH(QString, typed);
+        QFETCH(QString, left);
+        for (auto* box : form_->findChildren<QCheckBox*>())
+            box->setChecked(true);
+        auto* field = child<QWidget>(focused.toLatin1().constData());
+        field->setFocus();
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(form_->isVisible());
+        QCOMPARE(form_->result(), 0);
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            QCOMPARE(edit->text(), left);
+        if (auto* picker = qobject_cast<QDateEdit*>(field))
+            QCOMPARE(picker->text(), left);
+        QCOMPARE(numbers(), (QStringList{"00000002", "00000001"}));
+    }
+
+    // The wheel over any picker, focused or not, leaves its date as it was.
+    void wheelLeavesPickersAlone()
+    {
+        child<QCheckBox>("reimbursedFilterCheck")->setChecked(true);
+        child<QCheckBox>("invoicedFilterCheck")->setChecked(true);
+        for (auto* picker : form_->findChildren<QDateEdit*>()) {
+            QVERIFY(picker->isEnabled());
+            picker->setDate(QDate(2019, 4, 2));
+            for (bool focused : {false, true}) {
+                if (focused)
+                    picker->setFocus();
+                for (int delta : {120, -120}) {
+                    const QPoint at = picker->rect().center();
+                    QWheelEvent wheel(at, picker->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(picker, &wheel);
+                    QCOMPARE(picker->date(), QDate(2019, 4, 2));
+                }
+            }
+        }
+    }
+
+    void invoiceDatesEndToday()
+    {
+        for (const char* name : {"invoicedFromEdit", "invoicedToEdit"}) {
+            auto* picker = child<QDateEdit>(name);
+            QCOMPARE(picker->maximumDate(), QDate::currentDate());
+            picker->setDate(QDate::currentDate().addDays(1));
+            QCOMPARE(picker->date(), QDate::currentDate());
+        }
     }
 
     void correctReimburser_data()

@@ -189,6 +189,43 @@ private slots:
                  QDir::toNativeSeparators(target));
     }
 
+    // A file already under the name the export writes: asked first, replaced only when agreed.
+    void replacingAFile_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("replaced") << "记录.txt" << QMessageBox::Yes;
+        QTest::newRow("kept") << "记录.txt" << QMessageBox::No;
+        QTest::newRow("the name the extension completes, kept") << "记录" << QMessageBox::No;
+    }
+    void replacingAFile()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QMessageBox::StandardButton, answer);
+        const QString path = folder_->filePath(QStringLiteral("记录.txt"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        dialogs_->fileAnswers.enqueue(folder_->filePath(typed));
+        dialogs_->filterAnswers.enqueue(TextFilter);
+        dialogs_->buttonAnswers << answer << QMessageBox::Ok;
+        click("exportButton");
+        QVERIFY(dialogs_->calls.size() >= 2);
+        QCOMPARE(dialogs_->calls[1].text, QDir::toNativeSeparators(path) + QStringLiteral(" 已存在。\n要替换它吗？"));
+        QCOMPARE(dialogs_->calls[1].caption, QStringLiteral("确认替换"));
+        QCOMPARE(dialogs_->calls[1].buttons, QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes) {
+            QCOMPARE(textLines(path).first(), ReimbursementColumns::titles().join(u'\t'));
+            return;
+        }
+        QCOMPARE(dialogs_->calls.size(), 2);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("old"));
+    }
+
     void cancelled_data()
     {
         QTest::addColumn<bool>("chooseFile");
