@@ -1,6 +1,7 @@
 #include "records/ImportDialog.h"
 
 #include "base/LastFolders.h"
+#include "base/ProgramFiles.h"
 #include "base/WorkerThread.h"
 #include "gui/Dialogs.h"
 #include "gui/Fonts.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,16 +29,6 @@ bool isWorkbookName(const QString& path)
 {
     return path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)
         || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
-}
-
-// The whole template or nothing under the name: a file there is replaced only by a complete copy.
-bool copyTemplate(const QString& source, const QString& target)
-{
-    QFile original(source);
-    if (!QFileInfo(source).isFile() || !original.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile copy(target);
-    return copy.open(QIODevice::WriteOnly) && copy.write(original.readAll()) == original.size() && copy.commit();
 }
 
 QLabel* makeLabel(const QString& text, const char* name, QWidget* parent)
@@ -159,11 +149,10 @@ void ImportDialog::saveTemplate()
                                                                                        : chosen + QStringLiteral(".xls");
     if (!ConfirmReplacingFile(this, target))
         return;
-    Dialogs::current().message(this, copyTemplate(source, target) ? QStringLiteral("模板下载完成！")
-                                                                   : QStringLiteral("模板下载失败！"),
+    const bool copied = QFileInfo(source).isFile() && SilentCopy(source, target) == 0;
+    Dialogs::current().message(this, copied ? QStringLiteral("模板下载完成！") : QStringLiteral("模板下载失败！"),
                                Prompt, QMessageBox::Information);
 }
-
 
 void ImportDialog::chooseWorkbook()
 {
