@@ -193,14 +193,27 @@ InvoiceFileReading readPicture(const QString& path)
     return readPictureFrom(&file);
 }
 
-InvoiceFileReading readOfd(const QString& path)
+// The file's bytes; nothing when it cannot be read or holds more than the
+// limit, however it grows once its size was asked.
+std::optional<QByteArray> bytesWithin(const QString& path, qint64 limit)
 {
     QFile file(path);
-    if (file.size() > OfdLimits::MaxFileBytes || !file.open(QIODevice::ReadOnly))
+    if (file.size() > limit || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit)
+        return std::nullopt;
+    return bytes;
+}
+
+InvoiceFileReading readOfd(const QString& path)
+{
+    const std::optional<QByteArray> bytes = bytesWithin(path, OfdLimits::MaxFileBytes);
+    if (!bytes)
         return InvoiceFileReading::of(Kind::Unreadable);
     OfdInvoice ofd;
     try {
-        ofd = ReadOfdInvoice(file.readAll());
+        ofd = ReadOfdInvoice(*bytes);
     } catch (const OfdError&) {
         return InvoiceFileReading::of(Kind::Unreadable);
     }
@@ -224,12 +237,12 @@ InvoiceFileReading readOfd(const QString& path)
 
 InvoiceFileReading readXml(const QString& path)
 {
-    QFile file(path);
-    if (file.size() > MaxXmlInvoiceBytes || !file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = bytesWithin(path, MaxXmlInvoiceBytes);
+    if (!bytes)
         return InvoiceFileReading::of(Kind::Unreadable);
     XmlInvoice invoice;
     try {
-        invoice = ReadXmlInvoice(file.readAll());
+        invoice = ReadXmlInvoice(*bytes);
     } catch (const OfdError&) {
         return InvoiceFileReading::of(Kind::Unreadable);
     }
