@@ -38,7 +38,7 @@ void handOverToUpdater(const ProgramContext& context)
 
 void runSteps(const ProgramPlaces& places, DeskInstance::Server* instance)
 {
-    const ProgramContext program{places, QString(), {}};
+    const ProgramContext program {places, QString(), {}};
     const UpdateCheck update = places.packaged ? UpdateCheck() : CheckUpdate(program.config());
     if (update.handOver()) {
         handOverToUpdater(program);

@@ -11,7 +11,7 @@ std::optional<ProgramContext> StartupCheck(const ProgramPlaces& places, QString*
     QString refusal;
     std::optional<ProgramContext> company = ReadCompanySettings(places, &failure, &refusal);
     if (!company) {
-        const ProgramContext program{places, QString(), {}};
+        const ProgramContext program {places, QString(), {}};
         program.log(failure);
         if (!refusal.isEmpty())
             program.log(refusal);

@@ -9,7 +9,7 @@
 // windows turn an error into a message box or a log line.
 class AppError : public std::runtime_error {
 public:
-    explicit AppError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit AppError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) { }
     const QString& message() const { return message_; }
 
 private:

@@ -15,9 +15,9 @@ const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 // punctuation, and the general punctuation Chinese text uses (quotes, dashes).
 bool isChineseTextCharacter(char32_t c)
 {
-    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF)
-        || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF5E) || (c >= 0xFFE0 && c <= 0xFFE6)
-        || (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E);
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF5E) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+        (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E);
 }
 
 bool isUtf8(const QByteArray& bytes)

@@ -15,17 +15,17 @@ bool hasTaxNumberShape(const QString& text)
     const qsizetype length = text.size();
     if (length != 15 && length != 17 && length != 18 && length != 20)
         return false;
-    return std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() < 128 && (c.isDigit() || c.isLetter());
-    });
+    return std::all_of(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() < 128 && (c.isDigit() || c.isLetter()); });
 }
 
 QString exposedPassword(const IniFile& config)
 {
-    if (config.read(Settings::DatabaseSection, Settings::DatabasePasswordKey, QString()).isEmpty()
-        || !AnyoneMayRead(config.path()))
+    if (config.read(Settings::DatabaseSection, Settings::DatabasePasswordKey, QString()).isEmpty() ||
+        !AnyoneMayRead(config.path()))
         return {};
-    return QStringLiteral("配置文件 %1 存有数据库密码（DatabasePassword），却可被任何用户读取：请让其他用户无权读取它（chmod o-rwx）")
+    return QStringLiteral(
+        "配置文件 %1 存有数据库密码（DatabasePassword），却可被任何用户读取：请让其他用户无权读取它（chmod o-rwx）")
         .arg(config.path());
 }
 
@@ -47,7 +47,7 @@ QString TaxNumberRefusal(const QString& configured)
 
 std::optional<ProgramContext> ReadCompanySettings(const ProgramPlaces& places, QString* failure, QString* explanation)
 {
-    ProgramContext context{places, QString(), {}};
+    ProgramContext context {places, QString(), {}};
     const QString configured = context.config().read(Settings::BasicSection, Settings::TaxNumberKey, QString());
     context.taxNumber = AcceptedTaxNumber(configured);
     QString settingsError;

@@ -11,8 +11,8 @@
 // the file holds DatabasePassword and any user may read it; `failure` then
 // holds the line for the log and the operator, and `explanation` why a 税号
 // that is there was refused (TaxNumberRefusal).
-std::optional<ProgramContext> ReadCompanySettings(const ProgramPlaces& places, QString* failure = nullptr,
-                                                  QString* explanation = nullptr);
+std::optional<ProgramContext> ReadCompanySettings(
+    const ProgramPlaces& places, QString* failure = nullptr, QString* explanation = nullptr);
 
 // The tax number as accepted, or an empty text when the rule refuses it: the
 // part before the first "." must have a taxpayer number's shape, 15, 17, 18

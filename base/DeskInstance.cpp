@@ -4,9 +4,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QLockFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 
 namespace DeskInstance {
 
@@ -41,7 +41,8 @@ QString ask(const QByteArray& request, int timeoutMs)
 QString ServerName()
 {
     const QByteArray key = (ApplicationTitle + u'|' + userName()).toUtf8();
-    return QStringLiteral("fphx-") + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
+    return QStringLiteral("fphx-") +
+        QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
 }
 
 bool RaiseRunningDesk()

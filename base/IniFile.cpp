@@ -130,7 +130,7 @@ const QByteArray kLineEnd("\r\n");
 
 }  // namespace
 
-IniFile::IniFile(QString path) : path_(std::move(path)) {}
+IniFile::IniFile(QString path) : path_(std::move(path)) { }
 
 QString IniFile::read(const QString& section, const QString& key, const QString& defaultValue) const
 {
@@ -156,7 +156,7 @@ bool IniFile::write(const QString& section, const QString& key, const QString& v
     if (!bytes && QFileInfo::exists(path_))
         return false;  // present but unreadable: never replace it blindly
     ParsedFile file = split(bytes.value_or(QByteArray()));
-    const RawLine keyLine{Codec::encode(key + u'=' + value, file.encoding), kLineEnd};
+    const RawLine keyLine {Codec::encode(key + u'=' + value, file.encoding), kLineEnd};
 
     qsizetype header = findSection(file, section);
     if (header < 0) {

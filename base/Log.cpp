@@ -19,8 +19,8 @@ QSet<QString> refusedFiles;  // said on standard error once each
 bool needsEscape(QChar c)
 {
     const QChar::Category category = c.category();
-    return category == QChar::Other_Control || category == QChar::Separator_Line
-           || category == QChar::Separator_Paragraph || category == QChar::Other_Format;
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+        category == QChar::Separator_Paragraph || category == QChar::Other_Format;
 }
 
 // Appends the lines; false when one could not be written whole. A line is
@@ -44,8 +44,8 @@ bool openIn(QFile& file, const QString& folder, const QString& name, QString* re
     if (!QDir(folder).exists())
         QDir().mkpath(folder);
     const int fd = OpenLogFile(folder + u'/' + name, refusal);
-    return fd >= 0 && file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
-                                QFileDevice::AutoCloseHandle);
+    return fd >= 0 &&
+        file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
 }
 
 }  // namespace
@@ -68,8 +68,8 @@ QString EscapeLogText(const QString& message)
 QString PersonalLogFolder()
 {
     const QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    return (state.startsWith(u'/') ? state : QDir::homePath() + QStringLiteral("/.local/state"))
-           + QStringLiteral("/fphx/log");
+    return (state.startsWith(u'/') ? state : QDir::homePath() + QStringLiteral("/.local/state")) +
+        QStringLiteral("/fphx/log");
 }
 
 void WriteLog(const QString& dataFolder, const QString& message)
@@ -96,7 +96,8 @@ void WriteLogLines(const QString& dataFolder, const QStringList& messages)
         return;
     const QString refused = folder + u'/' + name;
     const QString personal = PersonalLogFolder();
-    const QString notice = QStringLiteral("日志文件 %1 %2，不写入它；日志写在 %3").arg(refused, refusal, personal + u'/' + name);
+    const QString notice =
+        QStringLiteral("日志文件 %1 %2，不写入它；日志写在 %3").arg(refused, refusal, personal + u'/' + name);
     const bool first = !refusedFiles.contains(refused);
     if (first) {
         refusedFiles.insert(refused);
@@ -104,5 +105,5 @@ void WriteLogLines(const QString& dataFolder, const QStringList& messages)
     }
     QString ignored;
     if (openIn(file, personal, name, &ignored))
-        appendLines(file, stamp, first ? QStringList{notice} + messages : messages);
+        appendLines(file, stamp, first ? QStringList {notice} + messages : messages);
 }

@@ -21,14 +21,14 @@ struct ProgramContext {
 
     // <data folder>/<tax number>: the company's database and reimbursers.
     QString companyFolder() const;
-    QString databasePath() const;        // <company folder>/fpbx.db
+    QString databasePath() const;  // <company folder>/fpbx.db
     QString reimburserListPath() const;  // <company folder>/bxr.txt
-    QString templateFolder() const;      // <program folder>/database
+    QString templateFolder() const;  // <program folder>/database
     QString importTemplatePath() const;  // <program folder>/模板.xls
-    QString updaterPath() const;         // <program folder>/Update
-    QString tempFolder() const;          // <data folder>/temp
-    IniFile config() const;              // config.ini
-    IniFile personalSettings() const;    // what this person's program remembers
+    QString updaterPath() const;  // <program folder>/Update
+    QString tempFolder() const;  // <data folder>/temp
+    IniFile config() const;  // config.ini
+    IniFile personalSettings() const;  // what this person's program remembers
 
     // Appends a line to the data folder's daily log.
     void log(const QString& message) const;

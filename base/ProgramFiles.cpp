@@ -102,8 +102,8 @@ int SilentCopy(const QString& source, const QString& destination)
         const QStringList sources = expandSource(source);
         if (sources.isEmpty())
             return ENOENT;
-        const bool intoFolder = destination.endsWith(u'/') || destination.endsWith(u'\\')
-                                || sources.size() > 1 || hasWildcard(QFileInfo(source).fileName());
+        const bool intoFolder = destination.endsWith(u'/') || destination.endsWith(u'\\') || sources.size() > 1 ||
+            hasWildcard(QFileInfo(source).fileName());
         for (const QString& path : sources) {
             if (!QFileInfo::exists(path))
                 return ENOENT;

@@ -32,8 +32,8 @@ ProgramPlaces FindProgramPlaces(const QString& programFolder, QString* failure)
     const QString programs = layout.read(LayoutSection, QStringLiteral("Programs"), QString());
     const QString settings = layout.read(LayoutSection, QStringLiteral("Settings"), QString());
     const QString data = layout.read(LayoutSection, QStringLiteral("Data"), QString());
-    const bool fits = isAbsoluteClean(programs) && isAbsoluteClean(settings) && isAbsoluteClean(data)
-                      && programFolder.endsWith(programs);
+    const bool fits = isAbsoluteClean(programs) && isAbsoluteClean(settings) && isAbsoluteClean(data) &&
+        programFolder.endsWith(programs);
     if (!fits) {
         if (failure)
             *failure = QStringLiteral("安装说明 %1 与程序所在的文件夹不符").arg(layoutPath);

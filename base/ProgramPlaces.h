@@ -8,9 +8,9 @@
 // /etc, the company data in /var/lib, and what one person's program
 // remembers in that person's configuration folder.
 struct ProgramPlaces {
-    QString programFolder;         // the programs, the template database, 模板.xls
-    QString settingsPath;          // config.ini
-    QString dataFolder;            // company folders, log/, temp/
+    QString programFolder;  // the programs, the template database, 模板.xls
+    QString settingsPath;  // config.ini
+    QString dataFolder;  // company folders, log/, temp/
     QString personalSettingsPath;  // the folders each file dialog opened last
     bool packaged = false;
 

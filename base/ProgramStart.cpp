@@ -32,7 +32,8 @@ ProgramPlaces PrepareProgramStart()
     const QString changeable =
         PathOthersMayChange(programFolder, {QFileInfo(ExecutablePath()).fileName(), LayoutFileName});
     if (!changeable.isEmpty())
-        throw AppError(QStringLiteral("%1 可被 root 以外的用户修改，程序拒绝运行：请让它只归 root 所有、只有 root 可写").arg(changeable));
+        throw AppError(QStringLiteral("%1 可被 root 以外的用户修改，程序拒绝运行：请让它只归 root 所有、只有 root 可写")
+                           .arg(changeable));
     loadSystemPluginsOnly();
     return places;
 }

@@ -39,7 +39,7 @@ public:
     bool isRunning() const;
 
 private:
-    QObject* worker_;           // not touched once the thread ends
+    QObject* worker_;  // not touched once the thread ends
     QPointer<QThread> thread_;  // null once let go
     bool ending_ = false;
 };

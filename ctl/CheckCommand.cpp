@@ -14,8 +14,8 @@ int checkStore(ControlRun& run)
     int problems = 0;
     for (const StoreCheckItem& item : items) {
         const QString outcome = !item.problems.isEmpty() ? QStringLiteral("有问题")
-                                : !item.performed          ? QStringLiteral("未检查")
-                                                           : QStringLiteral("正常");
+            : !item.performed                            ? QStringLiteral("未检查")
+                                                         : QStringLiteral("正常");
         run.out << item.what << QStringLiteral("：") << outcome << QStringLiteral("（") << item.note
                 << QStringLiteral("）") << '\n';
         for (const QString& problem : item.problems)
@@ -33,8 +33,8 @@ int checkStore(ControlRun& run)
 
 void addCheckCommand(CLI::App& app, ControlRun& run, int& exitCode)
 {
-    CLI::App* command = app.add_subcommand(
-        "check", "checks that the store is sound: the file's integrity (SQLite), the unique key on "
-                 "(发票代码, 发票号码) with no key stored twice, and the counter equal to the number of rows");
+    CLI::App* command = app.add_subcommand("check",
+        "checks that the store is sound: the file's integrity (SQLite), the unique key on "
+        "(发票代码, 发票号码) with no key stored twice, and the counter equal to the number of rows");
     command->callback([&run, &exitCode] { exitCode = checkStore(run); });
 }

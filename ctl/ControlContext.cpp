@@ -1,8 +1,8 @@
 #include "ctl/ControlContext.h"
 
 #include "base/AppError.h"
-#include "base/platform/SharedFolder.h"
 #include "base/CompanySettings.h"
+#include "base/platform/SharedFolder.h"
 #include "legacy/LegacyMigration.h"
 #include "store/CompanyFolder.h"
 #include "store/StoreError.h"
@@ -17,8 +17,9 @@ namespace {
 void refuseOlderDatabase(const ProgramContext& context)
 {
     if (LegacyHistoryPending(context))
-        throw AppError(QStringLiteral("公司文件夹 %1 中是旧版本的数据库 fpbx.mdb，尚未迁移：请先启动一次 Fphx 迁移旧数据库")
-                           .arg(QDir::toNativeSeparators(context.companyFolder())));
+        throw AppError(
+            QStringLiteral("公司文件夹 %1 中是旧版本的数据库 fpbx.mdb，尚未迁移：请先启动一次 Fphx 迁移旧数据库")
+                .arg(QDir::toNativeSeparators(context.companyFolder())));
 }
 
 }  // namespace
@@ -28,7 +29,8 @@ ProgramContext LoadControlContext(const ProgramPlaces& places)
     if (!QFileInfo(places.settingsPath).isFile())
         throw AppError(QStringLiteral("找不到配置文件 %1").arg(QDir::toNativeSeparators(places.settingsPath)));
     if (!QFileInfo(places.settingsPath).isReadable())
-        throw AppError(QStringLiteral("无权读取配置文件 %1：只有组 fphx 的成员可以使用本程序").arg(QDir::toNativeSeparators(places.settingsPath)));
+        throw AppError(QStringLiteral("无权读取配置文件 %1：只有组 fphx 的成员可以使用本程序")
+                           .arg(QDir::toNativeSeparators(places.settingsPath)));
     ShareNewFilesWithFolderGroup(places);
     QString failure;
     QString explanation;
@@ -39,8 +41,9 @@ ProgramContext LoadControlContext(const ProgramPlaces& places)
     if (!company->store.onServer())
         refuseOlderDatabase(*company);
     if (!ProvisionCompanyFolder(*company, &failure))
-        throw StoreError(failure.isEmpty() ? QStringLiteral("无法准备公司数据库 %1").arg(QDir::toNativeSeparators(company->databasePath()))
-                                           : failure);
+        throw StoreError(failure.isEmpty()
+                ? QStringLiteral("无法准备公司数据库 %1").arg(QDir::toNativeSeparators(company->databasePath()))
+                : failure);
     if (company->store.onServer())
         refuseOlderDatabase(*company);
     if (!company->store.onServer() && !QFileInfo::exists(company->databasePath()))

@@ -68,22 +68,22 @@ int RunControl(int argc, char** argv, std::initializer_list<CommandRegistration>
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    CLI::App app("管理电子发票报销记录：公司的数据库（SQLite 或 PostgreSQL 服务器）的查询、导出、导入、检查与复制。",
-                 "fphxctl");
+    CLI::App app(
+        "管理电子发票报销记录：公司的数据库（SQLite 或 PostgreSQL 服务器）的查询、导出、导入、检查与复制。", "fphxctl");
     app.require_subcommand(1);
     std::string programFolder;
     app.add_option("--program-folder", programFolder,
-                   "the program folder of the installation whose config.ini names the company and its store "
-                   "(default: fphxctl's own installation)")
+           "the program folder of the installation whose config.ini names the company and its store "
+           "(default: fphxctl's own installation)")
         ->check(CLI::ExistingDirectory);
 
     std::optional<ProgramContext> context;
-    ControlRun run{[&]() -> const ProgramContext& {
-                       if (!context)
-                           context = LoadControlContext(placesOf(programFolder, own));
-                       return *context;
-                   },
-                   out, err, IsTerminal(stderr)};
+    ControlRun run {[&]() -> const ProgramContext& {
+                        if (!context)
+                            context = LoadControlContext(placesOf(programFolder, own));
+                        return *context;
+                    },
+        out, err, IsTerminal(stderr)};
     int exitCode = ExitCode::Success;
     for (CommandRegistration registration : registrations)
         registration(app, run, exitCode);

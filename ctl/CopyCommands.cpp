@@ -21,7 +21,7 @@ constexpr int RedrawIntervalMs = 100;
 // a plain line at every tenth otherwise (for a log file).
 class CopyProgressLines {
 public:
-    CopyProgressLines(const ControlRun& run, const QString& action) : run_(run), action_(action) {}
+    CopyProgressLines(const ControlRun& run, const QString& action) : run_(run), action_(action) { }
     ~CopyProgressLines() { endBar(); }
 
     void show(qint64 done, qint64 total)
@@ -92,8 +92,8 @@ void runCopy(ControlRun& run, int& exitCode, const QString& failed, Work work)
 
 void addBackup(CLI::App& app, ControlRun& run, int& exitCode)
 {
-    CLI::App* command = app.add_subcommand(
-        "backup", "writes a consistent copy of the company store into the new SQLite file FILE while desks keep working");
+    CLI::App* command = app.add_subcommand("backup",
+        "writes a consistent copy of the company store into the new SQLite file FILE while desks keep working");
     auto file = std::make_shared<std::string>();
     command->add_option("FILE", *file, "the backup file to write; it must not exist yet")->required();
     command->callback([&run, &exitCode, file] {
@@ -136,7 +136,8 @@ void migrate(ControlRun& run, const std::string& from)
 {
     const ProgramContext& context = run.context();
     if (!context.store.onServer())
-        throw AppError(QStringLiteral("config.ini 的 [数据库] Type 不是 postgresql：请先在 config.ini 中设置要迁移到的服务器"));
+        throw AppError(
+            QStringLiteral("config.ini 的 [数据库] Type 不是 postgresql：请先在 config.ini 中设置要迁移到的服务器"));
     const QString source = from.empty() ? context.databasePath() : absolutePath(from);
     MigrationResult result;
     {
@@ -151,14 +152,15 @@ void migrate(ControlRun& run, const std::string& from)
                    .arg(result.serverRows)
             << '\n';
     if (result.missing > 0)
-        throw AppError(QStringLiteral("%1 条源记录不在服务器上（迁移期间被删除？），请核对后再次迁移").arg(result.missing));
+        throw AppError(
+            QStringLiteral("%1 条源记录不在服务器上（迁移期间被删除？），请核对后再次迁移").arg(result.missing));
 }
 
 void addMigrate(CLI::App& app, ControlRun& run, int& exitCode)
 {
-    CLI::App* command = app.add_subcommand(
-        "migrate", "copies the company's SQLite store into its schema on the server that config.ini names; "
-                   "running it again adds nothing");
+    CLI::App* command = app.add_subcommand("migrate",
+        "copies the company's SQLite store into its schema on the server that config.ini names; "
+        "running it again adds nothing");
     // CLI11 writes into these while parsing: the callback owns them, so they
     // live as long as the command.
     auto toServer = std::make_shared<bool>(false);

@@ -57,7 +57,8 @@ ReimbursementFilter FilterOptions::filter() const
     ReimbursementFilter filter;
     filter.invoiceCode = filled(codeOption_->count() > 0, code_, "--code", QStringLiteral("请输入发票代码！"));
     filter.invoiceNumber = filled(numberOption_->count() > 0, number_, "--number", QStringLiteral("请输入发票号码！"));
-    filter.reimburser = filled(reimburserOption_->count() > 0, reimburser_, "--reimburser", QStringLiteral("请输入报销人！"));
+    filter.reimburser =
+        filled(reimburserOption_->count() > 0, reimburser_, "--reimburser", QStringLiteral("请输入报销人！"));
     if (reimbursed_.size() == 2) {
         filter.reimbursedFrom = day(reimbursed_[0], "--reimbursed");
         filter.reimbursedTo = day(reimbursed_[1], "--reimbursed");

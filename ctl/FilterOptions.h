@@ -7,7 +7,7 @@
 namespace CLI {
 class App;
 class Option;
-}
+}  // namespace CLI
 
 // The records window's five filters as options of a command, in the window's
 // order: 发票代码 and 发票号码 exactly, 报销人 containing the text ("%" and "_"

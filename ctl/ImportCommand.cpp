@@ -1,7 +1,7 @@
 #include "ctl/ImportCommand.h"
 
 #include "ctl/ImportProgress.h"
-#include "records/WorkbookImport.h"
+#include "import/WorkbookImport.h"
 
 #include <CLI/CLI.hpp>
 
@@ -37,9 +37,9 @@ int importWorkbook(ControlRun& run, const QString& path)
 
 void addImportCommand(CLI::App& app, ControlRun& run, int& exitCode)
 {
-    CLI::App* command = app.add_subcommand(
-        "import", "stores the rows of a workbook (.xls or .xlsx) as the records window's import does, "
-                  "refusing invoices already stored; prints the same summary");
+    CLI::App* command = app.add_subcommand("import",
+        "stores the rows of a workbook (.xls or .xlsx) as the records window's import does, "
+        "refusing invoices already stored; prints the same summary");
     auto file = std::make_shared<std::string>();
     command->add_option("FILE", *file, "the workbook: every sheet whose first row names the columns is imported")
         ->required();

@@ -1,5 +1,5 @@
 #pragma once
-#include "records/ImportFeedback.h"
+#include "import/ImportFeedback.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -12,7 +12,7 @@
 // middle of the import, which is printed at once.
 class ImportProgress final : public ImportFeedback {
 public:
-    ImportProgress(QTextStream& err, bool terminal) : err_(err), terminal_(terminal) {}
+    ImportProgress(QTextStream& err, bool terminal) : err_(err), terminal_(terminal) { }
 
     void showProcessed(int processed, int total) override;
     void showMessage(const ImportMessage& message) override;

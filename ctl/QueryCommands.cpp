@@ -2,9 +2,9 @@
 
 #include "ctl/FilterOptions.h"
 #include "ctl/SearchOutput.h"
-#include "records/ExportFormat.h"
-#include "records/ExportWriter.h"
-#include "records/SearchExportRows.h"
+#include "export/ExportFormat.h"
+#include "export/ExportWriter.h"
+#include "export/SearchExportRows.h"
 #include "store/ReimbursementColumns.h"
 #include "store/Reimbursements.h"
 #include "store/StoreSession.h"
@@ -59,16 +59,16 @@ void search(ControlRun& run, const ReimbursementFilter& filter, SearchOutput::Fo
 
 void addSearch(CLI::App& app, ControlRun& run, int& exitCode)
 {
-    CLI::App* command = app.add_subcommand(
-        "search", "prints the stored invoices that match every filter given, newest 报销时间 first");
+    CLI::App* command =
+        app.add_subcommand("search", "prints the stored invoices that match every filter given, newest 报销时间 first");
     auto filters = std::make_shared<FilterOptions>();
     filters->addTo(*command);
     auto format = std::make_shared<std::string>("table");
     command->add_option("--format", *format, "how the rows are written: table (the default), csv or json")
         ->check(CLI::IsMember({"table", "csv", "json"}));
     command->callback([&run, &exitCode, filters, format] {
-        const std::map<std::string, SearchOutput::Format> formats{
-            {"table", SearchOutput::Format::Table}, {"csv", SearchOutput::Format::Csv}, {"json", SearchOutput::Format::Json}};
+        const std::map<std::string, SearchOutput::Format> formats {{"table", SearchOutput::Format::Table},
+            {"csv", SearchOutput::Format::Csv}, {"json", SearchOutput::Format::Json}};
         search(run, filters->filter(), formats.at(*format));
         exitCode = ExitCode::Success;
     });
@@ -88,21 +88,25 @@ void exportRecords(ControlRun& run, const QString& file, const ReimbursementFilt
 {
     const std::optional<ExportType> type = ExportTypeOfFileName(file);
     if (!type)
-        throw CLI::ValidationError("FILE", "the file's extension names no export type (.xls, .xlsx, .csv, .txt, .htm, .rtf)");
+        throw CLI::ValidationError(
+            "FILE", "the file's extension names no export type (.xls, .xlsx, .csv, .txt, .htm, .rtf)");
     const QString path = QFileInfo(file).absoluteFilePath();
     QList<int> columns(SearchColumnCount);
     std::iota(columns.begin(), columns.end(), 0);
     qint64 rows = 0;
-    WriteExportFile(*type, path, ReimbursementColumns::titles(), counted(SearchExportRows(run.context(), filter, columns), rows));
+    WriteExportFile(
+        *type, path, ReimbursementColumns::titles(), counted(SearchExportRows(run.context(), filter, columns), rows));
     run.out << QStringLiteral("文件导出成功！%1 条记录：%2").arg(rows).arg(QDir::toNativeSeparators(path)) << '\n';
 }
 
 void addExport(CLI::App& app, ControlRun& run, int& exitCode)
 {
-    CLI::App* command = app.add_subcommand(
-        "export", "writes the stored invoices that match every filter given into FILE, as the records window exports them");
+    CLI::App* command = app.add_subcommand("export",
+        "writes the stored invoices that match every filter given into FILE, as the records window exports them");
     auto file = std::make_shared<std::string>();
-    command->add_option("FILE", *file, "the file to write; its extension chooses the type: .xls, .xlsx, .csv, .txt, .htm, .rtf")
+    command
+        ->add_option(
+            "FILE", *file, "the file to write; its extension chooses the type: .xls, .xlsx, .csv, .txt, .htm, .rtf")
         ->required();
     auto filters = std::make_shared<FilterOptions>();
     filters->addTo(*command);

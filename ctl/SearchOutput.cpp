@@ -2,8 +2,8 @@
 
 #include "base/DisplayWidth.h"
 
-#include "records/ExportWriter.h"
-#include "records/RecordCells.h"
+#include "export/ExportWriter.h"
+#include "export/RecordCells.h"
 #include "store/ReimbursementColumns.h"
 
 #include <QJsonDocument>
@@ -79,10 +79,10 @@ private:
 
 class CsvOutput final : public SearchOutput {
 public:
-    explicit CsvOutput(QTextStream& out) : out_(out) {}
+    explicit CsvOutput(QTextStream& out) : out_(out) { }
     void begin() override { out_ << CsvExportLine(ReimbursementColumns::titles()) << '\n'; }
     void row(const SearchPages::Row& values) override { out_ << CsvExportLine(rowTexts(values)) << '\n'; }
-    void end(qint64) override {}
+    void end(qint64) override { }
 
 private:
     QTextStream& out_;
@@ -90,7 +90,7 @@ private:
 
 class JsonOutput final : public SearchOutput {
 public:
-    explicit JsonOutput(QTextStream& out) : out_(out) {}
+    explicit JsonOutput(QTextStream& out) : out_(out) { }
     void begin() override { out_ << '['; }
     void row(const SearchPages::Row& values) override
     {

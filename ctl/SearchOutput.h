@@ -24,7 +24,7 @@ public:
 
     // Whether the output needs every row once (measure()) before begin().
     virtual bool measures() const { return false; }
-    virtual void measure(const SearchPages::Row&) {}
+    virtual void measure(const SearchPages::Row&) { }
     virtual void begin() = 0;
     virtual void row(const SearchPages::Row& values) = 0;
     virtual void end(qint64 rows) = 0;

@@ -24,8 +24,8 @@ AddReimburserDialog::AddReimburserDialog(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("AddReimburserDialog"));
     setWindowTitle(tr("添加报销人"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        Qt::WindowCloseButtonHint);
     setFixedSize(249, 138);
     setFont(DeskLook::font(12));
 

@@ -12,7 +12,7 @@
 // closed there as the thread ends.
 class DeskStoreWorker : public QObject {
 public:
-    explicit DeskStoreWorker(const ProgramContext& context) : context_(context) {}
+    explicit DeskStoreWorker(const ProgramContext& context) : context_(context) { }
 
     DeskRecording record(const InvoiceFields& invoice, const QString& method, const QString& reimburser)
     {
@@ -66,10 +66,8 @@ private:
 };
 
 DeskStore::DeskStore(const ProgramContext& context, QObject* parent)
-    : QObject(parent),
-      worker_(new DeskStoreWorker(context)),
-      thread_(new WorkerThread(worker_, QStringLiteral("deskStore"), this)),
-      busyTimer_(new QTimer(this))
+    : QObject(parent), worker_(new DeskStoreWorker(context)),
+      thread_(new WorkerThread(worker_, QStringLiteral("deskStore"), this)), busyTimer_(new QTimer(this))
 {
     busyTimer_->setSingleShot(true);
     busyTimer_->setInterval(200);
@@ -91,7 +89,7 @@ void DeskStore::setBusyDelay(int milliseconds)
 }
 
 void DeskStore::record(const InvoiceFields& invoice, const QString& method, const QString& reimburser,
-                       std::function<void(const DeskRecording&)> done)
+    std::function<void(const DeskRecording&)> done)
 {
     enqueue([=](DeskStoreWorker& worker) -> std::function<void()> {
         const DeskRecording recording = worker.record(invoice, method, reimburser);
@@ -100,7 +98,7 @@ void DeskStore::record(const InvoiceFields& invoice, const QString& method, cons
 }
 
 void DeskStore::recordFile(const QString& path, const InvoiceFileReading& reading, const QString& reimburser,
-                           std::function<void(const DeskFileRecording&)> done)
+    std::function<void(const DeskFileRecording&)> done)
 {
     enqueue([=](DeskStoreWorker& worker) -> std::function<void()> {
         const DeskFileRecording recording = worker.recordFile(path, reading, reimburser);
@@ -133,7 +131,8 @@ void DeskStore::startNext()
     busyTimer_->start();
     thread_->post([this, job = std::move(job)] {
         std::function<void()> answer = job(*worker_);
-        QMetaObject::invokeMethod(this, [this, answer = std::move(answer)] { finish(answer); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, answer = std::move(answer)] { finish(answer); }, Qt::QueuedConnection);
     });
 }
 

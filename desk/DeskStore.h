@@ -50,10 +50,10 @@ public:
     ~DeskStore() override;
 
     void record(const InvoiceFields& invoice, const QString& method, const QString& reimburser,
-                std::function<void(const DeskRecording&)> done);
+        std::function<void(const DeskRecording&)> done);
     // Records the invoice a file holds (RecordInvoiceFile); also what holds none, for its log line.
     void recordFile(const QString& path, const InvoiceFileReading& reading, const QString& reimburser,
-                    std::function<void(const DeskFileRecording&)> done);
+        std::function<void(const DeskFileRecording&)> done);
     void count(std::function<void(const DeskCount&)> done);
 
     bool isBusy() const { return inFlight_; }

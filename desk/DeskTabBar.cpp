@@ -19,10 +19,10 @@ DeskTabBar::DeskTabBar(QWidget* parent) : QTabBar(parent)
     setMouseTracking(true);
     addTab(tr("扫描录入"));
     addTab(tr("手工录入"));
-    pictures_[ScanTab] = {QPixmap(QStringLiteral(":/desk/tab_scan_dark.png")),
-                          QPixmap(QStringLiteral(":/desk/tab_scan_bright.png"))};
-    pictures_[ManualTab] = {QPixmap(QStringLiteral(":/desk/tab_manual_dark.png")),
-                            QPixmap(QStringLiteral(":/desk/tab_manual_bright.png"))};
+    pictures_[ScanTab] = {
+        QPixmap(QStringLiteral(":/desk/tab_scan_dark.png")), QPixmap(QStringLiteral(":/desk/tab_scan_bright.png"))};
+    pictures_[ManualTab] = {
+        QPixmap(QStringLiteral(":/desk/tab_manual_dark.png")), QPixmap(QStringLiteral(":/desk/tab_manual_bright.png"))};
     setFixedSize(2 * TabWidth + TabGap, TabHeight);
 }
 

@@ -21,7 +21,7 @@ void colour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 }  // namespace
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QFont& font, const QColor& textColour,
-              Qt::Alignment alignment)
+    Qt::Alignment alignment)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -31,8 +31,8 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QFon
     return l;
 }
 
-PlainButton* link(QWidget* parent, const char* name, const QString& text, const QColor& textColour,
-                  Qt::Alignment alignment)
+PlainButton* link(
+    QWidget* parent, const char* name, const QString& text, const QColor& textColour, Qt::Alignment alignment)
 {
     auto* l = new PlainButton(text, parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -51,8 +51,7 @@ QWidget* panel(QWidget* parent, const char* name, const QColor& fill)
     return p;
 }
 
-QWidget* counter(QWidget* panel, QLabel** number, const char* numberName, const char* captionName,
-                 const char* unitName)
+QWidget* counter(QWidget* panel, QLabel** number, const char* numberName, const char* captionName, const char* unitName)
 {
     auto* row = new QWidget(panel);
     row->setFixedSize(14 + 230, 4 + 46);
@@ -61,8 +60,8 @@ QWidget* counter(QWidget* panel, QLabel** number, const char* numberName, const 
     layout->setSpacing(6);
     const QString caption = QCoreApplication::translate("DeskWindow", "已记录");
     const QString unit = QCoreApplication::translate("DeskWindow", "张");
-    *number = label(row, numberName, QStringLiteral("0"), DeskLook::font(32, true), DeskLook::WindowColour,
-                    Qt::AlignCenter);
+    *number =
+        label(row, numberName, QStringLiteral("0"), DeskLook::font(32, true), DeskLook::WindowColour, Qt::AlignCenter);
     layout->addWidget(label(row, captionName, caption, DeskLook::font(13), Qt::black, Qt::AlignVCenter));
     layout->addWidget(*number);
     layout->addWidget(label(row, unitName, unit, DeskLook::font(13), Qt::black, Qt::AlignVCenter));

@@ -24,11 +24,8 @@
 #include <QStackedWidget>
 
 DeskWindow::DeskWindow(const ProgramContext& context, const QString& inputDeviceRoot, QWidget* parent)
-    : QWidget(parent),
-      context_(context),
-      inputDeviceRoot_(inputDeviceRoot),
-      reimbursers_(new Reimbursers(context.reimburserListPath(), this)),
-      deskStore_(new DeskStore(context, this)),
+    : QWidget(parent), context_(context), inputDeviceRoot_(inputDeviceRoot),
+      reimbursers_(new Reimbursers(context.reimburserListPath(), this)), deskStore_(new DeskStore(context, this)),
       keyCapture_(new ScanKeyboardCapture(this)),
       recordCount_(new RecordCount(context, *deskStore_, *keyCapture_, this))
 {
@@ -128,8 +125,8 @@ void DeskWindow::openRecords()
 void DeskWindow::takeWatchedScan(const QString& payload)
 {
     if (recordsWindow_) {
-        Dialogs::current().message(recordsWindow_, tr("报销记录窗口打开时不能扫描，请关闭报销记录窗口后重新扫描这张发票。"),
-                                   tr("提示"), QMessageBox::Warning);
+        Dialogs::current().message(recordsWindow_,
+            tr("报销记录窗口打开时不能扫描，请关闭报销记录窗口后重新扫描这张发票。"), tr("提示"), QMessageBox::Warning);
         return;
     }
     manualPanel_->restoreEntries();

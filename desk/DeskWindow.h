@@ -35,8 +35,8 @@ class DeskWindow : public QWidget {
     Q_OBJECT
 public:
     // `inputDeviceRoot`: where the scanner check looks for input devices.
-    explicit DeskWindow(const ProgramContext& context, const QString& inputDeviceRoot = SysfsInputRoot,
-                        QWidget* parent = nullptr);
+    explicit DeskWindow(
+        const ProgramContext& context, const QString& inputDeviceRoot = SysfsInputRoot, QWidget* parent = nullptr);
     ~DeskWindow() override;
 
     // Reads bxr.txt (created empty when missing) into the reimburser choices

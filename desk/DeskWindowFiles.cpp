@@ -22,7 +22,6 @@
 #include <QMimeData>
 #include <QScreen>
 
-
 namespace {
 
 const QString InvoiceFileFilter = QStringLiteral(
@@ -34,7 +33,7 @@ QMargins frameMargins(const QWidget& window)
     const QRect frame = window.frameGeometry();
     const QRect client = window.geometry();
     return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-            frame.bottom() - client.bottom()};
+        frame.bottom() - client.bottom()};
 }
 
 }  // namespace
@@ -49,16 +48,17 @@ void DeskWindow::connectFileImport()
     connect(importFolderLink_, &PlainButton::clicked, this, &DeskWindow::chooseInvoiceFolder);
     connect(fileImport_, &InvoiceFileImport::fileRead, this, &DeskWindow::recordInvoiceFile);
     // Placed again by its own frame, which may differ from the desk's (a resize grip, say).
-    connect(fileList_, &InvoiceFileList::framed, this, [this] { placeFileList(frameMargins(*fileList_)); },
-            Qt::QueuedConnection);
+    connect(
+        fileList_, &InvoiceFileList::framed, this, [this] { placeFileList(frameMargins(*fileList_)); },
+        Qt::QueuedConnection);
 }
 
 void DeskWindow::chooseInvoiceFiles()
 {
     stopKeyCapture();
     const IniFile remembered = context_.personalSettings();
-    const QStringList files = Dialogs::current().openFileNames(
-        this, QStringLiteral("导入发票文件"), LastFolders::folder(remembered, LastFolders::InvoiceFiles), InvoiceFileFilter);
+    const QStringList files = Dialogs::current().openFileNames(this, QStringLiteral("导入发票文件"),
+        LastFolders::folder(remembered, LastFolders::InvoiceFiles), InvoiceFileFilter);
     if (!files.isEmpty())
         LastFolders::rememberFile(remembered, LastFolders::InvoiceFiles, files.first());
     resumeKeyCapture();
@@ -69,8 +69,8 @@ void DeskWindow::chooseInvoiceFolder()
 {
     stopKeyCapture();
     const IniFile remembered = context_.personalSettings();
-    const QString folder = Dialogs::current().existingFolder(this, QStringLiteral("导入发票文件"),
-                                                             LastFolders::folder(remembered, LastFolders::InvoiceFolder));
+    const QString folder = Dialogs::current().existingFolder(
+        this, QStringLiteral("导入发票文件"), LastFolders::folder(remembered, LastFolders::InvoiceFolder));
     LastFolders::rememberFolder(remembered, LastFolders::InvoiceFolder, folder);
     resumeKeyCapture();
     if (!folder.isEmpty())
@@ -98,8 +98,8 @@ void DeskWindow::importInvoiceFiles(const QStringList& paths)
 void DeskWindow::placeFileList(const QMargins& frame)
 {
     const QSize smallest(300, 120);  // a few lines of outcomes
-    const QRect placed = PlaceBeside(frameGeometry(), fileList_->size().grownBy(frame), smallest.grownBy(frame),
-                                     screen()->availableGeometry());
+    const QRect placed = PlaceBeside(
+        frameGeometry(), fileList_->size().grownBy(frame), smallest.grownBy(frame), screen()->availableGeometry());
     fileList_->resize(placed.size().shrunkBy(frame));
     fileList_->move(placed.topLeft());
 }
@@ -112,7 +112,7 @@ bool DeskWindow::isImportingFiles() const
 void DeskWindow::recordInvoiceFile(const QString& path, const InvoiceFileReading& reading)
 {
     deskStore_->recordFile(path, reading, reimbursers_->current(),
-                           [this, path](const DeskFileRecording& recording) { showFileRecording(path, recording); });
+        [this, path](const DeskFileRecording& recording) { showFileRecording(path, recording); });
 }
 
 void DeskWindow::showFileRecording(const QString& path, const DeskFileRecording& recording)

@@ -33,8 +33,8 @@ void DeskWindow::buildWidgets()
     initDeskResources();
     setObjectName(QStringLiteral("DeskWindow"));
     setWindowTitle(tr("电子发票核销"));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(ClientWidth, ClientHeight);
     setFont(DeskLook::font(11));
     QPalette palette = this->palette();
@@ -82,8 +82,8 @@ QWidget* DeskWindow::buildBottomPanel()
 {
     QWidget* bottom = DeskWidgets::panel(this, "bottomPanel", Qt::white);
     bottom->setFixedHeight(BottomHeight);
-    recordsLink_ = DeskWidgets::link(bottom, "recordsLink", tr("报销记录"), DeskLook::MenuHighlight,
-                                     Qt::AlignRight | Qt::AlignVCenter);
+    recordsLink_ = DeskWidgets::link(
+        bottom, "recordsLink", tr("报销记录"), DeskLook::MenuHighlight, Qt::AlignRight | Qt::AlignVCenter);
     recordsLink_->setFixedSize(80, 24);
     importFilesLink_ = DeskWidgets::link(bottom, "importFilesLink", tr("导入发票文件"), DeskLook::MenuHighlight);
     importFilesLink_->setFixedSize(100, 24);

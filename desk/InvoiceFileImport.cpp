@@ -9,7 +9,7 @@
 class InvoiceFileReadWorker : public QObject {
     Q_OBJECT
 public:
-    explicit InvoiceFileReadWorker(InvoiceFileImport::Reader read) : read_(std::move(read)) {}
+    explicit InvoiceFileReadWorker(InvoiceFileImport::Reader read) : read_(std::move(read)) { }
     void read(const QString& path) { emit fileRead(path, read_(path)); }
 
 signals:
@@ -39,9 +39,8 @@ void InvoiceFileImport::add(const QStringList& paths)
         worker_ = new InvoiceFileReadWorker(read_);
         reading_ = new WorkerThread(worker_, QStringLiteral("invoiceFileImport"), this);
         // Received by the thread's object: what a thread let go still sends is dropped with it.
-        connect(worker_, &InvoiceFileReadWorker::fileRead, reading_, [this](const QString& path, const InvoiceFileReading& reading) {
-            handOver(path, reading);
-        });
+        connect(worker_, &InvoiceFileReadWorker::fileRead, reading_,
+            [this](const QString& path, const InvoiceFileReading& reading) { handOver(path, reading); });
     }
     unread_ += int(paths.size());
     for (const QString& path : paths)

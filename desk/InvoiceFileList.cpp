@@ -12,7 +12,7 @@
 namespace {
 // More files than this get a progress bar.
 constexpr int FewFiles = 3;
-}
+}  // namespace
 
 InvoiceFileList::InvoiceFileList(QWidget* desk) : QWidget(desk, Qt::Tool)
 {

@@ -29,8 +29,9 @@ QString CheckSubmission(const QString& code, const QString& number, const QStrin
         return QCoreApplication::translate("ManualEntry", "请输入正确的发票号码！");
     const KeyCheck key = CheckInvoiceKey(code, number);
     if (!key.key)
-        return key.problem.startsWith(QStringLiteral("发票代码")) ? QCoreApplication::translate("ManualEntry", "请输入正确的发票代码！")
-                                                                : QCoreApplication::translate("ManualEntry", "请输入正确的发票号码！");
+        return key.problem.startsWith(QStringLiteral("发票代码"))
+            ? QCoreApplication::translate("ManualEntry", "请输入正确的发票代码！")
+            : QCoreApplication::translate("ManualEntry", "请输入正确的发票号码！");
     if (reimburser.isEmpty())
         return Reimbursers::noneChosenText();
     return QString();

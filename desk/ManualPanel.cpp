@@ -1,6 +1,5 @@
 #include "desk/ManualPanel.h"
 
-#include "gui/DatePicker.h"
 #include "desk/DeskLook.h"
 #include "desk/DeskStore.h"
 #include "desk/DeskWidgets.h"
@@ -8,6 +7,7 @@
 #include "desk/PlainButton.h"
 #include "desk/RecordCount.h"
 #include "desk/Reimbursers.h"
+#include "gui/DatePicker.h"
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
 #include "gui/ShortDateFormat.h"
@@ -35,7 +35,7 @@ ManualPanel::ManualPanel(DeskStore& store, Reimbursers& reimbursers, RecordCount
     connect(&count, &RecordCount::changed, countLabel_, &QLabel::setText);
     connect(&store, &DeskStore::waitingChanged, this, &ManualPanel::showWaiting);
     connect(reimburserList_, &QComboBox::activated, this,
-            [this] { reimbursers_.setCurrent(reimburserList_->currentText()); });
+        [this] { reimbursers_.setCurrent(reimburserList_->currentText()); });
     connect(addReimburserLink_, &PlainButton::clicked, this, &ManualPanel::addReimburserRequested);
     connect(submitButton_, &PlainButton::clicked, this, &ManualPanel::submit);
     invoiceCodeEdit_->installEventFilter(this);
@@ -76,8 +76,8 @@ void ManualPanel::buildWidgets()
     submitButton_->setObjectName(QStringLiteral("submitButton"));
     resultLabel_ = DeskWidgets::label(this, "manualResultLabel", QString(), base, DeskLook::Red, Qt::AlignCenter);
     resultLabel_->setFixedSize(345, 22);
-    previousReimbursementLabel_ = DeskWidgets::label(this, "manualPreviousReimbursementLabel", QString(), base,
-                                                     DeskLook::Red, Qt::AlignCenter);
+    previousReimbursementLabel_ =
+        DeskWidgets::label(this, "manualPreviousReimbursementLabel", QString(), base, DeskLook::Red, Qt::AlignCenter);
     previousReimbursementLabel_->setFixedSize(345, 22);
 
     auto* column = new QVBoxLayout;
@@ -87,8 +87,8 @@ void ManualPanel::buildWidgets()
     column->addSpacing(6);
     column->addWidget(formRow("invoiceNumberLabel", tr("* 发票号码："), Qt::black, 11, invoiceNumberEdit_));
     column->addSpacing(6);
-    column->addWidget(formRow("manualReimburserLabel", tr("报销人："), DeskLook::Red, 13, reimburserList_,
-                              addReimburserLink_));
+    column->addWidget(
+        formRow("manualReimburserLabel", tr("报销人："), DeskLook::Red, 13, reimburserList_, addReimburserLink_));
     column->addSpacing(6);
     column->addWidget(formRow("invoiceDateLabel", tr("开票日期："), Qt::black, 11, invoiceDateEdit_));
     column->addSpacing(10);
@@ -105,16 +105,16 @@ void ManualPanel::buildWidgets()
 }
 
 // "label: field" with the label right-aligned before the field, as every row of the form.
-QWidget* ManualPanel::formRow(const char* labelName, const QString& text, const QColor& colour, int pixelSize,
-                              QWidget* field, QWidget* after)
+QWidget* ManualPanel::formRow(
+    const char* labelName, const QString& text, const QColor& colour, int pixelSize, QWidget* field, QWidget* after)
 {
     auto* row = new QWidget(this);
     row->setFixedHeight(RowHeight);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(FormLeft, 0, 0, 0);
     layout->setSpacing(0);
-    QLabel* caption = DeskWidgets::label(row, labelName, text, DeskLook::font(pixelSize), colour,
-                                         Qt::AlignRight | Qt::AlignVCenter);
+    QLabel* caption =
+        DeskWidgets::label(row, labelName, text, DeskLook::font(pixelSize), colour, Qt::AlignRight | Qt::AlignVCenter);
     caption->setFixedSize(LabelWidth, RowHeight);
     layout->addWidget(caption);
     layout->addSpacing(4);
@@ -150,8 +150,8 @@ bool ManualPanel::eventFilter(QObject* watched, QEvent* event)
     if ((watched == invoiceCodeEdit_ || watched == invoiceNumberEdit_) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
-        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Delete
-            && !text.isEmpty() && !ManualEntry::AcceptsTypedCharacter(text[0]))
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Delete &&
+            !text.isEmpty() && !ManualEntry::AcceptsTypedCharacter(text[0]))
             return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -234,7 +234,7 @@ void ManualPanel::showWaiting(bool waiting)
 void ManualPanel::saveEntries()
 {
     saved_ = {invoiceCodeEdit_->text(), invoiceNumberEdit_->text(), invoiceDateEdit_->date(),
-              reimburserList_->currentIndex(), reimbursers_.current()};
+        reimburserList_->currentIndex(), reimbursers_.current()};
 }
 
 void ManualPanel::restoreEntries()

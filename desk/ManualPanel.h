@@ -41,8 +41,8 @@ protected:
 
 private:
     void buildWidgets();
-    QWidget* formRow(const char* labelName, const QString& text, const QColor& colour, int pixelSize,
-                     QWidget* field, QWidget* after = nullptr);
+    QWidget* formRow(const char* labelName, const QString& text, const QColor& colour, int pixelSize, QWidget* field,
+        QWidget* after = nullptr);
     void submit();
     void show(const DeskRecording& recording);
     void showWaiting(bool waiting);

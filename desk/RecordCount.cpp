@@ -11,9 +11,9 @@ namespace {
 constexpr int FollowIntervalMs = 5000;
 }
 
-RecordCount::RecordCount(const ProgramContext& context, DeskStore& store, ScanKeyboardCapture& capture,
-                         QWidget* window)
-    : QObject(window), context_(context), store_(store), capture_(capture), window_(window), followTimer_(new QTimer(this))
+RecordCount::RecordCount(const ProgramContext& context, DeskStore& store, ScanKeyboardCapture& capture, QWidget* window)
+    : QObject(window), context_(context), store_(store), capture_(capture), window_(window),
+      followTimer_(new QTimer(this))
 {
     setObjectName(QStringLiteral("recordCount"));
     followTimer_->setInterval(FollowIntervalMs);
@@ -48,9 +48,8 @@ void RecordCount::show(const std::optional<QString>& count, const QString& probl
         emit changed(*count);
         return;
     }
-    capture_.showMessageBox([&] {
-        Dialogs::current().message(window_, problem, tr("出现异常"), QMessageBox::Information);
-    });
+    capture_.showMessageBox(
+        [&] { Dialogs::current().message(window_, problem, tr("出现异常"), QMessageBox::Information); });
     context_.log(QStringLiteral("获取扫描总数异常：") + problem);
     emit changed(QStringLiteral("0"));
 }

@@ -20,7 +20,7 @@ bool endsWithoutLineBreak(QFile& file)
 
 }  // namespace
 
-ReimburserFile::ReimburserFile(QString path) : path_(std::move(path)) {}
+ReimburserFile::ReimburserFile(QString path) : path_(std::move(path)) { }
 
 QStringList ReimburserFile::load()
 {

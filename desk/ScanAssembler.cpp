@@ -11,32 +11,74 @@ namespace {
 bool isExtended(int qtKey, bool keypad)
 {
     switch (qtKey) {
-    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
-    case Qt::Key_Insert: case Qt::Key_Delete: case Qt::Key_Home: case Qt::Key_End:
-    case Qt::Key_PageUp: case Qt::Key_PageDown:
-    case Qt::Key_AltGr: case Qt::Key_Meta: case Qt::Key_Menu:
-    case Qt::Key_Print: case Qt::Key_NumLock:
-        return true;
-    case Qt::Key_Slash:
-        return keypad;
-    default:
-        return false;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Insert:
+    case Qt::Key_Delete:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Menu:
+    case Qt::Key_Print:
+    case Qt::Key_NumLock: return true;
+    case Qt::Key_Slash: return keypad;
+    default: return false;
     }
 }
 
 constexpr std::array PunctuationKeys = {
-    Qt::Key_Semicolon, Qt::Key_Colon,      Qt::Key_Equal,       Qt::Key_Plus,         Qt::Key_Comma,
-    Qt::Key_Less,      Qt::Key_Minus,      Qt::Key_Underscore,  Qt::Key_Period,       Qt::Key_Greater,
-    Qt::Key_Slash,     Qt::Key_Question,   Qt::Key_QuoteLeft,   Qt::Key_AsciiTilde,   Qt::Key_BracketLeft,
-    Qt::Key_BraceLeft, Qt::Key_Backslash,  Qt::Key_Bar,         Qt::Key_BracketRight, Qt::Key_BraceRight,
-    Qt::Key_Apostrophe, Qt::Key_QuoteDbl,  Qt::Key_Exclam,      Qt::Key_At,           Qt::Key_NumberSign,
-    Qt::Key_Dollar,    Qt::Key_Percent,    Qt::Key_AsciiCircum, Qt::Key_Ampersand,    Qt::Key_Asterisk,
-    Qt::Key_ParenLeft, Qt::Key_ParenRight,
+    Qt::Key_Semicolon,
+    Qt::Key_Colon,
+    Qt::Key_Equal,
+    Qt::Key_Plus,
+    Qt::Key_Comma,
+    Qt::Key_Less,
+    Qt::Key_Minus,
+    Qt::Key_Underscore,
+    Qt::Key_Period,
+    Qt::Key_Greater,
+    Qt::Key_Slash,
+    Qt::Key_Question,
+    Qt::Key_QuoteLeft,
+    Qt::Key_AsciiTilde,
+    Qt::Key_BracketLeft,
+    Qt::Key_BraceLeft,
+    Qt::Key_Backslash,
+    Qt::Key_Bar,
+    Qt::Key_BracketRight,
+    Qt::Key_BraceRight,
+    Qt::Key_Apostrophe,
+    Qt::Key_QuoteDbl,
+    Qt::Key_Exclam,
+    Qt::Key_At,
+    Qt::Key_NumberSign,
+    Qt::Key_Dollar,
+    Qt::Key_Percent,
+    Qt::Key_AsciiCircum,
+    Qt::Key_Ampersand,
+    Qt::Key_Asterisk,
+    Qt::Key_ParenLeft,
+    Qt::Key_ParenRight,
 };
 
 constexpr std::array ControlKeys = {
-    Qt::Key_Backspace, Qt::Key_Tab,     Qt::Key_Backtab, Qt::Key_Return, Qt::Key_Enter,  Qt::Key_Shift,
-    Qt::Key_Control,   Qt::Key_Alt,     Qt::Key_Pause,   Qt::Key_CapsLock, Qt::Key_Escape, Qt::Key_Space,
+    Qt::Key_Backspace,
+    Qt::Key_Tab,
+    Qt::Key_Backtab,
+    Qt::Key_Return,
+    Qt::Key_Enter,
+    Qt::Key_Shift,
+    Qt::Key_Control,
+    Qt::Key_Alt,
+    Qt::Key_Pause,
+    Qt::Key_CapsLock,
+    Qt::Key_Escape,
+    Qt::Key_Space,
 };
 
 bool isOneOf(int qtKey, const auto& keys)
@@ -49,9 +91,8 @@ bool isScanKey(int qtKey, bool keypad)
 {
     if (isExtended(qtKey, keypad))
         return false;
-    return (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
-           || (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) || isOneOf(qtKey, ControlKeys)
-           || isOneOf(qtKey, PunctuationKeys);
+    return (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) ||
+        (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) || isOneOf(qtKey, ControlKeys) || isOneOf(qtKey, PunctuationKeys);
 }
 
 // What a key types when its event carries no text: letters lower-case, digits, and a few signs.
@@ -62,10 +103,14 @@ QString untypedText(int qtKey)
     if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || qtKey == Qt::Key_Space)
         return QString(QChar(qtKey));
     switch (qtKey) {
-    case Qt::Key_Tab: case Qt::Key_Backtab: return QStringLiteral("\t");
-    case Qt::Key_Comma: case Qt::Key_Less: return QStringLiteral(",");
-    case Qt::Key_Period: case Qt::Key_Greater: return QStringLiteral(".");
-    case Qt::Key_Minus: case Qt::Key_Underscore: return QStringLiteral("-");
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return QStringLiteral("\t");
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return QStringLiteral(",");
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return QStringLiteral(".");
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return QStringLiteral("-");
     default: return QString();
     }
 }

@@ -116,10 +116,8 @@ bool ScanKeyboardCapture::answersMessageBox(const QKeyEvent& key) const
     case Qt::Key_Enter:
     case Qt::Key_Escape:
     case Qt::Key_Space:
-    case Qt::Key_Tab:
-        return !scanKeyTaken_ || key.timestamp() - lastScanKeyTime_ > ScanKeyGapMs;
-    default:
-        return false;
+    case Qt::Key_Tab: return !scanKeyTaken_ || key.timestamp() - lastScanKeyTime_ > ScanKeyGapMs;
+    default: return false;
     }
 }
 

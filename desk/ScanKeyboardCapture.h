@@ -71,7 +71,7 @@ private:
     ScanAssembler assembler_;
     KeyboardWedge wedge_;
     Mode mode_ = Mode::Off;
-    std::tuple<const QKeyEvent*, int, quint64> lastWatched_{};
+    std::tuple<const QKeyEvent*, int, quint64> lastWatched_ {};
     QPointer<QObject> lastWatchedReceiver_;
     bool messageBoxOpen_ = false;
     unsigned long lastScanKeyTime_ = 0;  // the event time of the last press taken

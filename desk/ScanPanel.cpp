@@ -25,7 +25,7 @@ constexpr int StatusResetTicks = 4;
 }
 
 ScanPanel::ScanPanel(const ProgramContext& context, DeskStore& store, Reimbursers& reimbursers,
-                     ScanKeyboardCapture& capture, RecordCount& count, QWidget* parent)
+    ScanKeyboardCapture& capture, RecordCount& count, QWidget* parent)
     : QWidget(parent), context_(context), store_(store), reimbursers_(reimbursers), capture_(capture), count_(count)
 {
     setObjectName(QStringLiteral("scanPanel"));
@@ -37,7 +37,7 @@ ScanPanel::ScanPanel(const ProgramContext& context, DeskStore& store, Reimburser
     connect(&count, &RecordCount::changed, countLabel_, &QLabel::setText);
     connect(&store, &DeskStore::waitingChanged, this, &ScanPanel::showWaiting);
     connect(reimburserList_, &QComboBox::activated, this,
-            [this] { reimbursers_.setCurrent(reimburserList_->currentText()); });
+        [this] { reimbursers_.setCurrent(reimburserList_->currentText()); });
     connect(addReimburserLink_, &PlainButton::clicked, this, &ScanPanel::addReimburserRequested);
 }
 
@@ -47,20 +47,20 @@ void ScanPanel::buildWidgets()
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(counter(this, &countLabel_, "scanCountLabel", "scanCountCaption", "scanCountUnit"), 0, 0,
-                    Qt::AlignLeft | Qt::AlignTop);
+        Qt::AlignLeft | Qt::AlignTop);
 
-    statusLabel_ = label(this, "scanStatusLabel", tr("等待扫描"), DeskLook::font(40, true), DeskLook::DarkShadow,
-                         Qt::AlignCenter);
+    statusLabel_ =
+        label(this, "scanStatusLabel", tr("等待扫描"), DeskLook::font(40, true), DeskLook::DarkShadow, Qt::AlignCenter);
     statusLabel_->setFixedSize(256, 65);
-    scannedNumberLabel_ = label(this, "scannedNumberLabel", QString(), DeskLook::font(20), DeskLook::DarkShadow,
-                                Qt::AlignCenter);
+    scannedNumberLabel_ =
+        label(this, "scannedNumberLabel", QString(), DeskLook::font(20), DeskLook::DarkShadow, Qt::AlignCenter);
     scannedNumberLabel_->setFixedSize(420, 30);
     // Under "已报销!": when and for whom the invoice was recorded.
-    previousReimbursementLabel_ = label(this, "previousReimbursementLabel", QString(), DeskLook::font(13),
-                                        DeskLook::Red, Qt::AlignCenter);
+    previousReimbursementLabel_ =
+        label(this, "previousReimbursementLabel", QString(), DeskLook::font(13), DeskLook::Red, Qt::AlignCenter);
     previousReimbursementLabel_->setFixedSize(420, 22);
-    scannerHintLabel_ = label(this, "scannerHintLabel", tr("请连接扫描枪！"), DeskLook::font(11), DeskLook::Red,
-                              Qt::AlignCenter);
+    scannerHintLabel_ =
+        label(this, "scannerHintLabel", tr("请连接扫描枪！"), DeskLook::font(11), DeskLook::Red, Qt::AlignCenter);
     scannerHintLabel_->setFixedSize(200, 20);
 
     auto* column = new QVBoxLayout;
@@ -86,8 +86,8 @@ QWidget* ScanPanel::buildReimburserRow()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(150, 0, 0, 0);
     layout->setSpacing(0);
-    QLabel* caption = DeskWidgets::label(row, "reimburserLabel", tr("报销人："), DeskLook::font(13), DeskLook::Red,
-                                         Qt::AlignRight | Qt::AlignVCenter);
+    QLabel* caption = DeskWidgets::label(
+        row, "reimburserLabel", tr("报销人："), DeskLook::font(13), DeskLook::Red, Qt::AlignRight | Qt::AlignVCenter);
     caption->setFixedSize(70, 24);
     reimburserList_ = new QComboBox(row);
     reimburserList_->setObjectName(QStringLiteral("reimburserList"));
@@ -187,14 +187,11 @@ void ScanPanel::show(const DeskRecording& recording)
         previousReimbursementLabel_->setText(PreviousReimbursementText(result.previous));
         resetTimer_->stop();
         return;
-    case RecordOutcome::NotAnInvoice:
-        showNotAnInvoice();
-        return;
+    case RecordOutcome::NotAnInvoice: showNotAnInvoice(); return;
     case RecordOutcome::LookupFailed:
         context_.log(QStringLiteral("扫描查询失败：") + result.problem);
-        capture_.showMessageBox([&] {
-            Dialogs::current().message(nullptr, result.problem, tr("出现异常"), QMessageBox::Information);
-        });
+        capture_.showMessageBox(
+            [&] { Dialogs::current().message(nullptr, result.problem, tr("出现异常"), QMessageBox::Information); });
         showStatus(tr("查询失败!"), DeskLook::Red);
         break;
     case RecordOutcome::Unconfirmed:
@@ -212,13 +209,13 @@ void ScanPanel::show(const DeskRecording& recording)
 void ScanPanel::refuseWithoutReimburser(const InvoiceFields& invoice)
 {
     const QString refusal = Reimbursers::noneChosenText();
-    context_.log(QStringLiteral("扫描未记录：") + invoice.code + u'-' + invoice.number + QStringLiteral("，") + refusal);
+    context_.log(
+        QStringLiteral("扫描未记录：") + invoice.code + u'-' + invoice.number + QStringLiteral("，") + refusal);
     showStatus(tr("未记录!"), DeskLook::Red);
     previousReimbursementLabel_->setText(refusal);
     resetTimer_->stop();
-    capture_.showMessageBox([&] {
-        Dialogs::current().message(window(), refusal, tr("提示"), QMessageBox::NoIcon, QMessageBox::Ok);
-    });
+    capture_.showMessageBox(
+        [&] { Dialogs::current().message(window(), refusal, tr("提示"), QMessageBox::NoIcon, QMessageBox::Ok); });
 }
 
 void ScanPanel::showNotAnInvoice()

@@ -24,8 +24,8 @@ struct InvoiceFields;
 class ScanPanel : public QWidget {
     Q_OBJECT
 public:
-    ScanPanel(const ProgramContext& context, DeskStore& store, Reimbursers& reimbursers,
-              ScanKeyboardCapture& capture, RecordCount& count, QWidget* parent = nullptr);
+    ScanPanel(const ProgramContext& context, DeskStore& store, Reimbursers& reimbursers, ScanKeyboardCapture& capture,
+        RecordCount& count, QWidget* parent = nullptr);
 
     // Scan entry is shown: the scanner check, and the current reimburser selected.
     void enter(const QString& inputDeviceRoot);

@@ -1,5 +1,5 @@
-#include "invoice/CommaText.h"
 #include "fuzz/FuzzEntryPoints.h"
+#include "invoice/CommaText.h"
 
 int FuzzCommaText(const uint8_t* data, size_t size)
 {

@@ -21,8 +21,8 @@ int FuzzIniFile(const uint8_t* data, size_t size)
     ini.read(QStringLiteral("SERVER"), QStringLiteral("updateUrl"), QString());
     // What the program writes it reads back, whatever the file held before.
     const QString version = QStringLiteral("1.0.2版");
-    if (ini.write(QStringLiteral("版本信息"), QStringLiteral("Version"), version)
-        && ini.read(QStringLiteral("版本信息"), QStringLiteral("Version"), QString()) != version)
+    if (ini.write(QStringLiteral("版本信息"), QStringLiteral("Version"), version) &&
+        ini.read(QStringLiteral("版本信息"), QStringLiteral("Version"), QString()) != version)
         std::abort();
     return 0;
 }

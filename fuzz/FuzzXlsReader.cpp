@@ -30,7 +30,7 @@ int refusingQuietly(Read read)
 // The workbook read whole, then through the row source.
 int readBothWays(const QByteArray& bytes, QList<Xls::Sheet> (*readWhole)(const QByteArray&, const Xls::ReadLimits&))
 {
-    refusingQuietly([&] { readWhole(bytes, Xls::ReadLimits{}); });
+    refusingQuietly([&] { readWhole(bytes, Xls::ReadLimits {}); });
     return refusingQuietly([&] {
         Xls::SheetRowSource rows = Xls::SheetRowSource::fromBytes(bytes);
         for (int i = 0; i < rows.sheets().size(); ++i)
@@ -64,16 +64,24 @@ const Xls::XlsxParts::Workbook& sampleWorkbook()
 
 }  // namespace
 
-int FuzzXlsReader(const uint8_t* data, size_t size) { return readBothWays(bytesOf(data, size), Xls::readXlsSheets); }
+int FuzzXlsReader(const uint8_t* data, size_t size)
+{
+    return readBothWays(bytesOf(data, size), Xls::readXlsSheets);
+}
 
-int FuzzXlsxReader(const uint8_t* data, size_t size) { return readBothWays(bytesOf(data, size), Xls::readXlsxSheets); }
+int FuzzXlsxReader(const uint8_t* data, size_t size)
+{
+    return readBothWays(bytesOf(data, size), Xls::readXlsxSheets);
+}
 
 int FuzzXlsxWorkbookPart(const uint8_t* data, size_t size)
 {
     return readPart(data, size, [](QIODevice* part, const QString& name) {
         const QHash<QString, Xls::XlsxParts::Relationship> relationships = {
-            {QStringLiteral("rId1"), {QStringLiteral("http://x/worksheet"), QStringLiteral("xl/worksheets/sheet1.xml")}},
-            {QStringLiteral("rId2"), {QStringLiteral("http://x/worksheet"), QStringLiteral("xl/worksheets/sheet2.xml")}},
+            {QStringLiteral("rId1"),
+                {QStringLiteral("http://x/worksheet"), QStringLiteral("xl/worksheets/sheet1.xml")}},
+            {QStringLiteral("rId2"),
+                {QStringLiteral("http://x/worksheet"), QStringLiteral("xl/worksheets/sheet2.xml")}},
         };
         Xls::XlsxParts::Workbook book;
         Xls::XlsxParts::readSheetList(part, name, relationships, &book);
@@ -83,8 +91,8 @@ int FuzzXlsxWorkbookPart(const uint8_t* data, size_t size)
 int FuzzXlsxRelationships(const uint8_t* data, size_t size)
 {
     return readPart(data, size, [](QIODevice* part, const QString& name) {
-        Xls::XlsxParts::partOfKind(Xls::XlsxParts::readRelationships(part, name, QStringLiteral("xl/workbook.xml")),
-                                   u"worksheet");
+        Xls::XlsxParts::partOfKind(
+            Xls::XlsxParts::readRelationships(part, name, QStringLiteral("xl/workbook.xml")), u"worksheet");
     });
 }
 
@@ -92,7 +100,7 @@ int FuzzXlsxSharedStrings(const uint8_t* data, size_t size)
 {
     return readPart(data, size, [](QIODevice* part, const QString& name) {
         QStringList strings;
-        Xls::XlsxParts::readSharedStrings(part, name, Xls::ReadLimits{}, &strings);
+        Xls::XlsxParts::readSharedStrings(part, name, Xls::ReadLimits {}, &strings);
     });
 }
 
@@ -100,7 +108,7 @@ int FuzzXlsxStyles(const uint8_t* data, size_t size)
 {
     return readPart(data, size, [](QIODevice* part, const QString& name) {
         Xls::CellText::DateFormats dates;
-        Xls::XlsxParts::readStyles(part, name, Xls::ReadLimits{}, &dates);
+        Xls::XlsxParts::readStyles(part, name, Xls::ReadLimits {}, &dates);
         for (int xf = 0; xf < 4; ++xf)
             dates.isDate(xf);
     });

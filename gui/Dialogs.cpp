@@ -38,8 +38,7 @@ void Dialogs::install(Dialogs* dialogs)
 }
 
 QMessageBox::StandardButton Dialogs::message(QWidget* owner, const QString& text, const QString& caption,
-                                             QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
-                                             QMessageBox::StandardButton defaultButton)
+    QMessageBox::Icon icon, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, caption, text, buttons, owner);
     if (defaultButton != QMessageBox::NoButton)
@@ -47,7 +46,7 @@ QMessageBox::StandardButton Dialogs::message(QWidget* owner, const QString& text
     // The box sizes itself to its text; a strut as wide as the title keeps a short text from cutting it.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(TitleWidth(box, caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+            grid->rowCount(), 0, 1, grid->columnCount());
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -56,17 +55,16 @@ QString Dialogs::openFileName(QWidget* owner, const QString& caption, const QStr
     return QFileDialog::getOpenFileName(owner, caption, folder, filter);
 }
 
-QStringList Dialogs::openFileNames(QWidget* owner, const QString& caption, const QString& folder,
-                                   const QString& filter)
+QStringList Dialogs::openFileNames(QWidget* owner, const QString& caption, const QString& folder, const QString& filter)
 {
     return QFileDialog::getOpenFileNames(owner, caption, folder, filter);
 }
 
-QString Dialogs::saveFileName(QWidget* owner, const QString& caption, const QString& proposedPath,
-                              const QString& filter, QString* selectedFilter)
+QString Dialogs::saveFileName(
+    QWidget* owner, const QString& caption, const QString& proposedPath, const QString& filter, QString* selectedFilter)
 {
-    return QFileDialog::getSaveFileName(owner, caption, proposedPath, filter, selectedFilter,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(
+        owner, caption, proposedPath, filter, selectedFilter, QFileDialog::DontConfirmOverwrite);
 }
 
 QString Dialogs::existingFolder(QWidget* owner, const QString& caption, const QString& folder)
@@ -74,8 +72,8 @@ QString Dialogs::existingFolder(QWidget* owner, const QString& caption, const QS
     return QFileDialog::getExistingDirectory(owner, caption, folder);
 }
 
-std::optional<QString> Dialogs::inputText(QWidget* owner, const QString& caption, const QString& label,
-                                          const QString& text)
+std::optional<QString> Dialogs::inputText(
+    QWidget* owner, const QString& caption, const QString& label, const QString& text)
 {
     QInputDialog dialog(owner);
     dialog.setWindowTitle(caption);
@@ -83,7 +81,8 @@ std::optional<QString> Dialogs::inputText(QWidget* owner, const QString& caption
     dialog.setTextValue(text);
     // The dialog fixes its size to its field's: the field is made as wide as the title needs.
     if (auto* field = dialog.findChild<QLineEdit*>())
-        field->setMinimumWidth(TitleWidth(dialog, caption) - 2 * dialog.style()->pixelMetric(QStyle::PM_LayoutLeftMargin));
+        field->setMinimumWidth(
+            TitleWidth(dialog, caption) - 2 * dialog.style()->pixelMetric(QStyle::PM_LayoutLeftMargin));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
@@ -98,9 +97,8 @@ bool ConfirmReplacingFile(QWidget* owner, const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return true;
-    const QString question = QCoreApplication::translate("Dialogs", "%1 已存在。\n要替换它吗？")
-                                 .arg(QDir::toNativeSeparators(path));
+    const QString question =
+        QCoreApplication::translate("Dialogs", "%1 已存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path));
     return Dialogs::current().message(owner, question, QCoreApplication::translate("Dialogs", "确认替换"),
-                                      QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+               QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }

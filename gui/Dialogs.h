@@ -20,21 +20,19 @@ public:
     static void install(Dialogs* dialogs);
 
     virtual QMessageBox::StandardButton message(QWidget* owner, const QString& text, const QString& caption,
-                                                QMessageBox::Icon icon,
-                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+        QMessageBox::Icon icon, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     // An empty text when the operator cancels.
-    virtual QString openFileName(QWidget* owner, const QString& caption, const QString& folder,
-                                 const QString& filter);
+    virtual QString openFileName(QWidget* owner, const QString& caption, const QString& folder, const QString& filter);
     // Several files; empty when the operator cancels.
-    virtual QStringList openFileNames(QWidget* owner, const QString& caption, const QString& folder,
-                                      const QString& filter);
+    virtual QStringList openFileNames(
+        QWidget* owner, const QString& caption, const QString& folder, const QString& filter);
     virtual QString saveFileName(QWidget* owner, const QString& caption, const QString& proposedPath,
-                                 const QString& filter, QString* selectedFilter);
+        const QString& filter, QString* selectedFilter);
     virtual QString existingFolder(QWidget* owner, const QString& caption, const QString& folder);
     // No value when the operator cancels.
-    virtual std::optional<QString> inputText(QWidget* owner, const QString& caption, const QString& label,
-                                             const QString& text);
+    virtual std::optional<QString> inputText(
+        QWidget* owner, const QString& caption, const QString& label, const QString& text);
     // Shows one of our own forms modally; its result code.
     virtual int execForm(QDialog* form);
 };

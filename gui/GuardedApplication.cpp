@@ -1,8 +1,8 @@
 #include "gui/GuardedApplication.h"
 
-#include "gui/Dialogs.h"
 #include "base/AppError.h"
 #include "base/ProgramContext.h"
+#include "gui/Dialogs.h"
 
 #include <exception>
 

@@ -14,15 +14,17 @@ class MissingQtTranslations final : public QTranslator {
 public:
     using QTranslator::QTranslator;
     bool isEmpty() const override { return false; }
-    QString translate(const char* context, const char* sourceText, const char* disambiguation,
-                      int n) const override
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
     {
         if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
             return QString();
-        static const QHash<QByteArray, QString> words{
-            {"Drive", QStringLiteral("驱动器")},   {"Folder", QStringLiteral("文件夹")},
-            {"File Folder", QStringLiteral("文件夹")}, {"Shortcut", QStringLiteral("快捷方式")},
-            {"Alias", QStringLiteral("替身")},     {"Unknown", QStringLiteral("未知")},
+        static const QHash<QByteArray, QString> words {
+            {"Drive", QStringLiteral("驱动器")},
+            {"Folder", QStringLiteral("文件夹")},
+            {"File Folder", QStringLiteral("文件夹")},
+            {"Shortcut", QStringLiteral("快捷方式")},
+            {"Alias", QStringLiteral("替身")},
+            {"Unknown", QStringLiteral("未知")},
         };
         return words.value(sourceText);
     }
@@ -38,10 +40,10 @@ bool InstallQtTranslations(QCoreApplication& application)
     QLocale::setDefault(chinese);
     auto* translator = new QTranslator(&application);
     if (!translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }
     return QCoreApplication::installTranslator(translator) &&
-           QCoreApplication::installTranslator(new MissingQtTranslations(&application));
+        QCoreApplication::installTranslator(new MissingQtTranslations(&application));
 }

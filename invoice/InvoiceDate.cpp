@@ -11,7 +11,7 @@ QString StoredInvoiceDate(const QString& text)
     if (match.hasMatch()) {
         const bool compact = match.capturedLength(2) > 0;
         const QDate date(match.captured(1).toInt(), match.captured(compact ? 2 : 5).toInt(),
-                         match.captured(compact ? 3 : 6).toInt());
+            match.captured(compact ? 3 : 6).toInt());
         if (date.isValid())
             return date.toString(QStringLiteral("yyyyMMdd"));
     }

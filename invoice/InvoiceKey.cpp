@@ -43,16 +43,16 @@ QString numberCellLoss(const QString& column, const QString& written, const QStr
 {
     if (lostTrailingDigits(digits)) {
         return invalid(column, written,
-                       QStringLiteral("只剩前 15 位数字，后面的数字已丢失（数字单元格最多保存 15 位）。"
-                                      "请把%1列设为文本格式，重新填入完整的%1后再导入")
-                           .arg(column));
+            QStringLiteral("只剩前 15 位数字，后面的数字已丢失（数字单元格最多保存 15 位）。"
+                           "请把%1列设为文本格式，重新填入完整的%1后再导入")
+                .arg(column));
     }
     if (column == CodeColumn && (digits.size() == 9 || digits.size() == 11)) {
         return invalid(column, written,
-                       QStringLiteral("只有 %1 位，开头的 0 已丢失（发票代码是 10 位或 12 位，数字单元格不保存开头的 0）。"
-                                      "请把%2列设为文本格式，填入完整的%2后再导入")
-                           .arg(digits.size())
-                           .arg(column));
+            QStringLiteral("只有 %1 位，开头的 0 已丢失（发票代码是 10 位或 12 位，数字单元格不保存开头的 0）。"
+                           "请把%2列设为文本格式，填入完整的%2后再导入")
+                .arg(digits.size())
+                .arg(column));
     }
     return {};
 }
@@ -67,8 +67,8 @@ QString digitsProblem(const QString& column, const QString& written, const QStri
     return {};
 }
 
-QString shapeProblem(const QString& codeWritten, const QString& code, const QString& numberWritten,
-                     const QString& number)
+QString shapeProblem(
+    const QString& codeWritten, const QString& code, const QString& numberWritten, const QString& number)
 {
     if (number.size() != NumberDigits && number.size() != FullyDigitalDigits)
         return invalid(NumberColumn, numberWritten, QStringLiteral("发票号码是 8 位或 20 位数字"));
@@ -109,8 +109,8 @@ KeyCheck CheckInvoiceKey(const QString& code, const QString& number, KeySource s
             return {std::nullopt, problem};
     }
     if (source == KeySource::Workbook) {
-        for (const auto& [column, written, digits] : {std::tuple{CodeColumn, code, codeDigits},
-                                                      std::tuple{NumberColumn, number, numberDigits}}) {
+        for (const auto& [column, written, digits] :
+            {std::tuple {CodeColumn, code, codeDigits}, std::tuple {NumberColumn, number, numberDigits}}) {
             if (QString problem = numberCellLoss(column, written, digits); !problem.isEmpty())
                 return {std::nullopt, problem};
         }
@@ -119,5 +119,5 @@ KeyCheck CheckInvoiceKey(const QString& code, const QString& number, KeySource s
     }
     if (QString problem = shapeProblem(code, codeDigits, number, numberDigits); !problem.isEmpty())
         return {std::nullopt, problem};
-    return {InvoiceKey{codeDigits, numberDigits}, QString()};
+    return {InvoiceKey {codeDigits, numberDigits}, QString()};
 }

@@ -5,13 +5,13 @@
 
 // The invoice key (发票代码, 发票号码) as every door into the store takes it.
 struct InvoiceKey {
-    QString code;    // 发票代码: 10 to 12 digits, or empty for a fully digital invoice
+    QString code;  // 发票代码: 10 to 12 digits, or empty for a fully digital invoice
     QString number;  // 发票号码: 8 digits, or 20 for a fully digital invoice
 };
 
 // Where a key was written, which decides how it is read.
 enum class KeySource {
-    Entered,   // scanned, typed, read from a file or from another store: taken as written
+    Entered,  // scanned, typed, read from a file or from another store: taken as written
     Workbook,  // a workbook cell: short numbers get their leading zeros back, and a
                // number cell's lost digits are named
 };

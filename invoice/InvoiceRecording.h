@@ -13,16 +13,16 @@ inline const QString TypedMethod = QStringLiteral("1");
 inline const QString ImportedMethod = QStringLiteral("2");
 
 enum class RecordOutcome {
-    Recorded,         // a new row was inserted
+    Recorded,  // a new row was inserted
     AlreadyRecorded,  // the invoice key is stored already
-    NotAnInvoice,     // the key is none of an invoice's; nothing was looked up
-    LookupFailed,     // the database could not be reached or the look-up failed; nothing was recorded
-    Unconfirmed,      // the insert's commit went unanswered: it may be stored or not, a rescan tells
+    NotAnInvoice,  // the key is none of an invoice's; nothing was looked up
+    LookupFailed,  // the database could not be reached or the look-up failed; nothing was recorded
+    Unconfirmed,  // the insert's commit went unanswered: it may be stored or not, a rescan tells
 };
 
 struct RecordResult {
     RecordOutcome outcome;
-    QString problem;               // why the key was refused, or the database's message when nothing could be recorded
+    QString problem;  // why the key was refused, or the database's message when nothing could be recorded
     // When and for whom, if it was recorded already; with Recorded, the row an
     // earlier unconfirmed scan of this desk stored.
     StoredReimbursement previous;
@@ -40,4 +40,4 @@ QString PreviousReimbursementText(const StoredReimbursement& previous);
 // reported in the result and never as recorded; a row the database refuses
 // throws StoreError to the caller.
 RecordResult RecordInvoice(const ProgramContext& context, StoreSession& store, const InvoiceFields& invoice,
-                           const QString& method, const QString& reimburser);
+    const QString& method, const QString& reimburser);

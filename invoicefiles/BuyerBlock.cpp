@@ -32,7 +32,8 @@ QList<Glyph> glyphsOf(const QList<PageText>& texts)
         const double width = text.box.width() / double(plain.size());
         for (qsizetype i = 0; i < plain.size() && glyphs.size() < MaxGlyphs; ++i) {
             if (!plain[i].isSpace())
-                glyphs.append({plain[i], QRectF(text.box.x() + double(i) * width, text.box.y(), width, text.box.height())});
+                glyphs.append(
+                    {plain[i], QRectF(text.box.x() + double(i) * width, text.box.y(), width, text.box.height())});
         }
     }
     return glyphs;
@@ -46,7 +47,7 @@ struct Label {
 
 class PageLayout {
 public:
-    explicit PageLayout(QList<Glyph> glyphs) : glyphs_(std::move(glyphs)) {}
+    explicit PageLayout(QList<Glyph> glyphs) : glyphs_(std::move(glyphs)) { }
 
     const Glyph& at(qsizetype i) const { return glyphs_[i]; }
 
@@ -58,7 +59,8 @@ public:
         for (qsizetype i = 0; i < glyphs_.size(); ++i) {
             const QRectF& box = glyphs_[i].box;
             const double height = std::max(g.height(), glyphs_[i].height());
-            if (i == from || box.left() < g.box.center().x() || std::abs(box.center().y() - g.box.center().y()) > 0.6 * height)
+            if (i == from || box.left() < g.box.center().x() ||
+                std::abs(box.center().y() - g.box.center().y()) > 0.6 * height)
                 continue;
             if (box.left() - g.box.right() > gap * height)
                 continue;
@@ -112,7 +114,8 @@ public:
     Label extended(Label label, QStringView more) const
     {
         for (const QChar c : more) {
-            const std::optional<qsizetype> next = label.down ? below(label.glyphs.last(), 4) : rightOf(label.glyphs.last(), 5);
+            const std::optional<qsizetype> next =
+                label.down ? below(label.glyphs.last(), 4) : rightOf(label.glyphs.last(), 5);
             if (!next || glyphs_[*next].character != c)
                 break;
             label.glyphs.append(*next);
@@ -176,7 +179,7 @@ double bottomEdge(const PageLayout& page, const QRectF& label, double right)
 {
     double edge = label.bottom() + 12 * label.height();
     for (const QString& word : {QStringLiteral("销售方"), QStringLiteral("备注"), QStringLiteral("项目名称"),
-                                QStringLiteral("货物"), QStringLiteral("合计")}) {
+             QStringLiteral("货物"), QStringLiteral("合计")}) {
         for (const Label& other : page.words(word)) {
             const QRectF box = page.boxOf(other);
             if (box.top() > label.bottom() && box.left() < right && box.right() > label.left())
@@ -227,9 +230,8 @@ FileBuyer BuyerOnPage(const QList<PageText>& texts)
     const PageLayout page(glyphsOf(texts));
     QList<Label> labels = page.words(u"购买方");
     labels.removeIf([&](const Label& label) { return !label.down && !isBuyerHeading(page, label); });
-    std::sort(labels.begin(), labels.end(), [&](const Label& a, const Label& b) {
-        return page.boxOf(a).top() < page.boxOf(b).top();
-    });
+    std::sort(labels.begin(), labels.end(),
+        [&](const Label& a, const Label& b) { return page.boxOf(a).top() < page.boxOf(b).top(); });
     for (const Label& label : labels) {
         const FileBuyer buyer = buyerIn(page, blockOf(page, label));
         if (!buyer.name.isEmpty() || !buyer.taxNumber.isEmpty())

@@ -29,7 +29,7 @@ InvoiceFields ScanFieldsOf(const InvoiceFileData& data)
     const QString number = NormalizedKeyText(data.number);
     const bool fullyDigital = code.isEmpty() && IsFullyDigitalNumber(number);
     return {code, number, plainAmount(fullyDigital ? data.amountWithTax : data.amountWithoutTax),
-            digitsDate(data.issueDate), data.checkCode.trimmed()};
+        digitsDate(data.issueDate), data.checkCode.trimmed()};
 }
 
 bool IsOtherCompany(const FileBuyer& buyer, const QString& companyTaxNumber)

@@ -6,7 +6,7 @@ enum class InvoiceFileKind {
     None,  // none of the files an invoice comes in, or a file that cannot be looked into
     Pdf,
     Ofd,
-    Xml,      // a fully digital invoice's data (root element EInvoice)
+    Xml,  // a fully digital invoice's data (root element EInvoice)
     Picture,  // a picture Qt's image plugins read
 };
 

@@ -16,8 +16,8 @@ bool disagree(const InvoiceFields& code, const InvoiceFields& data)
     const auto differs = [](const QString& fromCode, const QString& fromData) {
         return !fromData.isEmpty() && NormalizedKeyText(fromCode) != NormalizedKeyText(fromData);
     };
-    return NormalizedKeyText(code.number) != NormalizedKeyText(data.number) || differs(code.code, data.code)
-           || differs(code.date, data.date);
+    return NormalizedKeyText(code.number) != NormalizedKeyText(data.number) || differs(code.code, data.code) ||
+        differs(code.date, data.date);
 }
 
 QString readingDetail(const InvoiceFileReading& reading, const InvoiceFields& invoice)
@@ -31,14 +31,10 @@ QString readingDetail(const InvoiceFileReading& reading, const InvoiceFields& in
 QString sealText(const FileSeal& seal)
 {
     switch (seal.state) {
-    case FileSeal::State::None:
-        return QStringLiteral("，无签章");
-    case FileSeal::State::Valid:
-        return QStringLiteral("，签章有效");
-    case FileSeal::State::Unchecked:
-        return QStringLiteral("，签章未核验：") + seal.part;
-    case FileSeal::State::Broken:
-        break;
+    case FileSeal::State::None: return QStringLiteral("，无签章");
+    case FileSeal::State::Valid: return QStringLiteral("，签章有效");
+    case FileSeal::State::Unchecked: return QStringLiteral("，签章未核验：") + seal.part;
+    case FileSeal::State::Broken: break;
     }
     return {};  // the outcome says it
 }
@@ -46,7 +42,7 @@ QString sealText(const FileSeal& seal)
 }  // namespace
 
 InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession& store, const QString& path,
-                                    const InvoiceFileReading& reading, const QString& reimburser)
+    const InvoiceFileReading& reading, const QString& reimburser)
 {
     InvoiceFileResult result;
     result.reading = reading.kind;
@@ -56,7 +52,7 @@ InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession&
         reading.kind == Kind::Payload ? InvoiceOfPayload(reading.payload) : std::nullopt;
     const std::optional<InvoiceFields> fromData =
         reading.fields && (reading.kind == Kind::Payload || reading.kind == Kind::Data) ? ShapedInvoice(*reading.fields)
-                                                                                      : std::nullopt;
+                                                                                        : std::nullopt;
     const std::optional<InvoiceFields> invoice = fromCode ? fromCode : fromData;
     const QString line = QStringLiteral("发票文件：") + path + QStringLiteral("，");
     if (reading.seal.state == FileSeal::State::Broken)
@@ -88,29 +84,20 @@ QString InvoiceFileOutcomeText(const InvoiceFileResult& result)
     }
     if (!result.recording) {
         switch (result.reading) {
-        case Kind::Unreadable:
-            return QStringLiteral("文件无法读取");
-        case Kind::TooComplex:
-            return QStringLiteral("文件无法读取（页面过于复杂）");
-        case Kind::NoPermission:
-            return QStringLiteral("文件无法读取（没有读取权限）");
-        case Kind::NotInvoiceFile:
-            return QStringLiteral("不是发票文件");
-        default:
-            return QStringLiteral("不是发票");
+        case Kind::Unreadable: return QStringLiteral("文件无法读取");
+        case Kind::TooComplex: return QStringLiteral("文件无法读取（页面过于复杂）");
+        case Kind::NoPermission: return QStringLiteral("文件无法读取（没有读取权限）");
+        case Kind::NotInvoiceFile: return QStringLiteral("不是发票文件");
+        default: return QStringLiteral("不是发票");
         }
     }
     switch (result.recording->outcome) {
-    case RecordOutcome::Recorded:
-        return QStringLiteral("报销成功");
+    case RecordOutcome::Recorded: return QStringLiteral("报销成功");
     case RecordOutcome::AlreadyRecorded:
         return QStringLiteral("已报销 ") + PreviousReimbursementText(result.recording->previous);
-    case RecordOutcome::NotAnInvoice:
-        return QStringLiteral("不是发票");
-    case RecordOutcome::LookupFailed:
-        return QStringLiteral("查询失败：") + result.recording->problem;
-    case RecordOutcome::Unconfirmed:
-        return result.recording->problem;
+    case RecordOutcome::NotAnInvoice: return QStringLiteral("不是发票");
+    case RecordOutcome::LookupFailed: return QStringLiteral("查询失败：") + result.recording->problem;
+    case RecordOutcome::Unconfirmed: return result.recording->problem;
     }
     return {};
 }

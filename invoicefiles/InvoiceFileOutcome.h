@@ -13,12 +13,12 @@ struct ProgramContext;
 // What reading an invoice file found.
 struct InvoiceFileReading {
     enum class Kind {
-        Payload,         // an invoice-shaped QR payload
-        Data,            // no code, but the invoice's data written out (an OFD's attachment or tags)
-        NoInvoice,       // readable, but neither a code with an invoice's payload nor an invoice's data
-        Unreadable,      // damaged, encrypted, too large, neither a PDF, an OFD nor a picture, or no regular file
-        TooComplex,      // a PDF whose pages take longer to draw than a file may
-        NoPermission,    // a file this user may not read
+        Payload,  // an invoice-shaped QR payload
+        Data,  // no code, but the invoice's data written out (an OFD's attachment or tags)
+        NoInvoice,  // readable, but neither a code with an invoice's payload nor an invoice's data
+        Unreadable,  // damaged, encrypted, too large, neither a PDF, an OFD nor a picture, or no regular file
+        TooComplex,  // a PDF whose pages take longer to draw than a file may
+        NoPermission,  // a file this user may not read
         NotInvoiceFile,  // in a picked folder: by its content neither a PDF, an OFD nor a picture
     };
     Kind kind = Kind::Unreadable;
@@ -44,9 +44,9 @@ struct InvoiceFileReading {
 struct InvoiceFileResult {
     enum class Refusal {
         None,
-        OtherBuyer,       // made out to a company other than this one: "购买方不是本公司"
+        OtherBuyer,  // made out to a company other than this one: "购买方不是本公司"
         ContentMismatch,  // its code and its data name different invoices: "发票内容不一致"
-        SealBroken,       // changed after it was sealed: "签章不符（文件在签章后被修改）"
+        SealBroken,  // changed after it was sealed: "签章不符（文件在签章后被修改）"
     };
     InvoiceFileReading::Kind reading = InvoiceFileReading::Kind::Unreadable;
     Refusal refusal = Refusal::None;
@@ -65,7 +65,7 @@ struct InvoiceFileResult {
 // file, its outcome and its seal's (签章有效, 无签章, 签章不符). A failing insert
 // throws StoreError to the caller.
 InvoiceFileResult RecordInvoiceFile(const ProgramContext& context, StoreSession& store, const QString& path,
-                                    const InvoiceFileReading& reading, const QString& reimburser);
+    const InvoiceFileReading& reading, const QString& reimburser);
 
 // The list's and the log's text for a result: "报销成功", "已报销 <when> <for whom>", "不是发票",
 // "不是发票文件", "文件无法读取", "文件无法读取（页面过于复杂）", "文件无法读取（没有读取权限）",

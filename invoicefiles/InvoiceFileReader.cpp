@@ -31,8 +31,8 @@ using Kind = InvoiceFileReading::Kind;
 
 QString decodeInvoicePayload(const QImage& grey)
 {
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                static_cast<int>(grey.bytesPerLine()));
+    const ZXing::ImageView view(
+        grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum, static_cast<int>(grey.bytesPerLine()));
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     hints.setTryHarder(true);
@@ -99,11 +99,11 @@ std::optional<FileBuyer> buyerOnPages(Poppler::Document& document, int pages, co
         if (deadline.hasExpired())
             return std::nullopt;
         const std::unique_ptr<Poppler::Page> page = document.page(i);
-        const FileBuyer buyer = page ? BuyerOnPage(textOf(*page)) : FileBuyer{};
+        const FileBuyer buyer = page ? BuyerOnPage(textOf(*page)) : FileBuyer {};
         if (!buyer.name.isEmpty() || !buyer.taxNumber.isEmpty())
             return buyer;
     }
-    return FileBuyer{};
+    return FileBuyer {};
 }
 
 // Poppler asks between drawing operations whether to stop; the closure is the deadline.
@@ -116,7 +116,7 @@ QImage renderedBefore(const Poppler::Page& page, double dpi, const QDeadlineTime
 {
     const double resolution = cappedDpi(page.pageSizeF(), dpi);
     return page.renderToImage(resolution, resolution, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
-                              pastDeadline, QVariant::fromValue(deadline.deadline()));
+        pastDeadline, QVariant::fromValue(deadline.deadline()));
 }
 
 InvoiceFileReading readPdf(const QString& path)
@@ -282,14 +282,10 @@ InvoiceFileReading ReadInvoiceFile(const QString& path)
     if (!file.isReadable())
         return InvoiceFileReading::of(Kind::NoPermission);
     switch (InvoiceFileKindOf(path)) {
-    case InvoiceFileKind::Pdf:
-        return readPdf(path);
-    case InvoiceFileKind::Ofd:
-        return readOfd(path);
-    case InvoiceFileKind::Xml:
-        return readXml(path);
-    default:
-        return readPicture(path);
+    case InvoiceFileKind::Pdf: return readPdf(path);
+    case InvoiceFileKind::Ofd: return readOfd(path);
+    case InvoiceFileKind::Xml: return readXml(path);
+    default: return readPicture(path);
     }
 }
 
@@ -306,7 +302,8 @@ InvoiceFilesChosen InvoiceFilesIn(const QStringList& paths)
             const QString file = folder.filePath(name);
             const QFileInfo info(file);
             const bool lookedInto = info.isFile() && info.isReadable();
-            (lookedInto && InvoiceFileKindOf(file) == InvoiceFileKind::None ? chosen.skipped : chosen.toRead).append(file);
+            (lookedInto && InvoiceFileKindOf(file) == InvoiceFileKind::None ? chosen.skipped : chosen.toRead)
+                .append(file);
         }
     }
     return chosen;

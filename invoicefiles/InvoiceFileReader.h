@@ -7,12 +7,12 @@
 
 // Limits checked before anything is rendered or decoded.
 namespace InvoiceFileLimits {
-constexpr int MaxPdfPages = 5;                // an invoice has its code on its first pages
-constexpr int MaxPicturePages = 5;            // of a multi-page picture (TIFF)
-constexpr qint64 MaxPixels = 40'000'000;      // a picture, a page of one, or a rendered page
-constexpr double RenderDpi = 200;             // finds an invoice's 2 cm code reliably
-constexpr double RetryDpi = 300;              // once more when nothing was found
-constexpr int RenderMilliseconds = 5'000;     // a PDF's pages drawn and searched, all together
+constexpr int MaxPdfPages = 5;  // an invoice has its code on its first pages
+constexpr int MaxPicturePages = 5;  // of a multi-page picture (TIFF)
+constexpr qint64 MaxPixels = 40'000'000;  // a picture, a page of one, or a rendered page
+constexpr double RenderDpi = 200;  // finds an invoice's 2 cm code reliably
+constexpr double RetryDpi = 300;  // once more when nothing was found
+constexpr int RenderMilliseconds = 5'000;  // a PDF's pages drawn and searched, all together
 }  // namespace InvoiceFileLimits
 
 // Reads an invoice from a PDF, an OFD or a picture, told apart by content,

@@ -57,8 +57,8 @@ struct PageContent {
 struct Document {
     QString folder;
     QList<std::pair<QString, QString>> pages;  // id, path
-    QHash<QString, QString> pageIds;           // id -> path, the last page of an id
-    QHash<QString, QString> templates;         // id -> path
+    QHash<QString, QString> pageIds;  // id -> path, the last page of an id
+    QHash<QString, QString> templates;  // id -> path
     QStringList resources;
     QString attachments;
     QString customTags;
@@ -66,7 +66,7 @@ struct Document {
 
 class OfdReading {
 public:
-    explicit OfdReading(const QByteArray& bytes) : package_(bytes) {}
+    explicit OfdReading(const QByteArray& bytes) : package_(bytes) { }
 
     OfdInvoice read()
     {
@@ -174,7 +174,7 @@ private:
     // The page and its templates, the page first.
     QList<const PageContent*> withTemplates(const QString& path)
     {
-        QList<const PageContent*> contents{&pageAt(path)};
+        QList<const PageContent*> contents {&pageAt(path)};
         const QStringList templateIds = contents.first()->templateIds;
         for (const QString& id : templateIds)
             if (document_.templates.contains(id))
@@ -185,7 +185,7 @@ private:
     QStringList firstPageParts()
     {
         const QString page = document_.pages.first().second;
-        QStringList parts{page};
+        QStringList parts {page};
         for (const QString& id : pageAt(page).templateIds)
             parts.append(document_.templates.value(id));
         return parts;
@@ -281,7 +281,8 @@ private:
                 const QString object = textObject(page, objectId);
                 characters += object.size();
                 if (characters > OfdLimits::MaxTagTextCharacters)
-                    throw OfdError(QStringLiteral("OFD 文件的标签文字超过 %1 个字符").arg(OfdLimits::MaxTagTextCharacters));
+                    throw OfdError(
+                        QStringLiteral("OFD 文件的标签文字超过 %1 个字符").arg(OfdLimits::MaxTagTextCharacters));
                 *value += object;
             });
             if (!data.number.isEmpty())

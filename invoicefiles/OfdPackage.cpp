@@ -88,9 +88,7 @@ QString ReadOfdText(QXmlStreamReader& xml)
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference:
-            text += xml.text();
-            break;
+        case QXmlStreamReader::EntityReference: text += xml.text(); break;
         case QXmlStreamReader::StartElement:
             if (++depth > OfdLimits::MaxXmlDepth)
                 throw OfdError(QStringLiteral("OFD 文件的 XML 层次过深"));
@@ -99,8 +97,7 @@ QString ReadOfdText(QXmlStreamReader& xml)
             if (depth-- == 0)
                 return text;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (xml.hasError())

@@ -23,10 +23,10 @@ public:
 // What an OFD may cost to read: it is outside input.
 namespace OfdLimits {
 constexpr qint64 MaxFileBytes = 32 << 20;
-constexpr qint64 MaxPartBytes = 8 << 20;   // one part unpacked
+constexpr qint64 MaxPartBytes = 8 << 20;  // one part unpacked
 constexpr qint64 MaxTotalBytes = 48 << 20;  // every part read, unpacked
 constexpr int MaxXmlDepth = 64;
-constexpr int MaxPages = 10'000;      // pages a document lists
+constexpr int MaxPages = 10'000;  // pages a document lists
 constexpr int MaxPageTemplates = 16;  // templates a page is drawn on
 // Characters the custom tags gather, all fields and references together.
 constexpr qint64 MaxTagTextCharacters = 1 << 20;

@@ -52,8 +52,8 @@ QStringList signatureFiles(OfdPackage& package)
         const QByteArray xml = sealPart(package, list, QStringLiteral("Signatures.xml"));
         ReadOfdXml(xml, [&](QXmlStreamReader& reader) {
             if (reader.name() == u"Signature" && files.size() < MaxSignatures)
-                files.append(OfdPackage::pathOf(OfdPackage::folderOf(list),
-                                                reader.attributes().value(QLatin1String("BaseLoc")).toString()));
+                files.append(OfdPackage::pathOf(
+                    OfdPackage::folderOf(list), reader.attributes().value(QLatin1String("BaseLoc")).toString()));
         });
     }
     return files;
@@ -112,12 +112,9 @@ FileSeal checkedSeal(OfdPackage& package, const QString& file)
     if (signedValue.isEmpty())
         return broken(signature.signedValue.isEmpty() ? file : signature.signedValue);
     switch (VerifySealSignature(signedValue, signature.xml)) {
-    case SealSignature::Valid:
-        return {FileSeal::State::Valid, {}};
-    case SealSignature::Invalid:
-        return broken(signature.signedValue);
-    case SealSignature::Unknown:
-        break;
+    case SealSignature::Valid: return {FileSeal::State::Valid, {}};
+    case SealSignature::Invalid: return broken(signature.signedValue);
+    case SealSignature::Unknown: break;
     }
     return {FileSeal::State::Unchecked, signature.signedValue};
 }

@@ -13,13 +13,10 @@ FileSeal checked(const Poppler::FormFieldSignature& signature)
         signature.validate(Poppler::FormFieldSignature::ValidateWithoutOCSPRevocationCheck);
     const QString name = QStringLiteral("PDF 签名 ") + signature.fullyQualifiedName();
     switch (info.signatureStatus()) {
-    case Status::SignatureValid:
-        break;
+    case Status::SignatureValid: break;
     case Status::SignatureInvalid:
-    case Status::SignatureDigestMismatch:
-        return {FileSeal::State::Broken, name};
-    default:
-        return {FileSeal::State::Unchecked, name};
+    case Status::SignatureDigestMismatch: return {FileSeal::State::Broken, name};
+    default: return {FileSeal::State::Unchecked, name};
     }
     if (!info.signsTotalDocument())
         return {FileSeal::State::Broken, name + QStringLiteral("（签名之后有追加内容）")};

@@ -10,7 +10,7 @@
 namespace {
 
 struct Free {
-    void operator()(STACK_OF(ASN1_TYPE)* items) const { sk_ASN1_TYPE_pop_free(items, ASN1_TYPE_free); }
+    void operator()(STACK_OF(ASN1_TYPE) * items) const { sk_ASN1_TYPE_pop_free(items, ASN1_TYPE_free); }
     void operator()(X509* certificate) const { X509_free(certificate); }
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
@@ -37,7 +37,6 @@ QByteArray bytesOf(const ASN1_STRING* string)
     return QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(string)), ASN1_STRING_length(string));
 }
 
-
 bool verifies(EVP_PKEY* key, const QByteArray& signature, const QByteArray& signedBytes)
 {
     const std::unique_ptr<EVP_MD_CTX, Free> context(EVP_MD_CTX_new());
@@ -47,9 +46,8 @@ bool verifies(EVP_PKEY* key, const QByteArray& signature, const QByteArray& sign
     if (EVP_PKEY_CTX_set1_id(keyContext, DefaultUserId, sizeof DefaultUserId - 1) != 1)
         return false;
     return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                            size_t(signature.size()), reinterpret_cast<const unsigned char*>(signedBytes.constData()),
-                            size_t(signedBytes.size()))
-           == 1;
+               size_t(signature.size()), reinterpret_cast<const unsigned char*>(signedBytes.constData()),
+               size_t(signedBytes.size())) == 1;
 }
 
 }  // namespace
@@ -58,7 +56,8 @@ SealSignature VerifySealSignature(const QByteArray& signedValue, const QByteArra
 {
     // SES_Signature ::= SEQUENCE { toSign TBS_Sign, cert OCTET STRING,
     //     signatureAlgorithm OBJECT IDENTIFIER, signature BIT STRING, timeStamp [0] OPTIONAL }
-    const Items seal = sequenceOf(reinterpret_cast<const unsigned char*>(signedValue.constData()), long(signedValue.size()));
+    const Items seal =
+        sequenceOf(reinterpret_cast<const unsigned char*>(signedValue.constData()), long(signedValue.size()));
     const ASN1_TYPE* toSign = item(seal, 0, V_ASN1_SEQUENCE);
     const ASN1_TYPE* certificate = item(seal, 1, V_ASN1_OCTET_STRING);
     const ASN1_TYPE* algorithm = item(seal, 2, V_ASN1_OBJECT);
@@ -68,7 +67,8 @@ SealSignature VerifySealSignature(const QByteArray& signedValue, const QByteArra
     // TBS_Sign ::= SEQUENCE { version INTEGER (4), eseal SESeal, timeInfo GeneralizedTime,
     //     dataHash BIT STRING, propertyInfo IA5String, extDatas OPTIONAL }
     const QByteArray signedBytes = bytesOf(toSign->value.sequence);  // its whole encoding
-    const Items tbs = sequenceOf(reinterpret_cast<const unsigned char*>(signedBytes.constData()), long(signedBytes.size()));
+    const Items tbs =
+        sequenceOf(reinterpret_cast<const unsigned char*>(signedBytes.constData()), long(signedBytes.size()));
     const ASN1_TYPE* version = item(tbs, 0, V_ASN1_INTEGER);
     const ASN1_TYPE* dataHash = item(tbs, 3, V_ASN1_BIT_STRING);
     if (!version || ASN1_INTEGER_get(version->value.integer) != 4 || !dataHash)
@@ -90,7 +90,7 @@ QByteArray SealDigest(const EVP_MD* method, const QByteArray& bytes)
     QByteArray value(EVP_MAX_MD_SIZE, '\0');
     unsigned int size = 0;
     if (!EVP_Digest(bytes.constData(), size_t(bytes.size()), reinterpret_cast<unsigned char*>(value.data()), &size,
-                    method, nullptr))
+            method, nullptr))
         return {};
     value.truncate(size);
     return value;

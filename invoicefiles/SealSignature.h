@@ -5,7 +5,7 @@
 
 // What verifying an electronic seal's signature value found.
 enum class SealSignature {
-    Valid,    // signed by the certificate it carries, over the Signature.xml it seals
+    Valid,  // signed by the certificate it carries, over the Signature.xml it seals
     Invalid,  // the value does not verify, or it seals another Signature.xml
     Unknown,  // not the GB/T 38540 (version 4) structure, or an algorithm other than SM2 with SM3
 };

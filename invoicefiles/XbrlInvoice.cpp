@@ -38,9 +38,9 @@ QStringList xmlAttachments(OfdPackage& package, const QString& attachments)
     ReadOfdXml(list, [&](QXmlStreamReader& reader) {
         if (reader.name() != u"FileLoc" || paths.size() >= MaxAttachments)
             return;
-        const QString path =
-            OfdPackage::pathOf(folder, ReadOfdText(reader).trimmed());
-        if (path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) && !path.endsWith(QLatin1String("/original_invoice.xml")))
+        const QString path = OfdPackage::pathOf(folder, ReadOfdText(reader).trimmed());
+        if (path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) &&
+            !path.endsWith(QLatin1String("/original_invoice.xml")))
             paths.append(path);
     });
     return paths;

@@ -1,13 +1,13 @@
 #include "legacy/LegacyMigration.h"
 
 #include "base/ProgramContext.h"
+#include "invoice/InvoiceKey.h"
 #include "legacy/LegacyError.h"
 #include "store/CompanyFolder.h"
 #include "store/Reimbursements.h"
 #include "store/RowCopy.h"
 #include "store/ServerHistory.h"
 #include "store/StoreError.h"
-#include "invoice/InvoiceKey.h"
 
 #include <QCryptographicHash>
 
@@ -46,7 +46,7 @@ CopiedRow copiedRowOf(const LegacyRow& row)
     const ReimbursementValues values = valuesOf(row);
     const auto textOrNull = [](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); };
     return {values.invoiceCode, values.invoiceNumber, textOrNull(values.amount.trimmed()), values.invoiceDate,
-            values.reimbursedAt, values.reimburser, textOrNull(values.entryMethod.trimmed()), values.checkCode};
+        values.reimbursedAt, values.reimburser, textOrNull(values.entryMethod.trimmed()), values.checkCode};
 }
 
 // Whether a was reimbursed before b; a known time comes before none.
@@ -72,7 +72,7 @@ void createFromTemplate(const ProgramContext& context, const QString& path)
 
 // Writes each row, the second half of the progress (reading was the first).
 void writeRows(const std::vector<LegacyRow>& rows, const std::function<void(const LegacyRow&)>& write,
-               const MigrationProgress& progress)
+    const MigrationProgress& progress)
 {
     const qint64 total = qint64(rows.size()) * 2;
     qint64 done = qint64(rows.size());
@@ -86,14 +86,16 @@ void writeRows(const std::vector<LegacyRow>& rows, const std::function<void(cons
 void store(const QString& path, const std::vector<LegacyRow>& rows, const MigrationProgress& progress)
 {
     SqliteFileRows file(path);
-    writeRows(rows, [&](const LegacyRow& row) { file.write(copiedRowOf(row)); }, progress);
+    writeRows(
+        rows, [&](const LegacyRow& row) { file.write(copiedRowOf(row)); }, progress);
     file.commit();
 }
 
 // Every row of the older file, its keys through the key rule, later rows of
 // the same key dropped. A key that is no invoice's stops the migration: the
 // file is reported and nothing of it is stored.
-std::vector<LegacyRow> readRows(const QString& legacyPath, LegacyMigration& migration, const MigrationProgress& progress)
+std::vector<LegacyRow> readRows(
+    const QString& legacyPath, LegacyMigration& migration, const MigrationProgress& progress)
 {
     LegacyTable table(legacyPath);
     const qint64 total = table.rowCount() * 2;
@@ -142,7 +144,8 @@ std::optional<LegacyMigration> migrateOntoServer(const ProgramContext& context, 
             return std::nullopt;
         const std::vector<LegacyRow> rows = readRows(legacyPath, migration, progress);
         const qint64 total = qint64(rows.size()) * 2;
-        writeRows(rows, [&](const LegacyRow& row) { writer.write(copiedRowOf(row)); }, progress);
+        writeRows(
+            rows, [&](const LegacyRow& row) { writer.write(copiedRowOf(row)); }, progress);
         // Keys the server holds already (recorded by a desk since) keep their rows.
         const qint64 added = writer.finish(QDir::toNativeSeparators(legacyPath));
         migration.duplicates += migration.migrated - added;
@@ -222,7 +225,7 @@ qint64 DropLaterDuplicates(std::vector<LegacyRow>& rows)
     QHash<QPair<QString, QString>, size_t> firstOfKey;
     std::vector<bool> keep(rows.size(), true);
     for (size_t i = 0; i < rows.size(); ++i) {
-        const QPair<QString, QString> key{textOf(rows[i].invoiceCode), textOf(rows[i].invoiceNumber)};
+        const QPair<QString, QString> key {textOf(rows[i].invoiceCode), textOf(rows[i].invoiceNumber)};
         const auto found = firstOfKey.constFind(key);
         if (found == firstOfKey.cend()) {
             firstOfKey.insert(key, i);

@@ -11,7 +11,7 @@ struct ProgramContext;
 
 // What a migration carried over.
 struct LegacyMigration {
-    qint64 migrated = 0;    // rows stored
+    qint64 migrated = 0;  // rows stored
     qint64 duplicates = 0;  // later rows of an invoice already carried over
 };
 
@@ -28,8 +28,8 @@ std::optional<QString> PendingLegacyDatabase(const ProgramContext& context);
 // there is none to carry over. The older file is only read. On failure
 // (a key that is no invoice's included) throws LegacyError naming the file
 // and the cause, and leaves no fpbx.db behind and the server's table as it was.
-std::optional<LegacyMigration> MigrateLegacyDatabase(const ProgramContext& context,
-                                                     const MigrationProgress& progress = {});
+std::optional<LegacyMigration> MigrateLegacyDatabase(
+    const ProgramContext& context, const MigrationProgress& progress = {});
 
 // Whether the company folder's fpbx.mdb still waits to be carried over: into
 // a new fpbx.db, or onto the server, where each file is carried once.

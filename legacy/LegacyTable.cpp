@@ -22,11 +22,11 @@ struct ExpectedColumn {
     std::optional<QString> LegacyRow::*member;
 };
 
-const std::vector<int> TextTypes{MDB_TEXT, MDB_MEMO};
+const std::vector<int> TextTypes {MDB_TEXT, MDB_MEMO};
 
 const std::array<ExpectedColumn, 8>& expectedColumns()
 {
-    static const std::array<ExpectedColumn, 8> columns{{
+    static const std::array<ExpectedColumn, 8> columns {{
         {"发票代码", TextTypes, &LegacyRow::invoiceCode},
         {"发票号码", TextTypes, &LegacyRow::invoiceNumber},
         {"开票金额", {MDB_NUMERIC, MDB_MONEY}, &LegacyRow::amount},
@@ -47,9 +47,9 @@ struct LegacyTable::Handle {
     MdbHandle* mdb = nullptr;
     MdbTableDef* table = nullptr;
     // For each expected column, its number in the table and its bound text.
-    std::array<int, 8> columnNumbers{};
+    std::array<int, 8> columnNumbers {};
     std::array<std::vector<char>, 8> bound;
-    std::array<int, 8> boundLengths{};
+    std::array<int, 8> boundLengths {};
 
     ~Handle()
     {
@@ -79,7 +79,10 @@ LegacyTable::LegacyTable(const QString& path) : path_(path), handle_(std::make_u
         throw fail(QStringLiteral("无法读取表 %1 的列").arg(TableName));
     MdbTableDef* table = handle_->table;
     if (table->num_cols != expectedColumns().size())
-        throw fail(QStringLiteral("表 %1 有 %2 列，应为 %3 列").arg(TableName).arg(table->num_cols).arg(expectedColumns().size()));
+        throw fail(QStringLiteral("表 %1 有 %2 列，应为 %3 列")
+                       .arg(TableName)
+                       .arg(table->num_cols)
+                       .arg(expectedColumns().size()));
     for (size_t i = 0; i < expectedColumns().size(); ++i) {
         const ExpectedColumn& expected = expectedColumns()[i];
         int found = -1;
@@ -119,20 +122,22 @@ void LegacyTable::read(const std::function<void(const LegacyRow&)>& sink)
         // null flags can.
         int start = 0;
         size_t size = 0;
-        if (mdb_find_row(mdb, int(table->cur_row) - 1, &start, &size) != 0
-            || mdb_crack_row(table, start & RowOffsetMask, size, fields.data()) < int(table->num_cols))
+        if (mdb_find_row(mdb, int(table->cur_row) - 1, &start, &size) != 0 ||
+            mdb_crack_row(table, start & RowOffsetMask, size, fields.data()) < int(table->num_cols))
             throw LegacyError(QStringLiteral("%1：第 %2 行无法读取").arg(path_).arg(rows + 1));
-        std::array<bool, MDB_MAX_COLS> isNull{};
+        std::array<bool, MDB_MAX_COLS> isNull {};
         for (unsigned i = 0; i < table->num_cols; ++i)
             isNull[size_t(fields[i].colnum)] = fields[i].is_null;
         LegacyRow row;
         for (size_t i = 0; i < expectedColumns().size(); ++i) {
             if (!isNull[size_t(handle_->columnNumbers[i])])
-                row.*(expectedColumns()[i].member) = QString::fromUtf8(handle_->bound[i].data(), handle_->boundLengths[i]);
+                row.*(expectedColumns()[i].member) =
+                    QString::fromUtf8(handle_->bound[i].data(), handle_->boundLengths[i]);
         }
         sink(row);
         ++rows;
     }
     if (rows != rowCount())
-        throw LegacyError(QStringLiteral("%1：只读到 %2 行，表中应有 %3 行，文件可能已损坏").arg(path_).arg(rows).arg(rowCount()));
+        throw LegacyError(
+            QStringLiteral("%1：只读到 %2 行，表中应有 %3 行，文件可能已损坏").arg(path_).arg(rows).arg(rowCount()));
 }

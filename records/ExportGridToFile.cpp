@@ -2,12 +2,12 @@
 
 #include "base/LastFolders.h"
 #include "base/ProgramContext.h"
+#include "export/ExportError.h"
+#include "export/ExportWriter.h"
+#include "export/SearchExportRows.h"
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
-#include "records/ExportWriter.h"
 #include "records/RecordsModel.h"
-#include "records/SearchExportRows.h"
-#include "records/RecordsError.h"
 #include "store/StoreError.h"
 
 #include <QDir>
@@ -42,9 +42,8 @@ void ExportGridToFile(const ProgramContext& context, QTableView* grid, const QSt
 
     const IniFile remembered = context.personalSettings();
     QString filter = ExportFormatOf(PreselectedExportType).description;
-    const QString chosen =
-        dialogs.saveFileName(owner, QString(), LastFolders::proposedPath(remembered, LastFolders::Export, proposedName),
-                             ExportDialogFilter(), &filter);
+    const QString chosen = dialogs.saveFileName(owner, QString(),
+        LastFolders::proposedPath(remembered, LastFolders::Export, proposedName), ExportDialogFilter(), &filter);
     if (chosen.isEmpty())
         return;
     LastFolders::rememberFile(remembered, LastFolders::Export, chosen);
@@ -53,7 +52,7 @@ void ExportGridToFile(const ProgramContext& context, QTableView* grid, const QSt
     if (!ConfirmReplacingFile(owner, path))
         return;
     if (dialogs.message(owner, QStringLiteral("确认导出？"), QStringLiteral("确认"), QMessageBox::NoIcon,
-                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+            QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
 
     const QList<int> columns = visibleColumns(grid);
@@ -74,5 +73,5 @@ void ExportGridToFile(const ProgramContext& context, QTableView* grid, const QSt
     }
     grid->clearSelection();
     dialogs.message(owner, QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(path),
-                    QStringLiteral("导出文件"), QMessageBox::Information);
+        QStringLiteral("导出文件"), QMessageBox::Information);
 }

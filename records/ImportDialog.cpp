@@ -5,7 +5,7 @@
 #include "base/WorkerThread.h"
 #include "gui/Dialogs.h"
 #include "gui/Fonts.h"
-#include "records/ImportWorker.h"
+#include "import/ImportWorker.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -27,8 +27,8 @@ const QString WorkbookFilter = QStringLiteral("*.xls;*.xlsx (*.xls *.xlsx)");
 // The workbook formats the import reads (by content; the name only has to say Excel).
 bool isWorkbookName(const QString& path)
 {
-    return path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)
-        || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+    return path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) ||
+        path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
 }
 
 QLabel* makeLabel(const QString& text, const char* name, QWidget* parent)
@@ -140,18 +140,18 @@ void ImportDialog::saveTemplate()
     const QString proposed =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("_模板.xls");
     const IniFile remembered = context_.personalSettings();
-    const QString chosen = Dialogs::current().saveFileName(
-        this, QString(), LastFolders::proposedPath(remembered, LastFolders::ImportTemplate, proposed), XlsFilter, nullptr);
+    const QString chosen = Dialogs::current().saveFileName(this, QString(),
+        LastFolders::proposedPath(remembered, LastFolders::ImportTemplate, proposed), XlsFilter, nullptr);
     if (chosen.isEmpty())
         return;
     LastFolders::rememberFile(remembered, LastFolders::ImportTemplate, chosen);
-    const QString target = chosen.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) ? chosen
-                                                                                       : chosen + QStringLiteral(".xls");
+    const QString target =
+        chosen.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".xls");
     if (!ConfirmReplacingFile(this, target))
         return;
     const bool copied = QFileInfo(source).isFile() && SilentCopy(source, target) == 0;
     Dialogs::current().message(this, copied ? QStringLiteral("模板下载完成！") : QStringLiteral("模板下载失败！"),
-                               Prompt, QMessageBox::Information);
+        Prompt, QMessageBox::Information);
 }
 
 void ImportDialog::chooseWorkbook()

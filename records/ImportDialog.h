@@ -1,6 +1,6 @@
 #pragma once
 #include "base/ProgramContext.h"
-#include "records/ImportFeedback.h"
+#include "import/ImportFeedback.h"
 
 #include <QDialog>
 

@@ -19,8 +19,8 @@ InvoiceDateEdit::InvoiceDateEdit(QWidget* parent) : DatePicker(parent)
 void InvoiceDateEdit::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
-    const bool digit = text.size() == 1 && text[0].isDigit() &&
-                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool digit =
+        text.size() == 1 && text[0].isDigit() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (digit) {
         typed_ += text;
         showText(typed_);

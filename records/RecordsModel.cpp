@@ -1,6 +1,6 @@
 #include "records/RecordsModel.h"
 
-#include "records/RecordCells.h"
+#include "export/RecordCells.h"
 #include "store/ReimbursementColumns.h"
 #include "store/StoreError.h"
 #include "store/StoreSession.h"
@@ -28,7 +28,7 @@ Qt::Alignment cellAlignment(int column)
 
 }  // namespace
 
-RecordsModel::RecordsModel(QObject* parent) : QAbstractTableModel(parent) {}
+RecordsModel::RecordsModel(QObject* parent) : QAbstractTableModel(parent) { }
 
 void RecordsModel::search(StoreSession& store, const ReimbursementFilter& filter)
 {

@@ -1,21 +1,20 @@
 #include "records/RecordsWindow.h"
 
 #include "base/Codec.h"
+#include "export/ExportFormat.h"
 #include "gui/DatePicker.h"
 #include "gui/Dialogs.h"
 #include "gui/Fonts.h"
 #include "gui/GuardedApplication.h"
 #include "gui/ShortDateFormat.h"
-#include "records/ExportFormat.h"
 #include "records/ExportGridToFile.h"
-#include "records/RecordsModel.h"
 #include "records/ImportDialog.h"
 #include "records/InvoiceDateEdit.h"
+#include "records/RecordsModel.h"
 #include "store/StoreError.h"
 #include "store/StoreSession.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,6 +25,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -265,7 +265,8 @@ void RecordsWindow::showReadFailure(const QString& message)
 
 void RecordsWindow::resetFilters()
 {
-    for (QCheckBox* box : {codeFilterCheck, numberFilterCheck, reimburserFilterCheck, reimbursedFilterCheck, invoicedFilterCheck})
+    for (QCheckBox* box :
+        {codeFilterCheck, numberFilterCheck, reimburserFilterCheck, reimbursedFilterCheck, invoicedFilterCheck})
         box->setChecked(false);
     invoiceCodeEdit->clear();
     invoiceNumberEdit->clear();
@@ -315,13 +316,12 @@ void RecordsWindow::deleteCurrentRow()
     const int row = recordsGrid->currentIndex().row();
     if (row < 0 || row >= model_->rowCount())
         return;
-    if (Dialogs::current().message(this, QStringLiteral("删除记录？"), QStringLiteral("确认"),
-                                   QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel) !=
-        QMessageBox::Ok)
+    if (Dialogs::current().message(this, QStringLiteral("删除记录？"), QStringLiteral("确认"), QMessageBox::Question,
+            QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     try {
-        store_->deleteReimbursement(model_->value(row, SearchInvoiceCode).toString(),
-                                    model_->value(row, SearchInvoiceNumber).toString());
+        store_->deleteReimbursement(
+            model_->value(row, SearchInvoiceCode).toString(), model_->value(row, SearchInvoiceNumber).toString());
     } catch (const StoreError& error) {
         return ShowErrorBox(error.message());
     }

@@ -27,7 +27,7 @@ public:
     {
         std::lock_guard lock(mutex_);
         const unsigned long long id = ++lastId_;
-        watches_.emplace(id, Watch{socket, deadline});
+        watches_.emplace(id, Watch {socket, deadline});
         changed_.notify_one();
         return id;
     }
@@ -52,7 +52,10 @@ private:
         Clock::time_point deadline;
     };
 
-    Watcher() { std::thread([this] { run(); }).detach(); }
+    Watcher()
+    {
+        std::thread([this] { run(); }).detach();
+    }
 
     void run()
     {

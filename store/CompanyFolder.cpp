@@ -26,8 +26,9 @@ void upgradeSearchIndex(const ProgramContext& context)
 {
     const DatabaseConnection connection(context);
     const bool onServer = connection.onServer();
-    const QString exists = onServer ? QStringLiteral("SELECT to_regclass(CAST(? AS TEXT)) IS NOT NULL")
-                                    : QStringLiteral("SELECT count(*) > 0 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    const QString exists = onServer
+        ? QStringLiteral("SELECT to_regclass(CAST(? AS TEXT)) IS NOT NULL")
+        : QStringLiteral("SELECT count(*) > 0 FROM sqlite_master WHERE type = 'index' AND name = ?");
     const auto hasIndex = [&] {
         QSqlQuery query = connection.run(exists, {SearchIndexName});
         return DatabaseConnection::next(query) && query.value(0).toBool();
@@ -41,8 +42,8 @@ void upgradeSearchIndex(const ProgramContext& context)
             connection.execute(QStringLiteral("SET LOCAL client_min_messages = warning"));
         }
         if (!hasIndex()) {
-            connection.execute(QStringLiteral("CREATE INDEX ") + SearchIndexName
-                               + QStringLiteral(" ON 发票报销 (报销时间, 发票代码, 发票号码)"));
+            connection.execute(QStringLiteral("CREATE INDEX ") + SearchIndexName +
+                QStringLiteral(" ON 发票报销 (报销时间, 发票代码, 发票号码)"));
             connection.execute(QStringLiteral("DROP INDEX IF EXISTS 发票报销_报销时间"));
         }
         connection.execute(QStringLiteral("COMMIT"));

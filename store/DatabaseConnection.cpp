@@ -22,7 +22,7 @@
 
 namespace {
 
-std::atomic<quint64> connectionCounter{0};
+std::atomic<quint64> connectionCounter {0};
 
 QString uniqueName()
 {
@@ -78,7 +78,8 @@ bool isWriteRefused(const QSqlError& error)
     if (const std::optional<QString> server = LostServer(driver, error))
         throw StoreUnreachableError(LostConnectionText(*server, error.nativeErrorCode()));
     if (const QString folder = readOnlyFolderOf(driver); !folder.isEmpty() && isWriteRefused(error))
-        throw StoreUnreachableError(QStringLiteral("文件夹“%1”不能写入（没有写入权限或只读），数据库只能查询").arg(QDir::toNativeSeparators(folder)));
+        throw StoreUnreachableError(QStringLiteral("文件夹“%1”不能写入（没有写入权限或只读），数据库只能查询")
+                                        .arg(QDir::toNativeSeparators(folder)));
     throw StoreError(EngineErrorText(error, driver));
 }
 
@@ -218,7 +219,7 @@ void DatabaseConnection::open(const QString& databasePath, FileAccess access)
         uri += QStringLiteral("&immutable=1");
     db.setDatabaseName(uri);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
-    const EngineSite site{false, QDir::toNativeSeparators(databasePath)};
+    const EngineSite site {false, QDir::toNativeSeparators(databasePath)};
     if (!db.open()) {
         const QString message = EngineErrorText(site, db.lastError().nativeErrorCode(), errorText(db.lastError()));
         db = QSqlDatabase();
@@ -265,7 +266,8 @@ QSqlQuery DatabaseConnection::prepare(const QString& statement) const
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    exchange(query.driver(), [&] { return query.prepare(statement); }, [&] { return query.lastError(); });
+    exchange(
+        query.driver(), [&] { return query.prepare(statement); }, [&] { return query.lastError(); });
     return query;
 }
 
@@ -277,23 +279,26 @@ void DatabaseConnection::exec(QSqlQuery& query, const QVariantList& values)
             throw StoreError(QStringLiteral("文本中含有空字符（NUL），不能用于数据库"));
         query.bindValue(int(i), values[i]);
     }
-    exchange(query.driver(), [&] { return query.exec() || (resetFailedStatement(query), false); },
-             [&] { return query.lastError(); });
+    exchange(
+        query.driver(), [&] { return query.exec() || (resetFailedStatement(query), false); },
+        [&] { return query.lastError(); });
 }
 
 bool DatabaseConnection::next(QSqlQuery& query)
 {
     bool found = false;
-    exchange(query.driver(),
-             [&] { return (found = query.next()) || !query.lastError().isValid() || (resetFailedStatement(query), false); },
-             [&] { return query.lastError(); });
+    exchange(
+        query.driver(),
+        [&] { return (found = query.next()) || !query.lastError().isValid() || (resetFailedStatement(query), false); },
+        [&] { return query.lastError(); });
     return found;
 }
 
 void DatabaseConnection::begin() const
 {
     QSqlDatabase db = database();
-    exchange(db.driver(), [&] { return db.transaction(); }, [&] { return db.lastError(); });
+    exchange(
+        db.driver(), [&] { return db.transaction(); }, [&] { return db.lastError(); });
 }
 
 void DatabaseConnection::commit() const
@@ -312,7 +317,8 @@ void DatabaseConnection::commit() const
 void DatabaseConnection::rollback() const
 {
     QSqlDatabase db = database();
-    exchange(db.driver(), [&] { return db.rollback(); }, [&] { return db.lastError(); });
+    exchange(
+        db.driver(), [&] { return db.rollback(); }, [&] { return db.lastError(); });
 }
 
 bool DatabaseConnection::isLost() const
@@ -340,6 +346,7 @@ bool DatabaseConnection::hasMoved() const
 void DatabaseConnection::execute(const QString& statement) const
 {
     QSqlQuery query(database());
-    exchange(query.driver(), [&] { return query.exec(statement) || (resetFailedStatement(query), false); },
-             [&] { return query.lastError(); });
+    exchange(
+        query.driver(), [&] { return query.exec(statement) || (resetFailedStatement(query), false); },
+        [&] { return query.lastError(); });
 }

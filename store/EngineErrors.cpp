@@ -13,9 +13,9 @@ const char* const ServerSiteMark = "fphxServerSite";
 const char* const FileSiteMark = "fphxFileSite";
 
 // The columns of 发票报销 in the order a server reports a failing row.
-const QStringList TableColumns{QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
-                               QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人"),
-                               QStringLiteral("报销方式"), QStringLiteral("校验码")};
+const QStringList TableColumns {QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
+    QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人"), QStringLiteral("报销方式"),
+    QStringLiteral("校验码")};
 
 // The server's message without its severity, and its DETAIL line.
 struct ServerMessage {
@@ -45,10 +45,13 @@ QString quoted(const QString& text, const QRegularExpression& pattern)
 
 QString permissionObject(const QString& primary)
 {
-    static const QHash<QString, QString> kinds{
-        {QStringLiteral("table"), QStringLiteral("表")},       {QStringLiteral("relation"), QStringLiteral("表")},
-        {QStringLiteral("schema"), QStringLiteral("模式")},    {QStringLiteral("database"), QStringLiteral("数据库")},
-        {QStringLiteral("sequence"), QStringLiteral("序列")},  {QStringLiteral("function"), QStringLiteral("函数")},
+    static const QHash<QString, QString> kinds {
+        {QStringLiteral("table"), QStringLiteral("表")},
+        {QStringLiteral("relation"), QStringLiteral("表")},
+        {QStringLiteral("schema"), QStringLiteral("模式")},
+        {QStringLiteral("database"), QStringLiteral("数据库")},
+        {QStringLiteral("sequence"), QStringLiteral("序列")},
+        {QStringLiteral("function"), QStringLiteral("函数")},
         {QStringLiteral("view"), QStringLiteral("视图")},
     };
     static const QRegularExpression pattern(QStringLiteral("permission denied for (\\w+) (.+)$"));
@@ -109,9 +112,11 @@ QString serverText(const EngineSite& site, const QString& state, const QString& 
     if (state == QLatin1String("23505"))
         return QStringLiteral("发票已存储，不能重复（%1）").arg(duplicateKey(message.detail));
     if (state == QLatin1String("23514")) {
-        const QString column = checkedColumn(quoted(message.primary, QRegularExpression(QStringLiteral("constraint \"(.*)\""))));
+        const QString column =
+            checkedColumn(quoted(message.primary, QRegularExpression(QStringLiteral("constraint \"(.*)\""))));
         const QString value = failingValue(message.detail, column);
-        return QStringLiteral("值不符合规则（%1）").arg(value.isEmpty() ? column : column + QStringLiteral(" = ") + value);
+        return QStringLiteral("值不符合规则（%1）")
+            .arg(value.isEmpty() ? column : column + QStringLiteral(" = ") + value);
     }
     if (state == QLatin1String("23502"))
         return QStringLiteral("缺少必填的值（%1）").arg(quoted(message.primary, quotedValue));
@@ -120,8 +125,9 @@ QString serverText(const EngineSite& site, const QString& state, const QString& 
     if (state == QLatin1String("22P02"))
         return QStringLiteral("不是有效的数字（%1）").arg(quoted(message.primary, quotedValue));
     if (state == QLatin1String("22001"))
-        return QStringLiteral("文本太长（%1）").arg(quoted(message.primary, QRegularExpression(QStringLiteral("\\((\\d+)\\)")))
-                                                      + QStringLiteral(" 个字符以内"));
+        return QStringLiteral("文本太长（%1）")
+            .arg(quoted(message.primary, QRegularExpression(QStringLiteral("\\((\\d+)\\)"))) +
+                QStringLiteral(" 个字符以内"));
     if (state == QLatin1String("22003"))
         return QStringLiteral("数值超出范围（%1）").arg(site.place);
     if (state == QLatin1String("53100"))
@@ -143,7 +149,8 @@ QString fileText(const EngineSite& site, int code, const QString& text)
     switch (code & 0xff) {
     case 19: {  // SQLITE_CONSTRAINT
         // A trigger's RAISE has no kind before its words.
-        const QString cause = text.contains(QStringLiteral(": ")) ? text.section(QStringLiteral(": "), 1).trimmed() : text.trimmed();
+        const QString cause =
+            text.contains(QStringLiteral(": ")) ? text.section(QStringLiteral(": "), 1).trimmed() : text.trimmed();
         // The driver may give the primary code only: SQLite's own words tell the kind.
         if (text.startsWith(QLatin1String("UNIQUE")) || text.startsWith(QLatin1String("PRIMARY KEY")))
             return QStringLiteral("发票已存储，不能重复（%1）").arg(QString(cause).remove(QStringLiteral("发票报销.")));
@@ -153,17 +160,17 @@ QString fileText(const EngineSite& site, int code, const QString& text)
             return QStringLiteral("值不符合规则（%1）").arg(checkedColumn(cause));
         return QStringLiteral("值不符合规则（%1）").arg(cause);
     }
-    case 13: return QStringLiteral("磁盘已满或文件太大（%1）").arg(path);           // SQLITE_FULL
+    case 13: return QStringLiteral("磁盘已满或文件太大（%1）").arg(path);  // SQLITE_FULL
     case 10: return QStringLiteral("读写文件出错，可能磁盘已满或文件太大（%1）").arg(path);  // SQLITE_IOERR
-    case 11:                                                                      // SQLITE_CORRUPT
+    case 11:  // SQLITE_CORRUPT
     case 26: return QStringLiteral("数据库文件已损坏或不是数据库（%1）").arg(path);  // SQLITE_NOTADB
-    case 18: return QStringLiteral("数据太大（%1）").arg(path);                       // SQLITE_TOOBIG
-    case 5:                                                                        // SQLITE_BUSY
+    case 18: return QStringLiteral("数据太大（%1）").arg(path);  // SQLITE_TOOBIG
+    case 5:  // SQLITE_BUSY
     case 6: return QStringLiteral("数据库正被其他程序使用，请稍后再试（%1）").arg(path);  // SQLITE_LOCKED
-    case 14: return QStringLiteral("无法打开数据库文件（%1）").arg(path);             // SQLITE_CANTOPEN
-    case 3:                                                                        // SQLITE_PERM
-    case 23: return QStringLiteral("没有权限（%1）").arg(path);                        // SQLITE_AUTH
-    case 8: return QStringLiteral("数据库文件只读（%1）").arg(path);                  // SQLITE_READONLY
+    case 14: return QStringLiteral("无法打开数据库文件（%1）").arg(path);  // SQLITE_CANTOPEN
+    case 3:  // SQLITE_PERM
+    case 23: return QStringLiteral("没有权限（%1）").arg(path);  // SQLITE_AUTH
+    case 8: return QStringLiteral("数据库文件只读（%1）").arg(path);  // SQLITE_READONLY
     default: return QStringLiteral("数据库出错（%1：%2）").arg(path, text.trimmed());
     }
 }
@@ -172,7 +179,7 @@ QString fileText(const EngineSite& site, int code, const QString& text)
 
 QString LostConnectionText(const QString& server, const QString& state)
 {
-    static const QHash<QString, QString> causes{
+    static const QHash<QString, QString> causes {
         {QStringLiteral("57P01"), QStringLiteral("服务器管理员终止了连接")},
         {QStringLiteral("57P02"), QStringLiteral("服务器异常重启")},
         {QStringLiteral("57P03"), QStringLiteral("服务器正在启动或关闭")},
@@ -202,7 +209,7 @@ QString ConnectFailureText(const QString& server, const QString& libpqText)
     if (const QRegularExpressionMatch match = missing.match(libpqText); match.hasMatch())
         return QStringLiteral("无法连接数据库服务器 %1（%2 %3 不存在）")
             .arg(server, match.captured(1) == QLatin1String("role") ? QStringLiteral("账户") : QStringLiteral("数据库"),
-                 match.captured(2));
+                match.captured(2));
     for (const auto& [english, chinese] : causes) {
         if (libpqText.contains(QLatin1String(english)))
             return QStringLiteral("无法连接数据库服务器 %1（%2）").arg(server, QString::fromUtf8(chinese));

@@ -69,7 +69,7 @@ std::optional<SearchPosition> upperBound(const ReimbursementFilter& filter, cons
 {
     if (!filter.reimbursedTo)
         return after;
-    const SearchPosition dayAfter{filter.reimbursedTo->addDays(1).toString(TimeFormat), QString(), QString()};
+    const SearchPosition dayAfter {filter.reimbursedTo->addDays(1).toString(TimeFormat), QString(), QString()};
     if (!after || dayAfter.reimbursedAt <= after->reimbursedAt)
         return dayAfter;
     return after;
@@ -77,8 +77,8 @@ std::optional<SearchPosition> upperBound(const ReimbursementFilter& filter, cons
 
 }  // namespace
 
-SqlStatement ReimbursementSearch(const ReimbursementFilter& filter, const std::optional<SearchPosition>& after,
-                                 int limit)
+SqlStatement ReimbursementSearch(
+    const ReimbursementFilter& filter, const std::optional<SearchPosition>& after, int limit)
 {
     SqlStatement where = conditions(filter, false);
     if (const std::optional<SearchPosition> bound = upperBound(filter, after)) {
@@ -88,12 +88,12 @@ SqlStatement ReimbursementSearch(const ReimbursementFilter& filter, const std::o
         where.values << bound->reimbursedAt << bound->invoiceCode << bound->invoiceNumber;
     }
     // An empty 报销人 was once stored as NULL: it reads as empty text.
-    SqlStatement page{QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 报销时间, coalesce(报销人, '') AS 报销人, "
-                                     "CASE WHEN 报销方式 = 0 THEN '扫描' ELSE '手工录入' END AS 录入方式 "
-                                     "FROM 发票报销")
-                          + whereClause(where.text)
-                          + QStringLiteral(" ORDER BY 报销时间 DESC, 发票代码 DESC, 发票号码 DESC LIMIT ?"),
-                      where.values};
+    SqlStatement page {
+        QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 报销时间, coalesce(报销人, '') AS 报销人, "
+                       "CASE WHEN 报销方式 = 0 THEN '扫描' ELSE '手工录入' END AS 录入方式 "
+                       "FROM 发票报销") +
+            whereClause(where.text) + QStringLiteral(" ORDER BY 报销时间 DESC, 发票代码 DESC, 发票号码 DESC LIMIT ?"),
+        where.values};
     page.values << limit;
     return page;
 }
@@ -106,4 +106,3 @@ SqlStatement ReimbursementSearchCount(const ReimbursementFilter& filter)
         return {QStringLiteral("SELECT coalesce(sum(数量), 0) AS 数量 FROM 发票报销_数量"), {}};
     return {QStringLiteral("SELECT count(*) AS 数量 FROM 发票报销") + whereClause(where.text), where.values};
 }
-

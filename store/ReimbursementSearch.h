@@ -8,7 +8,7 @@
 
 // The conditions of a search of 发票报销; an unset member adds no condition.
 struct ReimbursementFilter {
-    std::optional<QString> invoiceCode;    // 发票代码 equal to the text as the key rule writes it
+    std::optional<QString> invoiceCode;  // 发票代码 equal to the text as the key rule writes it
     std::optional<QString> invoiceNumber;  // 发票号码 equal to the text as the key rule writes it
     // 报销人 containing the text; "%" and "_" typed by the operator keep their
     // pattern meaning.
@@ -28,20 +28,20 @@ struct SqlStatement {
 // The columns a search yields, in this order; their titles are
 // ReimbursementColumns::titles().
 enum SearchColumn {
-    SearchInvoiceCode,    // 发票代码
+    SearchInvoiceCode,  // 发票代码
     SearchInvoiceNumber,  // 发票号码
-    SearchAmount,         // 开票金额
-    SearchInvoiceDate,    // 开票日期
-    SearchReimbursedAt,   // 报销时间
-    SearchReimburser,     // 报销人
-    SearchEntryMethod,    // 录入方式: "扫描" for 报销方式 0, "手工录入" otherwise
+    SearchAmount,  // 开票金额
+    SearchInvoiceDate,  // 开票日期
+    SearchReimbursedAt,  // 报销时间
+    SearchReimburser,  // 报销人
+    SearchEntryMethod,  // 录入方式: "扫描" for 报销方式 0, "手工录入" otherwise
     SearchColumnCount
 };
 
 // Where a page of a search ends: the order of its last row.
 struct SearchPosition {
-    QString reimbursedAt;   // 报销时间
-    QString invoiceCode;    // 发票代码
+    QString reimbursedAt;  // 报销时间
+    QString invoiceCode;  // 发票代码
     QString invoiceNumber;  // 发票号码
 };
 
@@ -50,8 +50,7 @@ struct SearchPosition {
 // rows of the same second keep a fixed place. With a position, only the rows
 // after it, found through the index on (报销时间, 发票代码, 发票号码) as quickly
 // as the first page.
-SqlStatement ReimbursementSearch(const ReimbursementFilter& filter, const std::optional<SearchPosition>& after,
-                                 int limit);
+SqlStatement ReimbursementSearch(
+    const ReimbursementFilter& filter, const std::optional<SearchPosition>& after, int limit);
 // The number of rows the same search yields, in a column named 数量.
 SqlStatement ReimbursementSearchCount(const ReimbursementFilter& filter);
-

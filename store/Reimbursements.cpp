@@ -53,32 +53,32 @@ QVariantList AppendValues(const ReimbursementValues& values)
     refuseNul(values.invoiceDate, QStringLiteral("开票日期"));
     refuseNul(values.amount, QStringLiteral("开票金额"));
     refuseNul(values.reimburser, QStringLiteral("报销人"));
-    return {textOrEmpty(values.invoiceNumber), textOrEmpty(values.invoiceCode), values.reimbursedAt, values.entryMethod.trimmed(),
-            textOrEmpty(values.checkCode), values.invoiceDate, textOrNull(values.amount.trimmed()),
-            textOrEmpty(values.reimburser)};
+    return {textOrEmpty(values.invoiceNumber), textOrEmpty(values.invoiceCode), values.reimbursedAt,
+        values.entryMethod.trimmed(), textOrEmpty(values.checkCode), values.invoiceDate,
+        textOrNull(values.amount.trimmed()), textOrEmpty(values.reimburser)};
 }
 
 QString InsertRowsStatement(const QString& columns, qsizetype rows)
 {
     const QStringList tuples(rows, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
-    return QStringLiteral("INSERT INTO 发票报销 (") + columns + QStringLiteral(") VALUES ") + tuples.join(QStringLiteral(", "))
-        + QStringLiteral(" ON CONFLICT (发票代码, 发票号码) DO NOTHING");
+    return QStringLiteral("INSERT INTO 发票报销 (") + columns + QStringLiteral(") VALUES ") +
+        tuples.join(QStringLiteral(", ")) + QStringLiteral(" ON CONFLICT (发票代码, 发票号码) DO NOTHING");
 }
 
-std::optional<StoredReimbursement> FindReimbursement(const ProgramContext& context, const QString& invoiceCode,
-                                                     const QString& invoiceNumber)
+std::optional<StoredReimbursement> FindReimbursement(
+    const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber)
 {
     DatabaseConnection connection(context);
     return FindReimbursement(connection, invoiceCode, invoiceNumber);
 }
 
-std::optional<StoredReimbursement> FindReimbursement(const DatabaseConnection& connection, const QString& invoiceCode,
-                                                     const QString& invoiceNumber)
+std::optional<StoredReimbursement> FindReimbursement(
+    const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber)
 {
     QSqlQuery query = connection.run(FindStatement, {textOrEmpty(invoiceNumber), textOrEmpty(invoiceCode)});
     if (!DatabaseConnection::next(query))
         return std::nullopt;
-    return StoredReimbursement{query.value(0).toString(), query.value(1).toString()};
+    return StoredReimbursement {query.value(0).toString(), query.value(1).toString()};
 }
 
 void AppendReimbursement(const ProgramContext& context, const ReimbursementValues& values)
@@ -98,11 +98,11 @@ bool RecordReimbursement(const DatabaseConnection& connection, const Reimburseme
     return connection.run(RecordStatement, AppendValues(values)).numRowsAffected() == 1;
 }
 
-std::optional<QString> RecordReimbursementInTransaction(const DatabaseConnection& connection,
-                                                        const ReimbursementValues& values)
+std::optional<QString> RecordReimbursementInTransaction(
+    const DatabaseConnection& connection, const ReimbursementValues& values)
 {
-    QSqlQuery query =
-        connection.run(RecordStatement + QStringLiteral(" RETURNING CAST(pg_current_xact_id() AS text)"), AppendValues(values));
+    QSqlQuery query = connection.run(
+        RecordStatement + QStringLiteral(" RETURNING CAST(pg_current_xact_id() AS text)"), AppendValues(values));
     if (!DatabaseConnection::next(query))
         return std::nullopt;
     return query.value(0).toString();
@@ -166,16 +166,17 @@ QString CountFileRecords(const QString& databasePath)
     return CountRecords(DatabaseConnection(databasePath, DatabaseConnection::FileAccess::ReadOnly));
 }
 
-void UpdateReimburser(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber, const QString& name)
+void UpdateReimburser(
+    const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber, const QString& name)
 {
     UpdateReimburser(DatabaseConnection(context), invoiceCode, invoiceNumber, name);
 }
 
-void UpdateReimburser(const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber,
-                      const QString& name)
+void UpdateReimburser(
+    const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber, const QString& name)
 {
     connection.run(QStringLiteral("UPDATE 发票报销 SET 报销人 = ? WHERE 发票代码 = ? AND 发票号码 = ?"),
-                   {refuseNul(name, QStringLiteral("报销人")), invoiceCode, invoiceNumber});
+        {refuseNul(name, QStringLiteral("报销人")), invoiceCode, invoiceNumber});
 }
 
 void DeleteReimbursement(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber)
@@ -185,8 +186,8 @@ void DeleteReimbursement(const ProgramContext& context, const QString& invoiceCo
 
 void DeleteReimbursement(const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber)
 {
-    connection.run(QStringLiteral("DELETE FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"),
-                   {invoiceCode, invoiceNumber});
+    connection.run(
+        QStringLiteral("DELETE FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"), {invoiceCode, invoiceNumber});
 }
 
 QString ReimbursementTimeNow()

@@ -11,14 +11,14 @@ struct ProgramContext;
 // The eight values of a new row of 发票报销, as texts, in the order they are set.
 // An empty 报销人 or 校验码 is stored as empty text, an empty 开票金额 as NULL.
 struct ReimbursementValues {
-    QString invoiceNumber;   // 发票号码
-    QString invoiceCode;     // 发票代码
-    QString reimbursedAt;    // 报销时间, "yyyy-MM-dd HH:mm:ss"
-    QString entryMethod;     // 报销方式: "0" scanned, "1" typed, "2" imported
-    QString checkCode;       // 校验码
-    QString invoiceDate;     // 开票日期, yyyymmdd
-    QString amount;          // 开票金额, decimal text; empty for none
-    QString reimburser;      // 报销人
+    QString invoiceNumber;  // 发票号码
+    QString invoiceCode;  // 发票代码
+    QString reimbursedAt;  // 报销时间, "yyyy-MM-dd HH:mm:ss"
+    QString entryMethod;  // 报销方式: "0" scanned, "1" typed, "2" imported
+    QString checkCode;  // 校验码
+    QString invoiceDate;  // 开票日期, yyyymmdd
+    QString amount;  // 开票金额, decimal text; empty for none
+    QString reimburser;  // 报销人
 };
 
 // The columns of an insert, in the order of ReimbursementValues, and the
@@ -37,12 +37,12 @@ QString InsertRowsStatement(const QString& columns, qsizetype rows);
 // When and for whom a stored invoice was reimbursed (a NULL 报销人 reads as empty).
 struct StoredReimbursement {
     QString reimbursedAt;  // 报销时间, "yyyy-MM-dd HH:mm:ss"
-    QString reimburser;    // 报销人
+    QString reimburser;  // 报销人
 };
 
 // The row stored under this invoice key, or nothing.
-std::optional<StoredReimbursement> FindReimbursement(const ProgramContext& context, const QString& invoiceCode,
-                                                     const QString& invoiceNumber);
+std::optional<StoredReimbursement> FindReimbursement(
+    const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber);
 void AppendReimbursement(const ProgramContext& context, const ReimbursementValues& values);
 
 // Inserts the row unless its invoice key is stored already, in one statement
@@ -51,15 +51,15 @@ void AppendReimbursement(const ProgramContext& context, const ReimbursementValue
 bool RecordReimbursement(const ProgramContext& context, const ReimbursementValues& values);
 // The same on a connection the caller holds.
 bool RecordReimbursement(const DatabaseConnection& connection, const ReimbursementValues& values);
-std::optional<StoredReimbursement> FindReimbursement(const DatabaseConnection& connection, const QString& invoiceCode,
-                                                     const QString& invoiceNumber);
+std::optional<StoredReimbursement> FindReimbursement(
+    const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber);
 
 // On a server, inside a transaction the caller has begun: the same insert,
 // and the id of the transaction when it inserted (nothing when the key was
 // stored). TransactionStatus tells later, on any connection, how a transaction
 // of that id ended: "committed", "aborted" or "in progress".
-std::optional<QString> RecordReimbursementInTransaction(const DatabaseConnection& connection,
-                                                        const ReimbursementValues& values);
+std::optional<QString> RecordReimbursementInTransaction(
+    const DatabaseConnection& connection, const ReimbursementValues& values);
 QString TransactionStatus(const DatabaseConnection& connection, const QString& transaction);
 
 // The same look-up, append and count for many rows on one connection that the
@@ -87,11 +87,13 @@ QString CountRecords(const ProgramContext& context);
 QString CountRecords(const DatabaseConnection& connection);
 // The same in a store file opened only for reading (a backup).
 QString CountFileRecords(const QString& databasePath);
-void UpdateReimburser(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber, const QString& name);
+void UpdateReimburser(
+    const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber, const QString& name);
 void UpdateReimburser(const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber,
-                      const QString& name);
+    const QString& name);
 void DeleteReimbursement(const ProgramContext& context, const QString& invoiceCode, const QString& invoiceNumber);
-void DeleteReimbursement(const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber);
+void DeleteReimbursement(
+    const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber);
 
 // The current local time in whole seconds, in the stored form of 报销时间.
 QString ReimbursementTimeNow();

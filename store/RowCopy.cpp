@@ -1,12 +1,12 @@
 #include "store/RowCopy.h"
 
+#include "invoice/InvoiceKey.h"
+#include "store/AnswerWatch.h"
 #include "store/DatabaseConnection.h"
 #include "store/EngineErrors.h"
 #include "store/Reimbursements.h"
-#include "store/AnswerWatch.h"
 #include "store/ServerLink.h"
 #include "store/StoreError.h"
-#include "invoice/InvoiceKey.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +19,8 @@
 #include <algorithm>
 #include <utility>
 
-const QString CopyColumns = QStringLiteral("发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式, 校验码");
+const QString CopyColumns =
+    QStringLiteral("发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式, 校验码");
 
 namespace {
 
@@ -29,13 +30,14 @@ const QString KeptKeysTable = QStringLiteral("复制发票");
 // An amount stored as a number is read as text with exactly two decimals
 // (88.5 as 88.50, 88 as 88.00); anything else is passed on as it is, so that
 // the receiving store's rules judge it.
-const QString SqliteColumns = QStringLiteral(
-    "发票代码, 发票号码, "
-    "CASE WHEN typeof(开票金额) IN ('integer', 'real') THEN printf('%.2f', 开票金额) ELSE 开票金额 END, "
-    "开票日期, 报销时间, 报销人, 报销方式, 校验码");
+const QString SqliteColumns =
+    QStringLiteral("发票代码, 发票号码, "
+                   "CASE WHEN typeof(开票金额) IN ('integer', 'real') THEN printf('%.2f', 开票金额) ELSE 开票金额 END, "
+                   "开票日期, 报销时间, 报销人, 报销方式, 校验码");
 const QString SqliteSelect = QStringLiteral("SELECT ") + SqliteColumns + QStringLiteral(" FROM 发票报销");
-const QString ServerSelect = QStringLiteral("SELECT 发票代码, 发票号码, CAST(开票金额 AS text), 开票日期, 报销时间, 报销人, "
-                                            "CAST(报销方式 AS text), 校验码 FROM 发票报销");
+const QString ServerSelect =
+    QStringLiteral("SELECT 发票代码, 发票号码, CAST(开票金额 AS text), 开票日期, 报销时间, 报销人, "
+                   "CAST(报销方式 AS text), 校验码 FROM 发票报销");
 
 void appendCopyField(QByteArray& out, const QVariant& value)
 {
@@ -45,7 +47,8 @@ void appendCopyField(QByteArray& out, const QVariant& value)
     }
     // COPY's text format: a backslash, tab, line feed and carriage return are escaped.
     const QByteArray text = value.toString().toUtf8();
-    if (std::none_of(text.cbegin(), text.cend(), [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; })) {
+    if (std::none_of(
+            text.cbegin(), text.cend(), [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; })) {
         out += text;
         return;
     }
@@ -111,7 +114,7 @@ CopyEnd endCopy(const DatabaseConnection& connection, bool sent)
     // What a stream left queued goes out before the answer is read.
     int queued = 0;
     while (sent && (queued = PQflush(server)) == 1) {
-        pollfd socket{PQsocket(server), POLLOUT | POLLIN, 0};
+        pollfd socket {PQsocket(server), POLLOUT | POLLIN, 0};
         poll(&socket, 1, -1);
         sent = PQconsumeInput(server) == 1;
     }
@@ -173,8 +176,8 @@ bool CheckSourceKeys(const DatabaseConnection& source, const QString& path)
         const QString code = keys.value(0).toString(), number = keys.value(1).toString();
         const KeyCheck check = CheckInvoiceKey(code, number);
         if (!check.key)
-            throw StoreError(QStringLiteral("%1：%2，文件中的记录均未复制")
-                                 .arg(QDir::toNativeSeparators(path), check.problem));
+            throw StoreError(
+                QStringLiteral("%1：%2，文件中的记录均未复制").arg(QDir::toNativeSeparators(path), check.problem));
         normal = normal && check.key->code == code && check.key->number == number;
     }
     return normal;
@@ -241,7 +244,8 @@ qint64 SqliteRowWriter::flush()
 {
     if (values_.isEmpty())
         return 0;
-    QSqlQuery rest = connection_.prepare(InsertRowsStatement(CopyColumns, values_.size() / qsizetype(std::tuple_size_v<CopiedRow>)));
+    QSqlQuery rest =
+        connection_.prepare(InsertRowsStatement(CopyColumns, values_.size() / qsizetype(std::tuple_size_v<CopiedRow>)));
     DatabaseConnection::exec(rest, std::exchange(values_, {}));
     return rest.numRowsAffected();
 }
@@ -270,11 +274,11 @@ ServerRowWriter::ServerRowWriter(const DatabaseConnection& connection, Transacti
     : connection_(connection), ownBatches_(transactions == Transactions::OwnBatches)
 {
     // The session's own tables (pg_temp comes before the company's schema).
-    connection_.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + StagingTable
-                        + QStringLiteral(" (LIKE 发票报销) ON COMMIT DELETE ROWS"));
+    connection_.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + StagingTable +
+        QStringLiteral(" (LIKE 发票报销) ON COMMIT DELETE ROWS"));
     if (ownBatches_)
-        connection_.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + KeptKeysTable
-                            + QStringLiteral(" (发票代码 text NOT NULL, 发票号码 text NOT NULL)"));
+        connection_.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + KeptKeysTable +
+            QStringLiteral(" (发票代码 text NOT NULL, 发票号码 text NOT NULL)"));
 }
 
 void ServerRowWriter::write(const CopiedRow& row)
@@ -310,8 +314,8 @@ QString ServerRowWriter::moveStatement() const
                                           "ON CONFLICT (发票代码, 发票号码) DO NOTHING RETURNING 1")
                                .arg(CopyColumns, StagingTable);
     const QString kept = ownBatches_ ? QStringLiteral(", kept AS (INSERT INTO %1 SELECT 发票代码, 发票号码 FROM %2)")
-                                         .arg(KeptKeysTable, StagingTable)
-                                   : QString();
+                                           .arg(KeptKeysTable, StagingTable)
+                                     : QString();
     return QStringLiteral("WITH added AS (%1)%2 SELECT count(*) FROM added").arg(insert, kept);
 }
 
@@ -373,7 +377,8 @@ void ServerRowWriter::send()
         return;
     pending_ = 0;
     startCopy(connection_, StagingTable);
-    const CopyEnd end = endCopy(connection_, PQputCopyData(serverHandle(connection_), data_.constData(), int(data_.size())) == 1);
+    const CopyEnd end =
+        endCopy(connection_, PQputCopyData(serverHandle(connection_), data_.constData(), int(data_.size())) == 1);
     data_.clear();
     if (!end.error.isEmpty())
         failCopy(connection_, end.state, end.error);
@@ -420,8 +425,9 @@ bool ServerRowWriter::endStraightBatch()
 
 qint64 ServerRowWriter::missingKeys() const
 {
-    QSqlQuery query = connection_.run(QStringLiteral("SELECT count(*) FROM %1 AS k WHERE NOT EXISTS (SELECT 1 FROM 发票报销 AS s "
-                                                     "WHERE s.发票代码 = k.发票代码 AND s.发票号码 = k.发票号码)")
-                                          .arg(KeptKeysTable));
+    QSqlQuery query =
+        connection_.run(QStringLiteral("SELECT count(*) FROM %1 AS k WHERE NOT EXISTS (SELECT 1 FROM 发票报销 AS s "
+                                       "WHERE s.发票代码 = k.发票代码 AND s.发票号码 = k.发票号码)")
+                            .arg(KeptKeysTable));
     return DatabaseConnection::next(query) ? query.value(0).toLongLong() : 0;
 }

@@ -19,8 +19,8 @@ QList<SearchPages::Row> SearchPages::next(const DatabaseConnection& connection, 
     atEnd_ = page.size() < limit;
     if (!page.isEmpty()) {
         const Row& last = page.constLast();
-        position_ = SearchPosition{last[SearchReimbursedAt].toString(), last[SearchInvoiceCode].toString(),
-                                   last[SearchInvoiceNumber].toString()};
+        position_ = SearchPosition {last[SearchReimbursedAt].toString(), last[SearchInvoiceCode].toString(),
+            last[SearchInvoiceNumber].toString()};
     }
     return page;
 }

@@ -18,7 +18,7 @@ class SearchPages {
 public:
     using Row = std::array<QVariant, SearchColumnCount>;
 
-    explicit SearchPages(ReimbursementFilter filter) : filter_(std::move(filter)) {}
+    explicit SearchPages(ReimbursementFilter filter) : filter_(std::move(filter)) { }
 
     // The next rows, at most limit of them; fewer only at the end, after which
     // atEnd() is true. Throws StoreError (the position stays where it was).

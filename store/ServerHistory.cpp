@@ -9,7 +9,8 @@ const QString HistoryTable = QStringLiteral("旧数据库迁移");
 
 bool hasHistoryTable(const DatabaseConnection& connection)
 {
-    QSqlQuery exists = connection.run(QStringLiteral("SELECT to_regclass(CAST(? AS text)) IS NOT NULL"), {HistoryTable});
+    QSqlQuery exists =
+        connection.run(QStringLiteral("SELECT to_regclass(CAST(? AS text)) IS NOT NULL"), {HistoryTable});
     return DatabaseConnection::next(exists) && exists.value(0).toBool();
 }
 
@@ -17,8 +18,8 @@ bool holds(const DatabaseConnection& connection, const QString& digest)
 {
     if (!hasHistoryTable(connection))
         return false;
-    QSqlQuery found = connection.run(QStringLiteral("SELECT 1 FROM ") + HistoryTable + QStringLiteral(" WHERE 文件摘要 = ?"),
-                                     {digest});
+    QSqlQuery found = connection.run(
+        QStringLiteral("SELECT 1 FROM ") + HistoryTable + QStringLiteral(" WHERE 文件摘要 = ?"), {digest});
     return DatabaseConnection::next(found);
 }
 
@@ -56,12 +57,12 @@ qint64 ServerHistoryWriter::finish(const QString& fileName)
     const qint64 added = rows_->flush();
     if (!hasHistoryTable(connection_)) {
         connection_.execute(QStringLiteral("SET LOCAL client_min_messages = warning"));
-        connection_.execute(QStringLiteral("CREATE TABLE ") + HistoryTable
-                            + QStringLiteral(" (文件摘要 text PRIMARY KEY, 文件 text NOT NULL, 迁移时间 text NOT NULL, "
-                                             "迁移条数 bigint NOT NULL)"));
+        connection_.execute(QStringLiteral("CREATE TABLE ") + HistoryTable +
+            QStringLiteral(" (文件摘要 text PRIMARY KEY, 文件 text NOT NULL, 迁移时间 text NOT NULL, "
+                           "迁移条数 bigint NOT NULL)"));
     }
     connection_.run(QStringLiteral("INSERT INTO ") + HistoryTable + QStringLiteral(" VALUES (?, ?, ?, ?)"),
-                    {digest_, fileName, ReimbursementTimeNow(), added});
+        {digest_, fileName, ReimbursementTimeNow(), added});
     connection_.commit();
     finished_ = true;
     return added;

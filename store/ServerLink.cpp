@@ -33,8 +33,8 @@ QString serverText(PGconn* connection)
 bool endsSession(const QSqlError& error)
 {
     const QString state = error.nativeErrorCode();
-    return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
-        || state == QLatin1String("57P03");
+    return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
+        state == QLatin1String("57P02") || state == QLatin1String("57P03");
 }
 
 void mark(const QSqlDriver* driver, const char* name)
@@ -72,8 +72,8 @@ std::unique_ptr<AnswerWatch> WatchAnswer(const QSqlDriver* driver)
     PGconn* connection = serverConnection(driver);
     if (!connection)
         return nullptr;
-    return std::make_unique<AnswerWatch>(PQsocket(connection),
-                                         std::chrono::milliseconds(driver->property(AnswerLimitMark).toLongLong()));
+    return std::make_unique<AnswerWatch>(
+        PQsocket(connection), std::chrono::milliseconds(driver->property(AnswerLimitMark).toLongLong()));
 }
 
 void MarkSilent(const QSqlDriver* driver)

@@ -24,13 +24,13 @@ namespace {
 
 // What the catalogue shows of the company's schema, and what this account may do there.
 struct SchemaState {
-    bool schema = false;      // the schema exists
-    bool table = false;       // 发票报销 exists
-    bool counter = false;     // 发票报销_数量 exists
+    bool schema = false;  // the schema exists
+    bool table = false;  // 发票报销 exists
+    bool counter = false;  // 发票报销_数量 exists
     bool oldCounter = false;  // ... in the shape of one row that every insert updates
     bool counterDefiner = false;  // its functions run with their owner's rights
-    bool mayUse = false;      // USAGE on the schema
-    bool mayRead = false;     // SELECT on 发票报销
+    bool mayUse = false;  // USAGE on the schema
+    bool mayRead = false;  // SELECT on 发票报销
     bool mayCreateSchema = false;
     bool mayCreateTables = false;
     bool ownsTable = false;
@@ -60,8 +60,8 @@ SchemaState schemaState(const DatabaseConnection& connection, const QString& sch
     SchemaState state;
     if (!DatabaseConnection::next(query))
         return state;
-    bool* const flags[] = {&state.schema, &state.table, &state.counter, &state.oldCounter, &state.counterDefiner, &state.mayUse,
-                           &state.mayRead, &state.mayCreateSchema, &state.mayCreateTables, &state.ownsTable};
+    bool* const flags[] = {&state.schema, &state.table, &state.counter, &state.oldCounter, &state.counterDefiner,
+        &state.mayUse, &state.mayRead, &state.mayCreateSchema, &state.mayCreateTables, &state.ownsTable};
     for (int i = 0; i < int(std::size(flags)); ++i)
         *flags[i] = query.value(i).toBool();
     state.account = query.value(int(std::size(flags))).toString();
@@ -77,12 +77,14 @@ bool complete(const SchemaState& state)
 void checkRights(const SchemaState& state, const QString& schema)
 {
     if (!state.schema && !state.mayCreateSchema)
-        throw StoreError(QStringLiteral("服务器上没有公司的模式 %1，账户“%2”也没有创建它的权限：请管理员先创建（见 README 的 GRANT 语句）")
+        throw StoreError(QStringLiteral(
+            "服务器上没有公司的模式 %1，账户“%2”也没有创建它的权限：请管理员先创建（见 README 的 GRANT 语句）")
                              .arg(schema, state.account));
     if (state.schema && !state.mayUse)
         throw StoreError(QStringLiteral("账户“%1”没有使用模式 %2 的权限（USAGE）").arg(state.account, schema));
     if (state.schema && (!state.table || !state.counter) && !state.mayCreateTables)
-        throw StoreError(QStringLiteral("模式 %1 中缺少表 发票报销 或其计数器，账户“%2”也没有建表的权限").arg(schema, state.account));
+        throw StoreError(QStringLiteral("模式 %1 中缺少表 发票报销 或其计数器，账户“%2”也没有建表的权限")
+                             .arg(schema, state.account));
     if (state.table && !state.mayRead)
         throw StoreError(QStringLiteral("账户“%1”没有读取表 %2.发票报销 的权限（SELECT）").arg(state.account, schema));
 }
@@ -122,13 +124,15 @@ QString createMissing(const DatabaseConnection& connection, const QString& schem
         createCounter(connection);
     } else if (state.oldCounter) {
         if (!state.ownsTable)
-            return QStringLiteral("计数器仍是旧式的单行计数器：账户“%1”不是表 %2.发票报销 的所有者，无法改建（由管理员账户启动一次即可）")
+            return QStringLiteral(
+                "计数器仍是旧式的单行计数器：账户“%1”不是表 %2.发票报销 的所有者，无法改建（由管理员账户启动一次即可）")
                 .arg(state.account, schema);
         convertCounter(connection);
     } else if (!state.counterDefiner) {
         if (!state.ownsTable)
-            return QStringLiteral("计数器的函数仍以调用者的权限运行，桌面账户须有写计数器的权限：账户“%1”不是表 %2.发票报销 的所有者，"
-                                  "无法改建（由管理员账户启动一次即可）")
+            return QStringLiteral(
+                "计数器的函数仍以调用者的权限运行，桌面账户须有写计数器的权限：账户“%1”不是表 %2.发票报销 的所有者，"
+                "无法改建（由管理员账户启动一次即可）")
                 .arg(state.account, schema);
         connection.execute(QStringLiteral("LOCK TABLE 发票报销 IN SHARE ROW EXCLUSIVE MODE"));
         connection.execute(StoreSchemaText(QStringLiteral(":/store/counter_functions_postgresql.sql")));

@@ -10,6 +10,6 @@ struct ServerTimeLimits {
     std::chrono::milliseconds answer;
 };
 // The desk's look-up, insert and count: a silent server is reported within seconds.
-inline constexpr ServerTimeLimits ShortStatementLimits{std::chrono::seconds(5), std::chrono::seconds(6)};
+inline constexpr ServerTimeLimits ShortStatementLimits {std::chrono::seconds(5), std::chrono::seconds(6)};
 // The records window, the import and fphxctl, whose statements may read a whole table.
-inline constexpr ServerTimeLimits LongStatementLimits{std::chrono::minutes(10), std::chrono::seconds(60)};
+inline constexpr ServerTimeLimits LongStatementLimits {std::chrono::minutes(10), std::chrono::seconds(60)};

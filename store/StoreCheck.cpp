@@ -10,7 +10,7 @@ namespace {
 
 // Duplicate keys named one by one; more are only counted.
 constexpr int NamedDuplicates = 20;
-const QStringList KeyColumns{QStringLiteral("发票代码"), QStringLiteral("发票号码")};
+const QStringList KeyColumns {QStringLiteral("发票代码"), QStringLiteral("发票号码")};
 
 QStringList rowsOf(QSqlQuery query)
 {
@@ -23,7 +23,7 @@ QStringList rowsOf(QSqlQuery query)
 QStringList integrityProblems(const DatabaseConnection& connection)
 {
     const QStringList lines = rowsOf(connection.run(QStringLiteral("PRAGMA integrity_check(100)")));
-    return lines == QStringList{QStringLiteral("ok")} ? QStringList() : lines;
+    return lines == QStringList {QStringLiteral("ok")} ? QStringList() : lines;
 }
 
 bool hasUniqueKey(const DatabaseConnection& connection)
@@ -41,8 +41,8 @@ bool hasUniqueKey(const DatabaseConnection& connection)
     const QStringList indexes = rowsOf(connection.run(
         QStringLiteral("SELECT name FROM pragma_index_list('发票报销') WHERE \"unique\" = 1 AND partial = 0")));
     for (const QString& index : indexes) {
-        if (rowsOf(connection.run(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {index}))
-            == KeyColumns)
+        if (rowsOf(connection.run(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {index})) ==
+            KeyColumns)
             return true;
     }
     return false;
@@ -66,12 +66,14 @@ QStringList duplicateKeys(const DatabaseConnection& connection)
 
 QStringList missingTriggers(const DatabaseConnection& connection)
 {
-    QStringList expected{QStringLiteral("发票报销_增加"), QStringLiteral("发票报销_删除")};
+    QStringList expected {QStringLiteral("发票报销_增加"), QStringLiteral("发票报销_删除")};
     if (connection.onServer())
         expected << QStringLiteral("发票报销_清空");
     const QStringList present = rowsOf(connection.onServer()
-        ? connection.run(QStringLiteral("SELECT tgname FROM pg_trigger WHERE tgrelid = to_regclass('发票报销') AND tgenabled <> 'D'"))
-        : connection.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '发票报销'")));
+            ? connection.run(QStringLiteral(
+                  "SELECT tgname FROM pg_trigger WHERE tgrelid = to_regclass('发票报销') AND tgenabled <> 'D'"))
+            : connection.run(
+                  QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '发票报销'")));
     QStringList problems;
     for (const QString& trigger : expected) {
         if (!present.contains(trigger))
@@ -86,7 +88,8 @@ QStringList counterProblems(const DatabaseConnection& connection)
     connection.execute(connection.onServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
                                              : QStringLiteral("BEGIN"));
     try {
-        QSqlQuery counter = connection.run(QStringLiteral("SELECT coalesce(sum(数量), 0), count(*) FROM 发票报销_数量"));
+        QSqlQuery counter =
+            connection.run(QStringLiteral("SELECT coalesce(sum(数量), 0), count(*) FROM 发票报销_数量"));
         const bool hasCounter = DatabaseConnection::next(counter) && counter.value(1).toLongLong() > 0;
         const qint64 counted = hasCounter ? counter.value(0).toLongLong() : 0;
         QSqlQuery rows = connection.run(QStringLiteral("SELECT count(*) FROM 发票报销"));
@@ -107,7 +110,7 @@ QStringList counterProblems(const DatabaseConnection& connection)
 
 StoreCheckItem checked(const QString& what, const QString& note, const std::function<QStringList()>& check)
 {
-    StoreCheckItem item{what, note, {}, true};
+    StoreCheckItem item {what, note, {}, true};
     try {
         item.problems = check();
     } catch (const StoreUnreachableError&) {
@@ -125,22 +128,22 @@ QList<StoreCheckItem> CheckStore(const ProgramContext& context)
     const DatabaseConnection connection(context);
     QList<StoreCheckItem> items;
     if (connection.onServer())
-        items << StoreCheckItem{QStringLiteral("数据完整性"),
-                                QStringLiteral("服务器上没有对应 SQLite integrity_check 的检查，数据页由 PostgreSQL 自己维护"),
-                                {}, false};
+        items << StoreCheckItem {QStringLiteral("数据完整性"),
+            QStringLiteral("服务器上没有对应 SQLite integrity_check 的检查，数据页由 PostgreSQL 自己维护"), {}, false};
     else
         items << checked(QStringLiteral("数据完整性"), QStringLiteral("SQLite PRAGMA integrity_check"),
-                         [&] { return integrityProblems(connection); });
-    items << checked(QStringLiteral("唯一键"), QStringLiteral("发票报销 (发票代码, 发票号码) 上的唯一索引"), [&]() -> QStringList {
-        if (hasUniqueKey(connection))
-            return {};
-        return {QStringLiteral("缺少 (发票代码, 发票号码) 上的唯一键")};
-    });
+            [&] { return integrityProblems(connection); });
+    items << checked(
+        QStringLiteral("唯一键"), QStringLiteral("发票报销 (发票代码, 发票号码) 上的唯一索引"), [&]() -> QStringList {
+            if (hasUniqueKey(connection))
+                return {};
+            return {QStringLiteral("缺少 (发票代码, 发票号码) 上的唯一键")};
+        });
     items << checked(QStringLiteral("重复的发票"), QStringLiteral("同一 (发票代码, 发票号码) 只存储一次"),
-                     [&] { return duplicateKeys(connection); });
+        [&] { return duplicateKeys(connection); });
     items << checked(QStringLiteral("计数触发器"), QStringLiteral("新增和删除记录时维护计数器的触发器"),
-                     [&] { return missingTriggers(connection); });
+        [&] { return missingTriggers(connection); });
     items << checked(QStringLiteral("计数器"), QStringLiteral("发票报销_数量 之和等于 发票报销 的行数"),
-                     [&] { return counterProblems(connection); });
+        [&] { return counterProblems(connection); });
     return items;
 }

@@ -7,10 +7,10 @@ struct ProgramContext;
 
 // One property of a sound company store, as checked.
 struct StoreCheckItem {
-    QString what;          // what was checked
-    QString note;          // how, or why it could not be checked here
+    QString what;  // what was checked
+    QString note;  // how, or why it could not be checked here
     QStringList problems;  // a line for each problem found; empty when it holds
-    bool performed = true; // false when this engine offers no such check
+    bool performed = true;  // false when this engine offers no such check
 };
 
 // Checks the company store without holding any lock longer than a statement

@@ -60,9 +60,10 @@ public:
     {
         // rename never replaces a file that appeared meanwhile.
         if (QFileInfo::exists(target_) || !QFile::rename(path_, target_))
-            throw StoreError(QStringLiteral("无法建立备份文件 %1：%2")
-                                 .arg(shown(target_), QFileInfo::exists(target_) ? QStringLiteral("文件已存在")
-                                                                                 : QStringLiteral("无法改名")));
+            throw StoreError(
+                QStringLiteral("无法建立备份文件 %1：%2")
+                    .arg(shown(target_),
+                        QFileInfo::exists(target_) ? QStringLiteral("文件已存在") : QStringLiteral("无法改名")));
         committed_ = true;
     }
 
@@ -91,7 +92,7 @@ void closeAsOneFile(const DatabaseConnection& connection)
 QString sqliteError(sqlite3* database, const QString& path)
 {
     return EngineErrorText({false, shown(path)}, QString::number(sqlite3_extended_errcode(database)),
-                           QString::fromUtf8(sqlite3_errmsg(database)));
+        QString::fromUtf8(sqlite3_errmsg(database)));
 }
 
 void backupSqlite(const ProgramContext& context, const QString& partial, const CopyProgress& progress)
@@ -113,7 +114,7 @@ void backupSqlite(const ProgramContext& context, const QString& partial, const C
         status = sqlite3_backup_step(backup.get(), PagesPerStep);
         if (progress)
             progress(sqlite3_backup_pagecount(backup.get()) - sqlite3_backup_remaining(backup.get()),
-                     sqlite3_backup_pagecount(backup.get()));
+                sqlite3_backup_pagecount(backup.get()));
         if (status == SQLITE_BUSY || status == SQLITE_LOCKED)
             sqlite3_sleep(10);
     } while (status == SQLITE_OK || status == SQLITE_BUSY || status == SQLITE_LOCKED);
@@ -160,7 +161,8 @@ void clearForRestore(const DatabaseConnection& target, bool replace)
     if (stored == 0)
         return;
     if (!replace)
-        throw StoreNotEmptyError(QStringLiteral("数据库中已有 %1 条报销记录，未恢复：只有要求替换时才以备份替换现有记录").arg(stored));
+        throw StoreNotEmptyError(
+            QStringLiteral("数据库中已有 %1 条报销记录，未恢复：只有要求替换时才以备份替换现有记录").arg(stored));
     target.execute(target.onServer() ? QStringLiteral("TRUNCATE 发票报销") : QStringLiteral("DELETE FROM 发票报销"));
 }
 
@@ -227,8 +229,8 @@ qint64 RestoreStore(const ProgramContext& context, const QString& path, bool rep
     const bool inOneStatement = keysAsStored && !target.onServer();
     if (inOneStatement)
         target.run(QStringLiteral("ATTACH DATABASE ? AS 备份"),
-                   {QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
-                    + QStringLiteral("?mode=ro")});
+            {QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                QStringLiteral("?mode=ro")});
     // Desks wait while the store is replaced.
     qint64 restored = 0;
     try {
@@ -250,7 +252,8 @@ qint64 RestoreStore(const ProgramContext& context, const QString& path, bool rep
     return restored;
 }
 
-MigrationResult MigrateToServer(const QString& sqlitePath, const ProgramContext& serverContext, const CopyProgress& progress)
+MigrationResult MigrateToServer(
+    const QString& sqlitePath, const ProgramContext& serverContext, const CopyProgress& progress)
 {
     if (!serverContext.store.onServer())
         throw StoreError(QStringLiteral("迁移的目标须是 PostgreSQL 服务器（config.ini [数据库] Type=postgresql）"));

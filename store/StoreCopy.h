@@ -34,14 +34,15 @@ void BackupStore(const ProgramContext& context, const QString& path, const CopyP
 // (StoreNotEmptyError) unless replace, when its rows give way to the backup's
 // in the same transaction. A file that is not a SQLite database holding
 // 发票报销 with its columns is refused.
-qint64 RestoreStore(const ProgramContext& context, const QString& path, bool replace, const CopyProgress& progress = {});
+qint64 RestoreStore(
+    const ProgramContext& context, const QString& path, bool replace, const CopyProgress& progress = {});
 
 struct MigrationResult {
     qint64 sourceRows = 0;
-    qint64 inserted = 0;        // rows the server did not hold before
+    qint64 inserted = 0;  // rows the server did not hold before
     qint64 alreadyPresent = 0;  // rows whose invoice key the server held already, or an earlier row (its row is kept)
-    qint64 serverRows = 0;      // rows on the server afterwards
-    qint64 missing = 0;         // invoice keys of the source the server does not hold at the end
+    qint64 serverRows = 0;  // rows on the server afterwards
+    qint64 missing = 0;  // invoice keys of the source the server does not hold at the end
 };
 
 // Copies the rows of the SQLite store at sqlitePath into the company's schema
@@ -51,5 +52,5 @@ struct MigrationResult {
 // before anything is sent. Running it again adds nothing. A batch copied
 // whole is on the server by its commit; the keys of batches that met keys
 // stored already are checked at the end (MigrationResult::missing).
-MigrationResult MigrateToServer(const QString& sqlitePath, const ProgramContext& serverContext,
-                                const CopyProgress& progress = {});
+MigrationResult MigrateToServer(
+    const QString& sqlitePath, const ProgramContext& serverContext, const CopyProgress& progress = {});

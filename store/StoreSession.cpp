@@ -166,8 +166,9 @@ bool StoreSession::committed(const DatabaseConnection& connection, const QString
         if (ending == QLatin1String("aborted"))
             return false;
         if (waited.elapsed() >= TransactionWaitMs)
-            throw StoreOutcomeUnknownError(unconfirmedText(
-                QStringLiteral("数据库服务器 %1 在 %2 秒内没有完成提交").arg(context_.store.serverText()).arg(TransactionWaitMs / 1000)));
+            throw StoreOutcomeUnknownError(unconfirmedText(QStringLiteral("数据库服务器 %1 在 %2 秒内没有完成提交")
+                                                               .arg(context_.store.serverText())
+                                                               .arg(TransactionWaitMs / 1000)));
         QThread::msleep(TransactionPollMs);
     }
 }
@@ -179,8 +180,8 @@ void StoreSession::rememberUnconfirmed(const ReimbursementValues& values)
     unconfirmed_.push_back(values);
 }
 
-bool StoreSession::isOwnUnconfirmedRecording(const QString& invoiceCode, const QString& invoiceNumber,
-                                             const StoredReimbursement& stored)
+bool StoreSession::isOwnUnconfirmedRecording(
+    const QString& invoiceCode, const QString& invoiceNumber, const StoredReimbursement& stored)
 {
     const auto own = std::find_if(unconfirmed_.begin(), unconfirmed_.end(), [&](const ReimbursementValues& values) {
         return values.invoiceCode == invoiceCode && values.invoiceNumber == invoiceNumber;
@@ -194,7 +195,9 @@ bool StoreSession::isOwnUnconfirmedRecording(const QString& invoiceCode, const Q
 
 std::optional<StoredReimbursement> StoreSession::find(const QString& invoiceCode, const QString& invoiceNumber)
 {
-    return run([&](const DatabaseConnection& connection) { return FindReimbursement(connection, invoiceCode, invoiceNumber); });
+    return run([&](const DatabaseConnection& connection) {
+        return FindReimbursement(connection, invoiceCode, invoiceNumber);
+    });
 }
 
 QString StoreSession::count()

@@ -53,8 +53,8 @@ public:
     std::optional<StoredReimbursement> find(const QString& invoiceCode, const QString& invoiceNumber);
     // Whether the stored row is the one an unconfirmed record() of this
     // session wrote (same time, same reimburser); asked once per such row.
-    bool isOwnUnconfirmedRecording(const QString& invoiceCode, const QString& invoiceNumber,
-                                   const StoredReimbursement& stored);
+    bool isOwnUnconfirmedRecording(
+        const QString& invoiceCode, const QString& invoiceNumber, const StoredReimbursement& stored);
     // The number of stored rows as decimal text.
     QString count();
 

@@ -32,5 +32,6 @@ UpdateCheck CheckUpdate(const IniFile& config)
 
 QString UnverifiableUpdateLogLine(const QString& offeredVersion)
 {
-    return QStringLiteral("有新版本 %1 可更新，但没有可用的更新公钥（updatePublicKey）校验更新包，本次不更新").arg(offeredVersion);
+    return QStringLiteral("有新版本 %1 可更新，但没有可用的更新公钥（updatePublicKey）校验更新包，本次不更新")
+        .arg(offeredVersion);
 }

@@ -5,9 +5,9 @@ class IniFile;
 
 // What the desk's update check found.
 struct UpdateCheck {
-    bool newer = false;        // the service offers a version newer than the installed one
-    QString offeredVersion;    // the version the service offers, when newer
-    bool verifiable = false;   // a public key is known to check that version's package with
+    bool newer = false;  // the service offers a version newer than the installed one
+    QString offeredVersion;  // the version the service offers, when newer
+    bool verifiable = false;  // a public key is known to check that version's package with
 
     // Update is started only for a package it will be able to check.
     bool handOver() const { return newer && verifiable; }

@@ -51,7 +51,7 @@ void Transfer(const Request& request, const std::function<bool(const char*, size
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
     for (const QByteArray& header : request.headers)
         headers.reset(curl_slist_append(headers.release(), header.constData()));
-    SinkState state{&sink, 0, limits.maxBytes};
+    SinkState state {&sink, 0, limits.maxBytes};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl.get(), CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorBuffer);

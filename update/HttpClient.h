@@ -13,10 +13,10 @@ namespace HttpClient {
 
 struct Limits {
     long connectSeconds = 5;
-    long totalSeconds = 10;           // 0: no overall limit (downloads use the low-speed limit)
+    long totalSeconds = 10;  // 0: no overall limit (downloads use the low-speed limit)
     long lowSpeedBytesPerSecond = 0;  // with lowSpeedSeconds: abort a transfer that stalls
     long lowSpeedSeconds = 0;
-    qint64 maxBytes = 1 << 20;        // the largest body accepted, declared or received; 0: unlimited
+    qint64 maxBytes = 1 << 20;  // the largest body accepted, declared or received; 0: unlimited
 };
 
 struct Request {

@@ -8,14 +8,14 @@
 
 QString UpdateRequestUrl(const QString& baseUrl, const QString& flag, const QString& server)
 {
-    return baseUrl + QStringLiteral("/client.do?method=updateVersion&flag=") + flag + QStringLiteral("&server=")
-           + server;
+    return baseUrl + QStringLiteral("/client.do?method=updateVersion&flag=") + flag + QStringLiteral("&server=") +
+        server;
 }
 
 QByteArray PostUpdateRequest(const QString& url, const HttpClient::Limits& limits)
 {
     QByteArray body;
-    const HttpClient::Request request{url, true, limits, {}};
+    const HttpClient::Request request {url, true, limits, {}};
     HttpClient::Transfer(request, [&](const char* data, size_t size) {
         body.append(data, static_cast<qsizetype>(size));
         return true;
@@ -52,5 +52,5 @@ std::optional<UpdateReply> ParseUpdateReply(const QByteArray& body)
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    return UpdateReply{memberText(root, "code"), memberText(root, "version"), memberText(root, "downloadUrl")};
+    return UpdateReply {memberText(root, "code"), memberText(root, "version"), memberText(root, "downloadUrl")};
 }

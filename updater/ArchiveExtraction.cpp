@@ -74,17 +74,18 @@ void checkSizes(zip_t* archive, QList<Entry>& entries, const QString& folderPath
     for (Entry& entry : entries) {
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(archive, entry.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)
-            || !(stat.valid & ZIP_STAT_COMP_SIZE))
+        if (zip_stat_index(archive, entry.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+            !(stat.valid & ZIP_STAT_COMP_SIZE))
             throw UpdaterError(QStringLiteral("entry '%1' has no size").arg(entry.relativePath));
         if (stat.size > static_cast<zip_uint64_t>(limits.maxEntryBytes))
-            throw UpdaterError(QStringLiteral("entry '%1' is larger than %2 bytes")
-                                   .arg(entry.relativePath).arg(limits.maxEntryBytes));
+            throw UpdaterError(
+                QStringLiteral("entry '%1' is larger than %2 bytes").arg(entry.relativePath).arg(limits.maxEntryBytes));
         entry.size = static_cast<qint64>(stat.size);
-        if (entry.size > limits.ratioFloorBytes
-            && entry.size > limits.maxRatio * static_cast<qint64>(qMax<zip_uint64_t>(stat.comp_size, 1)))
+        if (entry.size > limits.ratioFloorBytes &&
+            entry.size > limits.maxRatio * static_cast<qint64>(qMax<zip_uint64_t>(stat.comp_size, 1)))
             throw UpdaterError(QStringLiteral("entry '%1' is compressed more than %2 : 1")
-                                   .arg(entry.relativePath).arg(limits.maxRatio));
+                                   .arg(entry.relativePath)
+                                   .arg(limits.maxRatio));
         total += entry.size;
         if (total > limits.maxTotalBytes)
             throw UpdaterError(QStringLiteral("the archive unpacks to more than %1 bytes").arg(limits.maxTotalBytes));
@@ -92,7 +93,9 @@ void checkSizes(zip_t* archive, QList<Entry>& entries, const QString& folderPath
     const QStorageInfo storage(folderPath);
     if (storage.isValid() && total > storage.bytesAvailable() - limits.freeSpaceMarginBytes)
         throw UpdaterError(QStringLiteral("the archive unpacks to %1 bytes; %2 has %3 bytes free")
-                               .arg(total).arg(QDir::toNativeSeparators(folderPath)).arg(storage.bytesAvailable()));
+                               .arg(total)
+                               .arg(QDir::toNativeSeparators(folderPath))
+                               .arg(storage.bytesAvailable()));
 }
 
 void writeEntry(zip_t* archive, const Entry& entry, const QString& target)
@@ -132,8 +135,8 @@ ExtractionLimits ExtractionLimits::ForPackagesUpTo(qint64 maxPackageBytes)
 void ExtractArchive(const QString& archivePath, const QString& folderPath, const ExtractionLimits& limits)
 {
     int openError = 0;
-    Archive archive(zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &openError),
-                    zip_discard);
+    Archive archive(
+        zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &openError), zip_discard);
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, openError);

@@ -26,8 +26,6 @@ DeskControl DeskControl::ForDeskAt(const QString& deskPath)
         while (ProgramFileInUse(deskPath) && !deadline.hasExpired())
             QThread::msleep(50);
     };
-    control.startDesk = [](const QString& path) {
-        QProcess::startDetached(path, {}, QFileInfo(path).absolutePath());
-    };
+    control.startDesk = [](const QString& path) { QProcess::startDetached(path, {}, QFileInfo(path).absolutePath()); };
     return control;
 }

@@ -26,7 +26,7 @@ bool isFolder(const QString& path)
 // Copies files and folders out of temp/ and remembers what failed.
 class Installer {
 public:
-    explicit Installer(const QString& temp) : temp_(temp) {}
+    explicit Installer(const QString& temp) : temp_(temp) { }
 
     // Copies the file, or the folder with everything in it, into targetFolder; true when all of it went in.
     bool copyInto(const QString& source, const QString& targetFolder)

@@ -44,7 +44,7 @@ bool DownloadFile(const QString& url, const QString& path, const HttpClient::Lim
     if (!file.open(QIODevice::WriteOnly))
         throw writeError(file);
     bool writeFailed = false;
-    const HttpClient::Request request{url, false, limits, PackageDownloadHeaders()};
+    const HttpClient::Request request {url, false, limits, PackageDownloadHeaders()};
     try {
         HttpClient::Transfer(request, [&](const char* data, size_t size) {
             writeFailed = file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size);
@@ -64,7 +64,7 @@ bool DownloadFile(const QString& url, const QString& path, const HttpClient::Lim
 std::optional<QByteArray> FetchSmallFile(const QString& url, const HttpClient::Limits& limits)
 {
     QByteArray body;
-    const HttpClient::Request request{url, false, limits, PackageDownloadHeaders()};
+    const HttpClient::Request request {url, false, limits, PackageDownloadHeaders()};
     try {
         HttpClient::Transfer(request, [&](const char* data, size_t size) {
             body.append(data, static_cast<qsizetype>(size));

@@ -23,9 +23,7 @@ QByteArray decodeBase64(const QByteArray& text)
 bool verify(const QByteArray& signature, const unsigned char* message, qsizetype length, const QByteArray& key)
 {
     return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()), message,
-                                       static_cast<unsigned long long>(length),
-                                       reinterpret_cast<const unsigned char*>(key.constData()))
-           == 0;
+               static_cast<unsigned long long>(length), reinterpret_cast<const unsigned char*>(key.constData())) == 0;
 }
 
 // The BLAKE2b-512 hash of the file, read in pieces; empty when it cannot be read.
@@ -40,8 +38,8 @@ QByteArray hashFile(QFile& file)
             return QByteArray();
         if (got == 0)
             break;
-        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(chunk.constData()),
-                                  static_cast<unsigned long long>(got));
+        crypto_generichash_update(
+            &state, reinterpret_cast<const unsigned char*>(chunk.constData()), static_cast<unsigned long long>(got));
     }
     QByteArray hash(crypto_generichash_BYTES_MAX, Qt::Uninitialized);
     crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(hash.data()), hash.size());
@@ -77,12 +75,11 @@ Signature parseSignature(const QByteArray& text)
         throw UpdaterError(QStringLiteral("the signature is not in minisign's form"));
     const QByteArray fileSignature = decodeBase64(lines[1]);
     const QByteArray globalSignature = decodeBase64(lines[3]);
-    if (fileSignature.size() != kAlgorithmBytes + kKeyIdBytes + kSignatureBytes
-        || globalSignature.size() != kSignatureBytes)
+    if (fileSignature.size() != kAlgorithmBytes + kKeyIdBytes + kSignatureBytes ||
+        globalSignature.size() != kSignatureBytes)
         throw UpdaterError(QStringLiteral("the signature is not in minisign's form"));
-    const Signature signature{fileSignature.left(kAlgorithmBytes), fileSignature.mid(kAlgorithmBytes, kKeyIdBytes),
-                              fileSignature.right(kSignatureBytes), lines[2].mid(trustedPrefix.size()),
-                              globalSignature};
+    const Signature signature {fileSignature.left(kAlgorithmBytes), fileSignature.mid(kAlgorithmBytes, kKeyIdBytes),
+        fileSignature.right(kSignatureBytes), lines[2].mid(trustedPrefix.size()), globalSignature};
     if (signature.algorithm != "Ed" && signature.algorithm != "ED")
         throw UpdaterError(QStringLiteral("unknown signature algorithm"));
     return signature;
@@ -104,8 +101,8 @@ void CheckSignatureKey(const QString& publicKey, const QByteArray& signature)
     signatureByKey(decodeKey(publicKey), signature);
 }
 
-void VerifyPackageSignature(const QString& publicKey, const QByteArray& signatureText, const QString& filePath,
-                            const QString& expectedVersion)
+void VerifyPackageSignature(
+    const QString& publicKey, const QByteArray& signatureText, const QString& filePath, const QString& expectedVersion)
 {
     const QByteArray key = decodeKey(publicKey);
     const Signature signature = signatureByKey(key, signatureText);
@@ -118,16 +115,15 @@ void VerifyPackageSignature(const QString& publicKey, const QByteArray& signatur
     const QByteArray message = hashed ? hashFile(file) : file.readAll();
     if (hashed && message.isEmpty())
         throw UpdaterError(QStringLiteral("the package cannot be read"));
-    if (!verify(signature.bytes, reinterpret_cast<const unsigned char*>(message.constData()), message.size(),
-                publicHalf))
+    if (!verify(
+            signature.bytes, reinterpret_cast<const unsigned char*>(message.constData()), message.size(), publicHalf))
         throw UpdaterError(QStringLiteral("the package does not match its signature"));
 
     const QByteArray global = signature.bytes + signature.trustedComment;
     if (!verify(signature.globalSignature, reinterpret_cast<const unsigned char*>(global.constData()), global.size(),
-                publicHalf))
+            publicHalf))
         throw UpdaterError(QStringLiteral("the trusted comment does not match its signature"));
 
     if (QString::fromUtf8(signature.trustedComment) != SignedVersionPrefix + expectedVersion)
         throw UpdaterError(QStringLiteral("signed for another version"));
 }
-

@@ -11,8 +11,8 @@ inline const QString SignedVersionPrefix = QStringLiteral("version:");
 // line of minisign.pub), valid over the file's bytes (legacy "Ed") or their
 // BLAKE2b-512 hash ("ED"), its trusted comment intact and equal to
 // "version:<expectedVersion>". Throws UpdaterError saying why not.
-void VerifyPackageSignature(const QString& publicKey, const QByteArray& signature, const QString& filePath,
-                            const QString& expectedVersion);
+void VerifyPackageSignature(
+    const QString& publicKey, const QByteArray& signature, const QString& filePath, const QString& expectedVersion);
 
 // Checks, before the package is fetched, that the signature is in minisign's
 // form and was made with publicKey (the key id it carries). Throws

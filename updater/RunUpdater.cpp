@@ -1,9 +1,9 @@
 #include "updater/RunUpdater.h"
 
-#include "gui/Translations.h"
-#include "gui/Dialogs.h"
 #include "base/AppError.h"
 #include "base/ProgramStart.h"
+#include "gui/Dialogs.h"
+#include "gui/Translations.h"
 #include "updater/FlagArgument.h"
 #include "updater/PackageDownload.h"
 #include "updater/UpdaterWindow.h"
@@ -19,8 +19,8 @@ std::unique_ptr<UpdaterWindow> CreateUpdaterWindow(const QStringList& arguments,
     const QString deskFileName = arguments.value(0);
     const QString flagText = arguments.value(1);
     if (deskFileName.isEmpty() || flagText.isEmpty()) {
-        Dialogs::current().message(nullptr, QStringLiteral("不能单独启动"), QStringLiteral("提示"),
-                                   QMessageBox::Critical);
+        Dialogs::current().message(
+            nullptr, QStringLiteral("不能单独启动"), QStringLiteral("提示"), QMessageBox::Critical);
         return nullptr;
     }
     auto window = std::make_unique<UpdaterWindow>(base);

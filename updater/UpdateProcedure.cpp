@@ -52,12 +52,11 @@ QString PartialInstallationText(const QStringList& files)
     QStringList shown;
     for (const QString& file : files)
         shown << QDir::toNativeSeparators(file);
-    return QStringLiteral("软件更新未完成，以下文件无法替换：\n%1\n这些文件已保留，下次更新时将再次安装。").arg(shown.join(u'\n'));
+    return QStringLiteral("软件更新未完成，以下文件无法替换：\n%1\n这些文件已保留，下次更新时将再次安装。")
+        .arg(shown.join(u'\n'));
 }
 
-UpdateProcedure::UpdateProcedure(Context context, UpdateView& view) : settings_(std::move(context)), view_(view)
-{
-}
+UpdateProcedure::UpdateProcedure(Context context, UpdateView& view) : settings_(std::move(context)), view_(view) { }
 
 QString UpdateProcedure::tempFolder() const
 {
@@ -86,8 +85,8 @@ bool UpdateProcedure::run()
 
     QByteArray body;
     try {
-        body = PostUpdateRequest(UpdateRequestUrl(baseUrl, QString::number(settings_.flag), server),
-                                 settings_.requestLimits);
+        body = PostUpdateRequest(
+            UpdateRequestUrl(baseUrl, QString::number(settings_.flag), server), settings_.requestLimits);
     } catch (const HttpClient::ReplyTooLargeError& error) {
         // Nothing timed out: the service sent more than any answer can be.
         view_.log(QStringLiteral("更新服务的回复过大，已放弃：") + error.message());
@@ -106,8 +105,7 @@ bool UpdateProcedure::run()
         return runAfterReply(config, body, installed);
     } catch (const std::exception& error) {
         // UpdateError, UpdaterError, FileError and whatever else goes wrong.
-        view_.message(QStringLiteral("下载失败") + QString::fromUtf8(error.what()), ErrorHint,
-                      UpdateView::Icon::Error);
+        view_.message(QStringLiteral("下载失败") + QString::fromUtf8(error.what()), ErrorHint, UpdateView::Icon::Error);
         view_.stopGauge();
         return false;
     }

@@ -20,8 +20,8 @@ class UpdateProcedure {
 public:
     struct Context {
         QString programFolder;  // without a trailing separator
-        QString deskFileName;   // the desk's file name, without folder
-        int flag = 0;           // sent as the request's flag
+        QString deskFileName;  // the desk's file name, without folder
+        int flag = 0;  // sent as the request's flag
         HttpClient::Limits requestLimits;
         HttpClient::Limits downloadLimits;  // maxBytes is taken from config.ini
         DeskControl desk;

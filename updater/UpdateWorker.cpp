@@ -6,7 +6,7 @@ namespace {
 
 class SignalView : public UpdateView {
 public:
-    SignalView(UpdateWorker& worker, const QString& programFolder) : worker_(worker), programFolder_(programFolder) {}
+    SignalView(UpdateWorker& worker, const QString& programFolder) : worker_(worker), programFolder_(programFolder) { }
     void setStatus(const QString& text) override { emit worker_.statusRequested(text); }
     void setGauge(int progress) override { emit worker_.gaugeRequested(progress); }
     void stopGauge() override { emit worker_.gaugeStopRequested(); }
@@ -25,9 +25,7 @@ private:
 
 }  // namespace
 
-UpdateWorker::UpdateWorker(UpdateProcedure::Context settings) : settings_(std::move(settings))
-{
-}
+UpdateWorker::UpdateWorker(UpdateProcedure::Context settings) : settings_(std::move(settings)) { }
 
 void UpdateWorker::runUpdate()
 {

@@ -23,8 +23,8 @@ UpdaterWindow::UpdaterWindow(UpdateProcedure::Context procedure) : procedure_(st
 {
     setObjectName(QStringLiteral("updaterWindow"));
     setWindowTitle(QStringLiteral("在线更新"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        Qt::WindowCloseButtonHint);
     setFixedSize(471, 104);
     setAttribute(Qt::WA_DeleteOnClose, false);
     createWidgets();
@@ -100,11 +100,10 @@ void UpdaterWindow::connectWorker(UpdateWorker* worker)
 {
     connect(worker, &UpdateWorker::ended, this, &UpdaterWindow::endWorker);
     connect(worker, &UpdateWorker::statusRequested, statusLabel_, &QLabel::setText, Qt::BlockingQueuedConnection);
-    connect(worker, &UpdateWorker::gaugeRequested, progressGauge_, &QProgressBar::setValue,
-            Qt::BlockingQueuedConnection);
+    connect(
+        worker, &UpdateWorker::gaugeRequested, progressGauge_, &QProgressBar::setValue, Qt::BlockingQueuedConnection);
     connect(worker, &UpdateWorker::gaugeStopRequested, gaugeTimer_, &QTimer::stop, Qt::BlockingQueuedConnection);
-    connect(worker, &UpdateWorker::messageRequested, this, &UpdaterWindow::showMessage,
-            Qt::BlockingQueuedConnection);
+    connect(worker, &UpdateWorker::messageRequested, this, &UpdaterWindow::showMessage, Qt::BlockingQueuedConnection);
     connect(worker, &UpdateWorker::updateFinished, this, &QWidget::close, Qt::QueuedConnection);
 }
 

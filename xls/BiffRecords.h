@@ -72,8 +72,14 @@ inline void putRecord(QByteArray& out, quint16 id, const QByteArray& data)
     out.append(data);
 }
 
-inline quint16 get16(const char* p) { return qFromLittleEndian<quint16>(p); }
-inline quint32 get32(const char* p) { return qFromLittleEndian<quint32>(p); }
+inline quint16 get16(const char* p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+inline quint32 get32(const char* p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
 inline double getDouble(const char* p)
 {
     const quint64 bits = qFromLittleEndian<quint64>(p);

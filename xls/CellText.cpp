@@ -68,8 +68,8 @@ QString dateText(QDate date, QTime time)
 
 bool isBuiltInDateFormat(int index)
 {
-    return (index >= 14 && index <= 22) || (index >= 27 && index <= 36) || (index >= 45 && index <= 47)
-        || (index >= 50 && index <= 58);
+    return (index >= 14 && index <= 22) || (index >= 27 && index <= 36) || (index >= 45 && index <= 47) ||
+        (index >= 50 && index <= 58);
 }
 
 bool isDateFormatCode(const QString& code)
@@ -93,8 +93,8 @@ bool isDateFormatCode(const QString& code)
                 return false;
             const QString inside = code.mid(i + 1, end - i - 1).toLower();
             // Elapsed time: [h], [mm], [ss].
-            if (!inside.isEmpty() && (inside[0] == 'h' || inside[0] == 'm' || inside[0] == 's')
-                && inside.count(inside[0]) == inside.size())
+            if (!inside.isEmpty() && (inside[0] == 'h' || inside[0] == 'm' || inside[0] == 's') &&
+                inside.count(inside[0]) == inside.size())
                 return true;
             i = end;
         } else if (c == ';') {
@@ -120,7 +120,8 @@ void DateFormats::addFormat(int formatIndex, const QString& code)
     if (++formatCount_ > maxFormats_)
         tooMany();
     if (code.size() > MaxCodeLength)
-        throw XlsError(QStringLiteral("工作簿无法读取：数字格式长 %1 个字符，超过 %2 个字符").arg(code.size()).arg(MaxCodeLength));
+        throw XlsError(
+            QStringLiteral("工作簿无法读取：数字格式长 %1 个字符，超过 %2 个字符").arg(code.size()).arg(MaxCodeLength));
     dateCodes_.insert(formatIndex, isDateFormatCode(code));
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <QDate>
 #include <QHash>
-#include <QTime>
 #include <QList>
 #include <QString>
+#include <QTime>
 
 // How the workbook reader turns cell values into text.
 namespace Xls::CellText {
@@ -31,7 +31,7 @@ public:
     // Excel's own limit on the length of a number format code.
     static constexpr int MaxCodeLength = 255;
 
-    explicit DateFormats(int maxFormats = 64'000) : maxFormats_(maxFormats) {}
+    explicit DateFormats(int maxFormats = 64'000) : maxFormats_(maxFormats) { }
 
     // Throws XlsError when the code is longer than MaxCodeLength or there are
     // more than maxFormats number formats.

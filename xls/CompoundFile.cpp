@@ -29,7 +29,7 @@ void initGsf()
 template <typename T>
 struct Ref {
     T* p = nullptr;
-    explicit Ref(T* object) : p(object) {}
+    explicit Ref(T* object) : p(object) { }
     ~Ref()
     {
         if (p)
@@ -72,8 +72,9 @@ QByteArray wrapWorkbook(const QByteArray& stream, QString* error)
     }
     {
         Ref<GsfOutput> child(gsf_outfile_new_child(ole.p, "Workbook", FALSE));
-        if (!child.p || !gsf_output_write(child.p, stream.size(), reinterpret_cast<const guint8*>(stream.constData()))
-            || !gsf_output_close(child.p)) {
+        if (!child.p ||
+            !gsf_output_write(child.p, stream.size(), reinterpret_cast<const guint8*>(stream.constData())) ||
+            !gsf_output_close(child.p)) {
             *error = QStringLiteral("无法写入工作簿数据流");
             return {};
         }
@@ -91,10 +92,10 @@ struct WorkbookOutput::Objects {
     Ref<GsfOutput> sink;
     Ref<GsfOutfile> ole;
     Ref<GsfOutput> workbook;
-    Objects(GsfOutput* out, GsfOutfile* file, GsfOutput* stream) : sink(out), ole(file), workbook(stream) {}
+    Objects(GsfOutput* out, GsfOutfile* file, GsfOutput* stream) : sink(out), ole(file), workbook(stream) { }
 };
 
-WorkbookOutput::WorkbookOutput(std::unique_ptr<Objects> objects) : objects_(std::move(objects)) {}
+WorkbookOutput::WorkbookOutput(std::unique_ptr<Objects> objects) : objects_(std::move(objects)) { }
 
 WorkbookOutput::~WorkbookOutput() = default;
 
@@ -117,8 +118,8 @@ std::unique_ptr<WorkbookOutput> WorkbookOutput::open(int fd, QString* error)
         *error = QStringLiteral("无法创建OLE2复合文件");
         return nullptr;
     }
-    auto objects = std::make_unique<Objects>(std::exchange(sink.p, nullptr), std::exchange(ole.p, nullptr),
-                                             std::exchange(workbook.p, nullptr));
+    auto objects = std::make_unique<Objects>(
+        std::exchange(sink.p, nullptr), std::exchange(ole.p, nullptr), std::exchange(workbook.p, nullptr));
     return std::unique_ptr<WorkbookOutput>(new WorkbookOutput(std::move(objects)));
 }
 
@@ -142,10 +143,10 @@ struct WorkbookStream::Objects {
     Ref<GsfInput> input;
     Ref<GsfInfile> ole;
     Ref<GsfInput> workbook;
-    Objects(GsfInput* in, GsfInfile* file, GsfInput* stream) : input(in), ole(file), workbook(stream) {}
+    Objects(GsfInput* in, GsfInfile* file, GsfInput* stream) : input(in), ole(file), workbook(stream) { }
 };
 
-WorkbookStream::WorkbookStream(std::unique_ptr<Objects> objects) : objects_(std::move(objects)) {}
+WorkbookStream::WorkbookStream(std::unique_ptr<Objects> objects) : objects_(std::move(objects)) { }
 
 WorkbookStream::~WorkbookStream() = default;
 
@@ -175,8 +176,8 @@ std::unique_ptr<WorkbookStream> WorkbookStream::open(const QByteArray& file, QSt
                         : QStringLiteral("文件中没有工作簿数据流(Workbook)");
         return nullptr;
     }
-    auto objects = std::make_unique<Objects>(std::exchange(input.p, nullptr), std::exchange(ole.p, nullptr),
-                                             std::exchange(workbook.p, nullptr));
+    auto objects = std::make_unique<Objects>(
+        std::exchange(input.p, nullptr), std::exchange(ole.p, nullptr), std::exchange(workbook.p, nullptr));
     return std::unique_ptr<WorkbookStream>(new WorkbookStream(std::move(objects)));
 }
 
@@ -190,9 +191,9 @@ bool WorkbookStream::read(qint64 position, qint64 count, char* data)
     if (position < 0 || count < 0 || position + count > size())
         return false;
     GsfInput* stream = objects_->workbook.p;
-    return count == 0
-           || (gsf_input_seek(stream, gsf_off_t(position), G_SEEK_SET) == FALSE
-               && gsf_input_read(stream, size_t(count), reinterpret_cast<guint8*>(data)) != nullptr);
+    return count == 0 ||
+        (gsf_input_seek(stream, gsf_off_t(position), G_SEEK_SET) == FALSE &&
+            gsf_input_read(stream, size_t(count), reinterpret_cast<guint8*>(data)) != nullptr);
 }
 
 QByteArray unwrapWorkbook(const QByteArray& file, QString* error)

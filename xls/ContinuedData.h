@@ -18,7 +18,7 @@ public:
     using NextChunk = std::function<bool(QByteArray* chunk)>;
 
     ContinuedData() = default;
-    explicit ContinuedData(NextChunk next) : next_(std::move(next)) {}
+    explicit ContinuedData(NextChunk next) : next_(std::move(next)) { }
 
     void append(const QByteArray& recordData) { chunks_.append(recordData); }
     bool isEmpty() const { return chunks_.isEmpty(); }

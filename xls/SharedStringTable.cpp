@@ -26,7 +26,10 @@ SharedStringRecords::SharedStringRecords() : recordId_(Sst)
     put32(data_, 0);  // strings, patched in
 }
 
-int SharedStringRecords::room() const { return MaxRecordData - int(data_.size()); }
+int SharedStringRecords::room() const
+{
+    return MaxRecordData - int(data_.size());
+}
 
 void SharedStringRecords::nextRecord()
 {

@@ -38,7 +38,7 @@ private:
     };
 
     QByteArray finished_;  // whole records not yet handed over
-    QByteArray data_;      // the open record's data
+    QByteArray data_;  // the open record's data
     quint16 recordId_;
     qint64 handedOver_ = 0;
     int count_ = 0;

@@ -6,9 +6,12 @@
 
 namespace Xls {
 
-SheetCells::SheetCells(const ReadLimits& limits, qint64* budget) : limits_(limits), budget_(budget) {}
+SheetCells::SheetCells(const ReadLimits& limits, qint64* budget) : limits_(limits), budget_(budget) { }
 
-QString SheetCells::tooLarge() const { return SheetRange::tooLarge(limits_); }
+QString SheetCells::tooLarge() const
+{
+    return SheetRange::tooLarge(limits_);
+}
 
 void SheetCells::put(int row, int column, const QString& text)
 {
@@ -30,8 +33,8 @@ void SheetCells::charge(qint64* budget)
 {
     if (maxRow_ < 0)
         return;
-    const qint64 rowsWithValues = std::count_if(rows_.begin() + minRow_, rows_.begin() + maxRow_ + 1,
-                                                [](const RowCells& cells) { return !cells.isEmpty(); });
+    const qint64 rowsWithValues = std::count_if(
+        rows_.begin() + minRow_, rows_.begin() + maxRow_ + 1, [](const RowCells& cells) { return !cells.isEmpty(); });
     SheetRange::charge(limits_, maxRow_ - minRow_ + 1, rowsWithValues * width(), budget);
 }
 

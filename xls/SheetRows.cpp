@@ -6,7 +6,7 @@
 
 namespace Xls {
 
-SheetSurvey::SheetSurvey(const ReadLimits& limits, qint64* budget) : limits_(limits), budget_(budget) {}
+SheetSurvey::SheetSurvey(const ReadLimits& limits, qint64* budget) : limits_(limits), budget_(budget) { }
 
 void SheetSurvey::put(int row, int column, const QString& text)
 {

@@ -11,7 +11,7 @@ namespace Xls {
 using RowHandler = std::function<void(int number, const QStringList& cells)>;
 
 // Thrown by SheetSurvey at the first row that comes after a later one.
-struct SheetOutOfOrder {};
+struct SheetOutOfOrder { };
 
 // Learns a sheet's used range, headings and rows holding a text in one walk,
 // holding one row at a time, while its rows come in order (as every

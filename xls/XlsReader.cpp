@@ -31,7 +31,7 @@ struct Record {
 // each window read whole at a multiple of its size (as WorkbookStream asks).
 class RecordStream {
 public:
-    explicit RecordStream(CompoundFile::WorkbookStream& stream) : stream_(stream), size_(stream.size()) {}
+    explicit RecordStream(CompoundFile::WorkbookStream& stream) : stream_(stream), size_(stream.size()) { }
 
     void seek(qint64 position) { pos_ = position; }
     bool atEnd() const { return pos_ + 4 > size_; }
@@ -118,7 +118,10 @@ QString shortString(const QByteArray& d, int at)
     return text;
 }
 
-[[noreturn]] void damaged() { throw XlsError(Damaged); }
+[[noreturn]] void damaged()
+{
+    throw XlsError(Damaged);
+}
 
 void checkBof(const Record& r, quint16 expectedType)
 {
@@ -212,15 +215,12 @@ void readGlobals(RecordStream& in, const ReadLimits& limits, Globals* g)
             if (d.size() >= 4)
                 g->dates.addXf(get16(d.constData() + 2));
             break;
-        case DateMode:
-            g->dateMode1904 = d.size() >= 2 && get16(d.constData()) == 1;
-            break;
+        case DateMode: g->dateMode1904 = d.size() >= 2 && get16(d.constData()) == 1; break;
         case Eof:
             if (g->sheets.isEmpty())
                 throw XlsError(QStringLiteral("工作簿中没有工作表"));
             return;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -228,7 +228,7 @@ void readGlobals(RecordStream& in, const ReadLimits& limits, Globals* g)
 // Hands a worksheet's cells on, numbers made text by their cell format.
 class BiffCells {
 public:
-    BiffCells(const Globals& g, CellSink& cells) : g_(g), cells_(cells) {}
+    BiffCells(const Globals& g, CellSink& cells) : g_(g), cells_(cells) { }
     // Throws XlsError: a cell beyond the format's columns is damage.
     void put(int row, int col, const QString& text)
     {
@@ -259,7 +259,10 @@ QString errorText(quint8 code)
     }
 }
 
-QString booleanText(bool v) { return v ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
+QString booleanText(bool v)
+{
+    return v ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
 
 void readSheet(RecordStream& in, const Globals& g, CellSink& sink)
 {
@@ -267,7 +270,7 @@ void readSheet(RecordStream& in, const Globals& g, CellSink& sink)
     nextRecord(in, &r);
     checkBof(r, BofWorksheet);
     BiffCells cells(g, sink);
-    int nested = 0;                  // embedded chart substreams
+    int nested = 0;  // embedded chart substreams
     int stringRow = -1, stringCol = -1;  // a formula whose text result follows in a STRING record
     while (true) {
         nextRecord(in, &r);
@@ -343,8 +346,7 @@ void readSheet(RecordStream& in, const Globals& g, CellSink& sink)
                 stringRow = -1;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -352,7 +354,7 @@ void readSheet(RecordStream& in, const Globals& g, CellSink& sink)
 class XlsSource : public WorkbookSource {
 public:
     XlsSource(const QByteArray& bytes, const ReadLimits& limits)
-        : bytes_(bytes), globals_{{}, {}, CellText::DateFormats(limits.formats)}
+        : bytes_(bytes), globals_ {{}, {}, CellText::DateFormats(limits.formats)}
     {
         QString error;
         stream_ = CompoundFile::WorkbookStream::open(bytes_, &error);

@@ -75,18 +75,18 @@ void putGlobalsHead(QByteArray& out)
     putRecord(out, CodePage, codePage);
 
     QByteArray window;
-    for (quint16 v : {quint16(0x0168), quint16(0x001E), quint16(0x3A98), quint16(0x2328), quint16(0x0038),
-                      quint16(0), quint16(0), quint16(1), quint16(0x0258)})
+    for (quint16 v : {quint16(0x0168), quint16(0x001E), quint16(0x3A98), quint16(0x2328), quint16(0x0038), quint16(0),
+             quint16(0), quint16(1), quint16(0x0258)})
         put16(window, v);
     putRecord(out, Window1, window);
 
     // Font 4 does not exist in BIFF, so five records make fonts 0-3 and 5.
     for (int i = 0; i < 5; ++i) {
         QByteArray font;
-        put16(font, 200);     // 10 pt
-        put16(font, 0);       // no attributes
+        put16(font, 200);  // 10 pt
+        put16(font, 0);  // no attributes
         put16(font, 0x7FFF);  // automatic colour
-        put16(font, 400);     // normal weight
+        put16(font, 400);  // normal weight
         put16(font, 0);
         font.append(char(0)).append(char(0)).append(char(0)).append(char(0));
         const QByteArray name("Arial");
@@ -155,8 +155,8 @@ void putSheetTail(QByteArray& out, bool selected)
 {
     QByteArray window;
     put16(window, selected ? 0x06B6 : 0x00B6);
-    put16(window, 0);     // top row
-    put16(window, 0);     // left column
+    put16(window, 0);  // top row
+    put16(window, 0);  // left column
     put32(window, 0x40);  // default grid line colour
     put16(window, 0);
     put16(window, 0);
@@ -175,9 +175,15 @@ void putCellHead(QByteArray& out, quint16 id, quint16 size, int row, int column,
 }
 
 // RK holds a 30-bit signed integer exactly.
-bool fitsRk(qint64 v) { return v >= -(qint64(1) << 29) && v < (qint64(1) << 29); }
+bool fitsRk(qint64 v)
+{
+    return v >= -(qint64(1) << 29) && v < (qint64(1) << 29);
+}
 
-QString invalidSheetNameCharacters() { return QStringLiteral("[]:*?/\\"); }
+QString invalidSheetNameCharacters()
+{
+    return QStringLiteral("[]:*?/\\");
+}
 
 }  // namespace
 
@@ -200,7 +206,10 @@ namespace {
 
 // Room kept for the workbook globals and the compound file's own tables when
 // a workbook is weighed against the largest file the reader takes.
-qint64 fileRoom(qint64 packageBytes) { return packageBytes - packageBytes / 64 - (64 << 10); }
+qint64 fileRoom(qint64 packageBytes)
+{
+    return packageBytes - packageBytes / 64 - (64 << 10);
+}
 
 QString systemReason(const QFileDevice& file)
 {
@@ -240,8 +249,7 @@ bool copyInto(QFile& file, CompoundFile::WorkbookOutput& out, const std::functio
 }  // namespace
 
 WorkbookWriter::WorkbookWriter(const QString& target, const ReadLimits& readable)
-    : target_(target),
-      readable_(readable),
+    : target_(target), readable_(readable),
       spill_(std::make_unique<Spill>(target.isEmpty() ? QDir::tempPath() : QFileInfo(target).absolutePath()))
 {
     for (QTemporaryFile* file : {&spill_->sheets, &spill_->strings}) {
@@ -276,7 +284,7 @@ QString WorkbookWriter::uniqueSheetName(const QString& requested) const
         base = QStringLiteral("Sheet%1").arg(sheetNames_.size() + 1);
     auto taken = [this](const QString& name) {
         return std::any_of(sheetNames_.cbegin(), sheetNames_.cend(),
-                           [&name](const QString& s) { return s.compare(name, Qt::CaseInsensitive) == 0; });
+            [&name](const QString& s) { return s.compare(name, Qt::CaseInsensitive) == 0; });
     };
     QString name = base;
     for (int n = 2; taken(name); ++n) {
@@ -294,8 +302,8 @@ void WorkbookWriter::endSheet()
     putSheetHead(head, current_.rows, current_.columns, current_.columnFormats);
     putSheetTail(tail, spill_->sheetSizes.isEmpty());
     const qint64 size = head.size() + current_.cells.size() + tail.size();
-    if (error_.isEmpty()
-        && !(append(spill_->sheets, head) && append(spill_->sheets, current_.cells) && append(spill_->sheets, tail)))
+    if (error_.isEmpty() &&
+        !(append(spill_->sheets, head) && append(spill_->sheets, current_.cells) && append(spill_->sheets, tail)))
         spillFailed(spill_->sheets);
     spill_->sheetSizes.append(size);
     spill_->sheetBytes += size;
@@ -359,10 +367,13 @@ bool WorkbookWriter::appendRow(const QList<Cell>& cells)
     current_.columns = std::max(current_.columns, int(cells.size()));
     if (row >= MaxRowsPerSheet)
         return fail(QStringLiteral("工作表“%1”超过Excel 97-2003工作簿每个工作表 %2 行的上限")
-                        .arg(current_.name).arg(MaxRowsPerSheet));
+                        .arg(current_.name)
+                        .arg(MaxRowsPerSheet));
     if (cells.size() > MaxColumnsPerSheet)
         return fail(QStringLiteral("工作表“%1”有 %2 列，超过Excel 97-2003工作簿每个工作表 %3 列的上限")
-                        .arg(current_.name).arg(cells.size()).arg(MaxColumnsPerSheet));
+                        .arg(current_.name)
+                        .arg(cells.size())
+                        .arg(MaxColumnsPerSheet));
     QByteArray& out = current_.cells;
     for (int col = 0; col < cells.size(); ++col) {
         const Cell& cell = cells[col];
@@ -420,15 +431,16 @@ QString WorkbookWriter::writeFile(const QString& path)
     if (!file.open(QIODevice::WriteOnly))
         return fileError(path, systemReason(file));
     QString error;
-    const std::unique_ptr<CompoundFile::WorkbookOutput> out = CompoundFile::WorkbookOutput::open(int(file.handle()), &error);
+    const std::unique_ptr<CompoundFile::WorkbookOutput> out =
+        CompoundFile::WorkbookOutput::open(int(file.handle()), &error);
     if (!out)
         return fileError(path, error);
     QByteArray eof;
     putRecord(eof, Eof, {});
     errno = 0;
     const auto patchCounts = [this](QByteArray& first) { strings_.patchCounts(first, stringReferences_); };
-    bool written = out->write(globals) && copyInto(spill_->strings, *out, patchCounts) && out->write(extSst)
-                   && out->write(eof) && copyInto(spill_->sheets, *out);
+    bool written = out->write(globals) && copyInto(spill_->strings, *out, patchCounts) && out->write(extSst) &&
+        out->write(eof) && copyInto(spill_->sheets, *out);
     // Excel expects a Workbook stream of at least 4096 bytes.
     if (written && at < 4096)
         written = out->write(QByteArray(4096 - at, '\0'));
@@ -437,7 +449,8 @@ QString WorkbookWriter::writeFile(const QString& path)
         return fileError(path, closing.isEmpty() ? systemReason(file) : closing);
     if (file.size() > readable_.packageBytes) {
         file.cancelWriting();
-        return QStringLiteral("工作簿超过一次导入可读取的上限（文件%1字节），请分成几个工作簿导出").arg(readable_.packageBytes);
+        return QStringLiteral("工作簿超过一次导入可读取的上限（文件%1字节），请分成几个工作簿导出")
+            .arg(readable_.packageBytes);
     }
     errno = 0;
     if (!file.commit())

@@ -93,7 +93,7 @@ private:
     qint64 cellsCharged_ = 0;  // the finished sheets' rows times their columns, as the reader counts them
     SharedStringRecords strings_;
     QHash<QString, quint32> indexOf_;  // the current sheet's texts -> their index in the table
-    quint32 stringReferences_ = 0;     // LABELSST cells written
+    quint32 stringReferences_ = 0;  // LABELSST cells written
     QString error_;
 };
 

@@ -70,8 +70,8 @@ void XlsxPartReader::damaged(const QString& detail) const
 {
     if (!bounds_->failure().isEmpty())
         throw XlsError(bounds_->failure());
-    throw XlsError(QStringLiteral("工作簿文件不完整或已损坏：") + part_
-                   + (detail.isEmpty() ? QString() : QStringLiteral("：") + detail));
+    throw XlsError(QStringLiteral("工作簿文件不完整或已损坏：") + part_ +
+        (detail.isEmpty() ? QString() : QStringLiteral("：") + detail));
 }
 
 void XlsxPartReader::checkEnd()

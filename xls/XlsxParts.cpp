@@ -107,7 +107,8 @@ private:
             } else if (xml_.name() == u"is") {
                 value = xml_.richText(limits_.sharedStringCharacters);
                 if (value.size() > limits_.sharedStringCharacters)
-                    throw XlsError(QStringLiteral("工作簿太大：单元格文本超过%1个字符").arg(limits_.sharedStringCharacters));
+                    throw XlsError(
+                        QStringLiteral("工作簿太大：单元格文本超过%1个字符").arg(limits_.sharedStringCharacters));
                 hasValue = true;
             } else {
                 xml_.skipElement();
@@ -132,14 +133,16 @@ private:
         if (type == u"inlineStr" || type == u"e")
             return value;
         if (type == u"b")
-            return value.trimmed() == u"1" || value.trimmed() == u"true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            return value.trimmed() == u"1" || value.trimmed() == u"true" ? QStringLiteral("TRUE")
+                                                                         : QStringLiteral("FALSE");
         if (type == u"d")
             return isoDateText(value.trimmed());
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);
         if (!ok)
             xml_.damaged(QStringLiteral("数字“%1”").arg(value));
-        return book_.dates.isDate(style) ? CellText::dateText(number, book_.dateMode1904) : CellText::plainDecimal(number);
+        return book_.dates.isDate(style) ? CellText::dateText(number, book_.dateMode1904)
+                                         : CellText::plainDecimal(number);
     }
 
     const Workbook& book_;
@@ -154,12 +157,12 @@ private:
 QString relationshipsOf(const QString& part)
 {
     const QString folder = folderOf(part);
-    return (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + part.mid(part.lastIndexOf(u'/') + 1)
-        + QStringLiteral(".rels");
+    return (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") +
+        part.mid(part.lastIndexOf(u'/') + 1) + QStringLiteral(".rels");
 }
 
-QHash<QString, Relationship> readRelationships(QIODevice* device, const QString& name, const QString& sourcePart,
-                                               ElementBudget* elements)
+QHash<QString, Relationship> readRelationships(
+    QIODevice* device, const QString& name, const QString& sourcePart, ElementBudget* elements)
 {
     XlsxPartReader xml(device, name, elements);
     QHash<QString, Relationship> relationships;
@@ -170,8 +173,8 @@ QHash<QString, Relationship> readRelationships(QIODevice* device, const QString&
         if (a.value(QLatin1StringView("TargetMode")) == u"External")
             continue;
         relationships.insert(a.value(QLatin1StringView("Id")).toString(),
-                             {a.value(QLatin1StringView("Type")).toString(),
-                              resolve(folderOf(sourcePart), a.value(QLatin1StringView("Target")).toString())});
+            {a.value(QLatin1StringView("Type")).toString(),
+                resolve(folderOf(sourcePart), a.value(QLatin1StringView("Target")).toString())});
     }
     return relationships;
 }
@@ -186,7 +189,7 @@ QString partOfKind(const QHash<QString, Relationship>& relationships, QStringVie
 }
 
 void readSheetList(QIODevice* device, const QString& name, const QHash<QString, Relationship>& relationships,
-                   Workbook* book, ElementBudget* elements)
+    Workbook* book, ElementBudget* elements)
 {
     XlsxPartReader xml(device, name, elements);
     while (xml.nextStart()) {
@@ -215,8 +218,8 @@ void readSheetList(QIODevice* device, const QString& name, const QHash<QString, 
         throw XlsError(QStringLiteral("工作簿中没有工作表"));
 }
 
-void readSharedStrings(QIODevice* device, const QString& name, const ReadLimits& limits, QStringList* strings,
-                       ElementBudget* elements)
+void readSharedStrings(
+    QIODevice* device, const QString& name, const ReadLimits& limits, QStringList* strings, ElementBudget* elements)
 {
     XlsxPartReader xml(device, name, elements);
     qint64 characters = 0;
@@ -234,7 +237,7 @@ void readSharedStrings(QIODevice* device, const QString& name, const ReadLimits&
 }
 
 void readStyles(QIODevice* device, const QString& name, const ReadLimits& limits, CellText::DateFormats* dates,
-                ElementBudget* elements)
+    ElementBudget* elements)
 {
     XlsxPartReader xml(device, name, elements);
     *dates = CellText::DateFormats(limits.formats);
@@ -249,7 +252,8 @@ void readStyles(QIODevice* device, const QString& name, const ReadLimits& limits
         if (xml.name() == u"cellXfs")
             inCellFormats = true;
         else if (xml.name() == u"numFmt")
-            dates->addFormat(a.value(QLatin1StringView("numFmtId")).toInt(), a.value(QLatin1StringView("formatCode")).toString());
+            dates->addFormat(
+                a.value(QLatin1StringView("numFmtId")).toInt(), a.value(QLatin1StringView("formatCode")).toString());
         else if (xml.name() == u"xf" && inCellFormats)
             dates->addXf(a.value(QLatin1StringView("numFmtId")).toInt());
     }
@@ -257,7 +261,7 @@ void readStyles(QIODevice* device, const QString& name, const ReadLimits& limits
 }
 
 void readSheet(QIODevice* device, const QString& name, const Workbook& book, const ReadLimits& limits, CellSink& cells,
-               ElementBudget* elements)
+    ElementBudget* elements)
 {
     XlsxPartReader xml(device, name, elements);
     SheetReader(book, limits, xml, cells).read();

@@ -1,7 +1,7 @@
 #pragma once
 #include "xls/CellText.h"
-#include "xls/XlsxPartReader.h"
 #include "xls/WorkbookSource.h"
+#include "xls/XlsxPartReader.h"
 
 #include <QHash>
 
@@ -33,19 +33,19 @@ struct Workbook {
 // The part's name of the relationships of a part ("" for the package's own).
 QString relationshipsOf(const QString& part);
 // The relationships of sourcePart, read from its relationships part xml.
-QHash<QString, Relationship> readRelationships(QIODevice* xml, const QString& name, const QString& sourcePart,
-                                               ElementBudget* elements = nullptr);
+QHash<QString, Relationship> readRelationships(
+    QIODevice* xml, const QString& name, const QString& sourcePart, ElementBudget* elements = nullptr);
 // The target of the relationship whose type ends in kind (".../worksheet").
 QString partOfKind(const QHash<QString, Relationship>& relationships, QStringView kind);
 // The worksheets the workbook part lists, and its date system.
 void readSheetList(QIODevice* xml, const QString& name, const QHash<QString, Relationship>& relationships,
-                   Workbook* book, ElementBudget* elements = nullptr);
+    Workbook* book, ElementBudget* elements = nullptr);
 void readSharedStrings(QIODevice* xml, const QString& name, const ReadLimits& limits, QStringList* strings,
-                       ElementBudget* elements = nullptr);
+    ElementBudget* elements = nullptr);
 void readStyles(QIODevice* xml, const QString& name, const ReadLimits& limits, CellText::DateFormats* dates,
-                ElementBudget* elements = nullptr);
+    ElementBudget* elements = nullptr);
 // The cells of a worksheet part, made text with the workbook's shared texts and formats.
 void readSheet(QIODevice* xml, const QString& name, const Workbook& book, const ReadLimits& limits, CellSink& cells,
-               ElementBudget* elements = nullptr);
+    ElementBudget* elements = nullptr);
 
 }  // namespace Xls::XlsxParts

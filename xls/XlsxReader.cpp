@@ -19,7 +19,8 @@ public:
         const QHash<QString, Relationship> relationships = relationshipsOf(part);
         readSheetList(zip_.open(part, limits_.otherPartBytes).get(), part, relationships, &book_, &elements_);
         if (const QString strings = partOfKind(relationships, u"sharedStrings"); !strings.isEmpty())
-            readSharedStrings(zip_.open(strings, limits_.partBytes).get(), strings, limits_, &book_.strings, &elements_);
+            readSharedStrings(
+                zip_.open(strings, limits_.partBytes).get(), strings, limits_, &book_.strings, &elements_);
         if (const QString styles = partOfKind(relationships, u"styles"); !styles.isEmpty())
             readStyles(zip_.open(styles, limits_.otherPartBytes).get(), styles, limits_, &book_.dates, &elements_);
     }

@@ -13,7 +13,10 @@ namespace {
 
 const QString Damaged = QStringLiteral("工作簿文件不完整或已损坏");
 
-QString damagedBecause(const QString& detail) { return Damaged + QStringLiteral("：") + detail; }
+QString damagedBecause(const QString& detail)
+{
+    return Damaged + QStringLiteral("：") + detail;
+}
 
 QString tooLarge(qint64 limit, const QString& name)
 {

@@ -49,7 +49,7 @@ private:
     QHash<QByteArray, qint64> entries_;  // entry by its name in ASCII lower case, the first of a name
     const qint64 maxPartBytes_, maxTotalBytes_;
     QHash<QString, qint64> unpacked_;  // bytes of each part opened so far, by name
-    qint64 readSoFar_ = 0;             // bytes of every read
+    qint64 readSoFar_ = 0;  // bytes of every read
 };
 
 }  // namespace Xls

@@ -14,5 +14,7 @@ int main(int argc, char** argv)
     const QString path = QString::fromLocal8Bit(argv[1]);
     if (QFileInfo::exists(path))
         return 0;
-    return IniFile(path).write(Settings::BasicSection, Settings::TaxNumberKey, QStringLiteral("91330100DEMO12345X")) ? 0 : 1;
+    return IniFile(path).write(Settings::BasicSection, Settings::TaxNumberKey, QStringLiteral("91330100DEMO12345X"))
+        ? 0
+        : 1;
 }

@@ -11,7 +11,7 @@ int OpenLogFile(const QString& path, QString* refusal)
 {
     // Non-blocking, so that a FIFO put in the file's place cannot hold the program.
     const int fd = open(QFile::encodeName(path).constData(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0660);
+        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0660);
     if (fd < 0) {
         if (errno == ELOOP)
             *refusal = QStringLiteral("是一个链接");
@@ -19,7 +19,7 @@ int OpenLogFile(const QString& path, QString* refusal)
             *refusal = QStringLiteral("不是普通文件");
         return -1;
     }
-    struct stat info {};
+    struct stat info { };
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
         *refusal = S_ISREG(info.st_mode) ? QStringLiteral("另有一个名字（硬链接）") : QStringLiteral("不是普通文件");
         close(fd);

@@ -6,7 +6,7 @@
 
 void ShareNewFilesWithFolderGroup(const ProgramPlaces& places)
 {
-    struct stat folder {};
+    struct stat folder { };
     if (stat(QFile::encodeName(places.dataFolder).constData(), &folder) != 0 || !(folder.st_mode & S_ISGID))
         return;
     const mode_t mask = umask(0);

@@ -13,7 +13,7 @@ enum class Place { Loaded, Above };
 
 bool othersMayChange(const QString& path, Place place)
 {
-    struct stat info {};
+    struct stat info { };
     if (lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISLNK(info.st_mode))
         return true;
     if (info.st_uid != 0 && info.st_uid != geteuid())
@@ -44,7 +44,7 @@ QString PathOthersMayChange(const QString& folder, const QStringList& filesInFol
 
 bool AnyoneMayRead(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (stat(QFile::encodeName(path).constData(), &info) != 0 || !(info.st_mode & S_IROTH))
         return false;
     QString above = QFileInfo(path).absolutePath();

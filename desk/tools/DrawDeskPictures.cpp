@@ -51,7 +51,8 @@ void drawInvoiceMark(QPainter& p, QRectF box, const QColor& paper, const QColor&
     const qreal x = box.left(), y = box.top(), w = box.width(), h = box.height();
     p.drawLine(QPointF(x + w * 0.2, y + h * 0.3), QPointF(x + w * 0.55, y + h * 0.3));
     p.drawLine(QPointF(x + w * 0.2, y + h * 0.48), QPointF(x + w * 0.75, y + h * 0.48));
-    p.drawPolyline(QList<QPointF>{{x + w * 0.25, y + h * 0.72}, {x + w * 0.42, y + h * 0.86}, {x + w * 0.78, y + h * 0.6}});
+    p.drawPolyline(
+        QList<QPointF> {{x + w * 0.25, y + h * 0.72}, {x + w * 0.42, y + h * 0.86}, {x + w * 0.78, y + h * 0.6}});
 }
 
 // Four corner brackets and a scan line: the scanner mark.
@@ -60,10 +61,10 @@ void drawScanMark(QPainter& p, QRectF box, const QColor& ink)
     p.setPen(QPen(ink, 2.2, Qt::SolidLine, Qt::RoundCap));
     const qreal c = box.width() * 0.3;
     const QRectF b = box;
-    p.drawPolyline(QList<QPointF>{{b.left(), b.top() + c}, b.topLeft(), {b.left() + c, b.top()}});
-    p.drawPolyline(QList<QPointF>{{b.right() - c, b.top()}, b.topRight(), {b.right(), b.top() + c}});
-    p.drawPolyline(QList<QPointF>{{b.left(), b.bottom() - c}, b.bottomLeft(), {b.left() + c, b.bottom()}});
-    p.drawPolyline(QList<QPointF>{{b.right() - c, b.bottom()}, b.bottomRight(), {b.right(), b.bottom() - c}});
+    p.drawPolyline(QList<QPointF> {{b.left(), b.top() + c}, b.topLeft(), {b.left() + c, b.top()}});
+    p.drawPolyline(QList<QPointF> {{b.right() - c, b.top()}, b.topRight(), {b.right(), b.top() + c}});
+    p.drawPolyline(QList<QPointF> {{b.left(), b.bottom() - c}, b.bottomLeft(), {b.left() + c, b.bottom()}});
+    p.drawPolyline(QList<QPointF> {{b.right() - c, b.bottom()}, b.bottomRight(), {b.right(), b.bottom() - c}});
     p.drawLine(QPointF(b.left() + 3, b.center().y()), QPointF(b.right() - 3, b.center().y()));
 }
 
@@ -167,12 +168,15 @@ int main(int argc, char** argv)
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     folder.mkpath(QStringLiteral("."));
-    const bool ok = logo().save(folder.filePath(QStringLiteral("logo.png")))
-                    && tab(QStringLiteral("扫描录入"), Mark::Scan, false).save(folder.filePath(QStringLiteral("tab_scan_dark.png")))
-                    && tab(QStringLiteral("扫描录入"), Mark::Scan, true).save(folder.filePath(QStringLiteral("tab_scan_bright.png")))
-                    && tab(QStringLiteral("手工录入"), Mark::Keyboard, false).save(folder.filePath(QStringLiteral("tab_manual_dark.png")))
-                    && tab(QStringLiteral("手工录入"), Mark::Keyboard, true).save(folder.filePath(QStringLiteral("tab_manual_bright.png")))
-                    && checkButton().save(folder.filePath(QStringLiteral("button_check.png")));
+    const bool ok = logo().save(folder.filePath(QStringLiteral("logo.png"))) &&
+        tab(QStringLiteral("扫描录入"), Mark::Scan, false).save(folder.filePath(QStringLiteral("tab_scan_dark.png"))) &&
+        tab(QStringLiteral("扫描录入"), Mark::Scan, true)
+            .save(folder.filePath(QStringLiteral("tab_scan_bright.png"))) &&
+        tab(QStringLiteral("手工录入"), Mark::Keyboard, false)
+            .save(folder.filePath(QStringLiteral("tab_manual_dark.png"))) &&
+        tab(QStringLiteral("手工录入"), Mark::Keyboard, true)
+            .save(folder.filePath(QStringLiteral("tab_manual_bright.png"))) &&
+        checkButton().save(folder.filePath(QStringLiteral("button_check.png")));
     bool iconsOk = folder.mkpath(QStringLiteral("icons"));
     for (const int size : IconSizes)
         iconsOk = iconsOk && icon(size).save(folder.filePath(QStringLiteral("icons/%1.png").arg(size)));

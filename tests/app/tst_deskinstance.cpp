@@ -1,6 +1,6 @@
 #include "base/DeskInstance.h"
-#include "gui/WindowRequests.h"
 #include "base/Settings.h"
+#include "gui/WindowRequests.h"
 #include "tests/support/ProgramFolderFixture.h"
 
 #include <QDir>
@@ -79,7 +79,7 @@ private slots:
                 held.append(socket);
         });
         folder.config().write(Settings::ServerSection, Settings::UpdateUrlKey,
-                              QStringLiteral("http://127.0.0.1:%1/fphx").arg(silent.serverPort()));
+            QStringLiteral("http://127.0.0.1:%1/fphx").arg(silent.serverPort()));
         QProcess first;
         first.start(folder.filePath(QStringLiteral("Fphx")), {});
         QVERIFY(first.waitForStarted());

@@ -1,5 +1,5 @@
-#include "base/ProgramContext.h"
 #include "app/RunDesk.h"
+#include "base/ProgramContext.h"
 #include "base/Settings.h"
 #include "base/platform/ExecutablePath.h"
 #include "tests/support/FakeDialogs.h"
@@ -21,10 +21,11 @@ private slots:
         LoopbackHttpServer server;
         server.setJson("/fphx/client.do", R"({"code":"success","version":"1.0.2","downloadUrl":"x"})");
         ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, true, false);
-        folder.config().write(Settings::ServerSection, Settings::UpdateUrlKey, server.baseUrl() + QStringLiteral("/fphx"));
+        folder.config().write(
+            Settings::ServerSection, Settings::UpdateUrlKey, server.baseUrl() + QStringLiteral("/fphx"));
         // A key in minisign's form: without one the desk does not hand over.
         folder.config().write(Settings::ServerSection, Settings::UpdatePublicKeyKey,
-                              QStringLiteral("RWQBAgMEBQYHCGRlZmdoaWprbG1ub3BxcnN0dXZ3eHl6e3x9fn+AgYKD"));
+            QStringLiteral("RWQBAgMEBQYHCGRlZmdoaWprbG1ub3BxcnN0dXZ3eHl6e3x9fn+AgYKD"));
         const QString argsFile = folder.filePath(QStringLiteral("args.txt"));
         QFile updater(folder.filePath(QStringLiteral("Update")));
         QVERIFY(updater.open(QIODevice::WriteOnly));
@@ -35,14 +36,14 @@ private slots:
         FakeDialogs dialogs;
         RunStartupSequence(folder.places());
 
-        QCOMPARE(dialogs.messageTexts(), QStringList{QStringLiteral("软件有更新，点击确定开始更新！")});
+        QCOMPARE(dialogs.messageTexts(), QStringList {QStringLiteral("软件有更新，点击确定开始更新！")});
         QCOMPARE(dialogs.lastMessage()->caption, QStringLiteral("提示"));
         QCOMPARE(dialogs.lastMessage()->icon, QMessageBox::Information);
         QTRY_VERIFY(QFileInfo(argsFile).size() > 0);
         QFile args(argsFile);
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(args.readAll()).trimmed(),
-                 QFileInfo(ExecutablePath()).fileName() + QStringLiteral(" 16"));
+            QFileInfo(ExecutablePath()).fileName() + QStringLiteral(" 16"));
         QVERIFY(!QFileInfo::exists(folder.companyFolder()));  // the start-up check did not run
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.requests().first().target, QByteArray("/fphx/client.do?method=updateVersion&flag=16&server="));

@@ -1,10 +1,10 @@
-#include "base/IniFile.h"
-#include "base/ProgramContext.h"
 #include "app/RunDesk.h"
-#include "base/Settings.h"
-#include "legacy/LegacyError.h"
 #include "app/StartupCheck.h"
 #include "app/StartupDuties.h"
+#include "base/IniFile.h"
+#include "base/ProgramContext.h"
+#include "base/Settings.h"
+#include "legacy/LegacyError.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
 #include "tests/support/FakeDialogs.h"
@@ -27,7 +27,8 @@ void placeOlderDatabase(const ProgramFolderFixture& folder, const QByteArray& co
 
 QByteArray olderDatabase()
 {
-    return ReadTestFile(qEnvironmentVariable("FPHX_SOURCE_DIR") + QStringLiteral("/tests/legacy/fixtures/legacy-small.mdb"));
+    return ReadTestFile(
+        qEnvironmentVariable("FPHX_SOURCE_DIR") + QStringLiteral("/tests/legacy/fixtures/legacy-small.mdb"));
 }
 
 }  // namespace
@@ -44,15 +45,16 @@ private slots:
         QTest::addColumn<QString>("accepted");
         QTest::newRow("15 bytes") << QStringLiteral("913301000000001") << QStringLiteral("913301000000001");
         QTest::newRow("14 bytes") << QStringLiteral("91330100000000") << QString();
-        QTest::newRow("cut at the first full stop") << QStringLiteral("91330100MA2ABCDE1X.2.3")
-                                                    << QStringLiteral("91330100MA2ABCDE1X");
+        QTest::newRow("cut at the first full stop")
+            << QStringLiteral("91330100MA2ABCDE1X.2.3") << QStringLiteral("91330100MA2ABCDE1X");
         QTest::newRow("too short once cut") << QStringLiteral("9133010000.00000000") << QString();
         QTest::newRow("leading full stop") << QStringLiteral(".913301000000000001") << QString();
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("a replacement character") << QStringLiteral("91330100000000\uFFFD") << QString();
         QTest::newRow("16 characters") << QStringLiteral("9133010000000001") << QString();
         QTest::newRow("17 characters") << QStringLiteral("91330100000000001") << QStringLiteral("91330100000000001");
-        QTest::newRow("20 characters") << QStringLiteral("91330100000000000001") << QStringLiteral("91330100000000000001");
+        QTest::newRow("20 characters") << QStringLiteral("91330100000000000001")
+                                       << QStringLiteral("91330100000000000001");
         QTest::newRow("21 characters") << QStringLiteral("913301000000000000001") << QString();
         // One character past PostgreSQL's 63-byte names: two such companies would share a schema.
         QTest::newRow("64 characters") << QString(63, u'9') + u'A' << QString();
@@ -76,8 +78,9 @@ private slots:
         QVERIFY(!StartupCheck(folder.places(), &explanation));
         const QStringList lines = folder.logLines();
         QVERIFY(lines.at(lines.size() - 2).endsWith(QStringLiteral("  ") + refusedLine()));
-        QVERIFY2(lines.last().endsWith(explanation) && explanation.contains(QStringLiteral("“91330100000000”不是纳税人识别号")),
-                 qPrintable(explanation));
+        QVERIFY2(lines.last().endsWith(explanation) &&
+                explanation.contains(QStringLiteral("“91330100000000”不是纳税人识别号")),
+            qPrintable(explanation));
         QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("91330100000000"))));
     }
 
@@ -96,11 +99,13 @@ private slots:
         QFETCH(QByteArray, invalid);
         ProgramFolderFixture folder(QString(), true, false);
         WriteTestFile(folder.filePath(QStringLiteral("config.ini")),
-                      QByteArray("[\xBB\xF9\xB1\xBE\xD0\xC5\xCF\xA2]\r\n\xCB\xB0\xBA\xC5=91330100000000") + invalid);
+            QByteArray("[\xBB\xF9\xB1\xBE\xD0\xC5\xCF\xA2]\r\n\xCB\xB0\xBA\xC5=91330100000000") + invalid);
         QVERIFY(!StartupCheck(folder.places()));
         QVERIFY(folder.logLines().join(u'\n').contains(QStringLiteral("  ") + refusedLine()));
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(QString(QChar::ReplacementCharacter)),
-                 QStringList());
+        QCOMPARE(QDir(folder.path())
+                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                     .filter(QString(QChar::ReplacementCharacter)),
+            QStringList());
     }
 
     void acceptedTaxNumberProvisionsTheCompanyFolder()
@@ -131,11 +136,12 @@ private slots:
         const QString notice = QStringLiteral("已从旧数据库迁移 12 条记录");
         const std::optional<ProgramContext> company = StartupCheck(folder.places());
         QVERIFY(company);
-        QCOMPARE(dialogs.messageTexts(), QStringList{notice});
+        QCOMPARE(dialogs.messageTexts(), QStringList {notice});
         QCOMPARE(dialogs.lastMessage()->icon, QMessageBox::Information);
         QVERIFY(folder.logLines().last().endsWith(QStringLiteral("  ") + notice));
         QCOMPARE(CountRecords(*company), QStringLiteral("12"));
-        QVERIFY(!FindReimbursement(*company, QStringLiteral("044031800111"), QStringLiteral("00015045"))->reimbursedAt.isEmpty());
+        QVERIFY(!FindReimbursement(*company, QStringLiteral("044031800111"), QStringLiteral("00015045"))
+                     ->reimbursedAt.isEmpty());
 
         dialogs.clear();
         QVERIFY(StartupCheck(folder.places()));
@@ -156,7 +162,8 @@ private slots:
         RunStartupSequence(folder.places());
         QCOMPARE(dialogs.messageTexts().size(), 1);
         QVERIFY(dialogs.messageTexts().first().startsWith(QStringLiteral("旧数据库迁移失败，")));
-        QVERIFY(dialogs.messageTexts().first().contains(QDir::toNativeSeparators(folder.companyFolder() + QStringLiteral("/fpbx.mdb"))));
+        QVERIFY(dialogs.messageTexts().first().contains(
+            QDir::toNativeSeparators(folder.companyFolder() + QStringLiteral("/fpbx.mdb"))));
         QCOMPARE(dialogs.lastMessage()->icon, QMessageBox::Critical);
         QVERIFY(!QFileInfo::exists(folder.databasePath()));
     }
@@ -168,13 +175,14 @@ private slots:
         FakeDialogs dialogs;
         RunStartupSequence(folder.places());
         // The operator learns which 税号 was refused and why.
-        QCOMPARE(dialogs.messageTexts(), QStringList{QStringLiteral("启动失败，请先检查是否安装开票软件！\nconfig.ini 中的税号“short”"
-                                                                    "不是纳税人识别号：应为15、17、18或20位字母和数字")});
+        QCOMPARE(dialogs.messageTexts(),
+            QStringList {QStringLiteral("启动失败，请先检查是否安装开票软件！\nconfig.ini 中的税号“short”"
+                                        "不是纳税人识别号：应为15、17、18或20位字母和数字")});
         QCOMPARE(dialogs.lastMessage()->caption, QStringLiteral("提示"));
         QCOMPARE(dialogs.lastMessage()->icon, QMessageBox::Information);
         // The first start only writes the update address; it asks nothing.
         QCOMPARE(folder.config().read(Settings::ServerSection, Settings::UpdateUrlKey, QString()),
-                 Settings::DefaultUpdateUrl);
+            Settings::DefaultUpdateUrl);
     }
 
     // No server answers at the configured place: the operator is told which
@@ -201,7 +209,8 @@ private slots:
         folder.config().write(Settings::DatabaseSection, Settings::DatabaseHostKey, host);
         folder.config().write(Settings::DatabaseSection, Settings::DatabasePortKey, QString::number(port));
         folder.config().write(Settings::DatabaseSection, Settings::DatabaseUserKey, QStringLiteral("fphx"));
-        folder.config().write(Settings::DatabaseSection, Settings::DatabasePasswordKey, QStringLiteral("secret-password"));
+        folder.config().write(
+            Settings::DatabaseSection, Settings::DatabasePasswordKey, QStringLiteral("secret-password"));
         FakeDialogs dialogs;
         QElapsedTimer timer;
         timer.start();
@@ -235,8 +244,10 @@ private slots:
         folder.config().write(Settings::VersionSection, Settings::VersionKey, QStringLiteral("1.2.7"));
         folder.config().write(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("http://own"));
         PerformStartupDuties(folder.context());
-        QCOMPARE(folder.config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.2.7"));
-        QCOMPARE(folder.config().read(Settings::ServerSection, Settings::UpdateUrlKey, QString()), QStringLiteral("http://own"));
+        QCOMPARE(
+            folder.config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.2.7"));
+        QCOMPARE(folder.config().read(Settings::ServerSection, Settings::UpdateUrlKey, QString()),
+            QStringLiteral("http://own"));
     }
 };
 

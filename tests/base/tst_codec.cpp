@@ -35,8 +35,7 @@ private slots:
         QTest::newRow("谢伟 in UTF-8") << QStringLiteral("谢伟\r\n").toUtf8() << utf8;
         QTest::newRow("UTF-8 config") << QStringLiteral("[基本信息]\r\n税号=91330100MA2ABCDE1X\r\n").toUtf8() << utf8;
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + QStringLiteral("张三\n").toUtf8() << bom;
-        QTest::newRow("GB18030 beginning with the BOM's bytes")
-            << Codec::toGb18030(QStringLiteral("锘块\r\n")) << gb;
+        QTest::newRow("GB18030 beginning with the BOM's bytes") << Codec::toGb18030(QStringLiteral("锘块\r\n")) << gb;
         QTest::newRow("UTF-8 cut off at the end") << QByteArray("[SERVER]\r\nx=\xE5\x8F") << gb;
         QTest::newRow("invalid in both: GB18030") << QByteArray("\x80\xFF") << gb;
     }
@@ -51,7 +50,8 @@ private slots:
     void invalidBytesDecodeAsReplacement_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("lone 0xFF") << QByteArray("91330100000000\xFF" "1");
+        QTest::newRow("lone 0xFF") << QByteArray("91330100000000\xFF"
+                                                 "1");
         QTest::newRow("lead byte at the end") << QByteArray("913301000000000\xD6");
         QTest::newRow("lead byte before a line break") << QByteArray("913301000000000\xD6\r\n");
     }
@@ -77,8 +77,8 @@ private slots:
                 const QString& partner = hanzi[(i * 7 + k * 421 + 1) % count];
                 for (const QString& name : {hanzi[i] + partner, partner + hanzi[i]}) {
                     const QString line = name + QStringLiteral("\r\n");
-                    if (readBack(Codec::toGb18030(line)) != line || readBack(line.toUtf8()) != line
-                        || readBack(bom + line.toUtf8()) != line)
+                    if (readBack(Codec::toGb18030(line)) != line || readBack(line.toUtf8()) != line ||
+                        readBack(bom + line.toUtf8()) != line)
                         QFAIL(qPrintable(QStringLiteral("%1 does not read back").arg(name)));
                     ++names;
                 }

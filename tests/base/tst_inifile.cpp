@@ -30,11 +30,12 @@ private slots:
     void missingFileSectionOrKeyReadsTheDefault()
     {
         IniFile ini(path());
-        QCOMPARE(ini.read(QStringLiteral("基本信息"), QStringLiteral("税号"), QStringLiteral("d")), QStringLiteral("d"));
+        QCOMPARE(
+            ini.read(QStringLiteral("基本信息"), QStringLiteral("税号"), QStringLiteral("d")), QStringLiteral("d"));
         writeBytes(Codec::toGb18030(QStringLiteral("[SERVER]\r\nserver=x\r\n")));
         QCOMPARE(ini.read(QStringLiteral("基本信息"), QStringLiteral("税号"), QString()), QString());
         QCOMPARE(ini.read(QStringLiteral("SERVER"), QStringLiteral("updateUrl"), QStringLiteral("100")),
-                 QStringLiteral("100"));
+            QStringLiteral("100"));
         QCOMPARE(ini.read(QStringLiteral("server"), QStringLiteral("SERVER"), QString()), QStringLiteral("x"));
     }
 
@@ -43,27 +44,28 @@ private slots:
         IniFile ini(path());
         QVERIFY(ini.write(QStringLiteral("版本信息"), QStringLiteral("Version"), QStringLiteral("1.0.1")));
         QVERIFY(ini.write(QStringLiteral("基本信息"), QStringLiteral("税号"), QStringLiteral("91330100MA2ABCDE1X")));
-        QCOMPARE(readBytes(), Codec::toGb18030(QStringLiteral(
-                                  "[版本信息]\r\nVersion=1.0.1\r\n[基本信息]\r\n税号=91330100MA2ABCDE1X\r\n")));
+        QCOMPARE(readBytes(),
+            Codec::toGb18030(
+                QStringLiteral("[版本信息]\r\nVersion=1.0.1\r\n[基本信息]\r\n税号=91330100MA2ABCDE1X\r\n")));
         QCOMPARE(ini.read(QStringLiteral("基本信息"), QStringLiteral("税号"), QString()),
-                 QStringLiteral("91330100MA2ABCDE1X"));
+            QStringLiteral("91330100MA2ABCDE1X"));
     }
 
     // A write changes its own line only: comments, blank lines, unknown keys
     // and bytes that are not even GB18030 stay exactly as they were.
     void writeKeepsEveryOtherByte()
     {
-        const QByteArray before = Codec::toGb18030(QStringLiteral("; 注释\r\n[基本信息]\r\n税号=123456789012345\r\n\r\n"))
-                                  + QByteArray("junk=\x80\xff\x81\r\n")
-                                  + Codec::toGb18030(QStringLiteral("[SERVER]\nupdateUrl=100\nother=1"));
+        const QByteArray before =
+            Codec::toGb18030(QStringLiteral("; 注释\r\n[基本信息]\r\n税号=123456789012345\r\n\r\n")) +
+            QByteArray("junk=\x80\xff\x81\r\n") + Codec::toGb18030(QStringLiteral("[SERVER]\nupdateUrl=100\nother=1"));
         writeBytes(before);
         IniFile ini(path());
         QVERIFY(ini.write(QStringLiteral("SERVER"), QStringLiteral("updateUrl"), QStringLiteral("http://h/x")));
         QVERIFY(ini.write(QStringLiteral("基本信息"), QStringLiteral("新键"), QStringLiteral("值")));
         const QByteArray expected =
-            Codec::toGb18030(QStringLiteral("; 注释\r\n[基本信息]\r\n税号=123456789012345\r\n\r\n"))
-            + QByteArray("junk=\x80\xff\x81\r\n") + Codec::toGb18030(QStringLiteral("新键=值\r\n"))
-            + Codec::toGb18030(QStringLiteral("[SERVER]\nupdateUrl=http://h/x\nother=1"));
+            Codec::toGb18030(QStringLiteral("; 注释\r\n[基本信息]\r\n税号=123456789012345\r\n\r\n")) +
+            QByteArray("junk=\x80\xff\x81\r\n") + Codec::toGb18030(QStringLiteral("新键=值\r\n")) +
+            Codec::toGb18030(QStringLiteral("[SERVER]\nupdateUrl=http://h/x\nother=1"));
         QCOMPARE(readBytes(), expected);
         QCOMPARE(ini.read(QStringLiteral("SERVER"), QStringLiteral("other"), QString()), QStringLiteral("1"));
     }
@@ -80,9 +82,11 @@ private slots:
         writeBytes(prefix + QStringLiteral("[基本信息]\r\n税号=91330100MA2ABCDE1X\r\n").toUtf8());
         IniFile ini(path());
         QCOMPARE(ini.read(QStringLiteral("基本信息"), QStringLiteral("税号"), QString()),
-                 QStringLiteral("91330100MA2ABCDE1X"));
+            QStringLiteral("91330100MA2ABCDE1X"));
         QVERIFY(ini.write(QStringLiteral("版本信息"), QStringLiteral("Version"), QStringLiteral("1.0.1")));
-        QCOMPARE(readBytes(), prefix + QStringLiteral("[基本信息]\r\n税号=91330100MA2ABCDE1X\r\n[版本信息]\r\nVersion=1.0.1\r\n").toUtf8());
+        QCOMPARE(readBytes(),
+            prefix +
+                QStringLiteral("[基本信息]\r\n税号=91330100MA2ABCDE1X\r\n[版本信息]\r\nVersion=1.0.1\r\n").toUtf8());
     }
 
     void aFolderInPlaceOfTheFileReadsDefaultsAndIsNeverWritten()
@@ -90,7 +94,7 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("config.ini")));
         IniFile ini(path());
         QCOMPARE(ini.read(QStringLiteral("SERVER"), QStringLiteral("updateUrl"), QStringLiteral("100")),
-                 QStringLiteral("100"));
+            QStringLiteral("100"));
         QVERIFY(!ini.write(QStringLiteral("SERVER"), QStringLiteral("updateUrl"), QStringLiteral("x")));
         QVERIFY(QFileInfo(path()).isDir());
         QVERIFY(QDir(dir.path()).rmdir(QStringLiteral("config.ini")));

@@ -12,9 +12,9 @@ class TestLastFolders : public QObject {
 private slots:
     void folderPerPurpose_data()
     {
-        QTest::addColumn<QString>("chosenFile");   // relative to the temporary folder; empty: none chosen
-        QTest::addColumn<bool>("removeAfter");    // the folder removed before the next dialog
-        QTest::addColumn<QString>("offered");      // relative; empty: no folder offered
+        QTest::addColumn<QString>("chosenFile");  // relative to the temporary folder; empty: none chosen
+        QTest::addColumn<bool>("removeAfter");  // the folder removed before the next dialog
+        QTest::addColumn<QString>("offered");  // relative; empty: no folder offered
         QTest::newRow("nothing chosen yet") << QString() << false << QString();
         QTest::newRow("a file's folder") << "exports/2026/记录.xls" << false << "exports/2026";
         QTest::newRow("a folder that has gone") << "exports/2026/记录.xls" << true << QString();
@@ -35,7 +35,7 @@ private slots:
         const QString expected = offered.isEmpty() ? QString() : QDir::toNativeSeparators(dir.filePath(offered));
         QCOMPARE(LastFolders::folder(config, LastFolders::Export), expected);
         QCOMPARE(LastFolders::proposedPath(config, LastFolders::Export, QStringLiteral("a.xls")),
-                 expected.isEmpty() ? QStringLiteral("a.xls") : QDir(expected).filePath(QStringLiteral("a.xls")));
+            expected.isEmpty() ? QStringLiteral("a.xls") : QDir(expected).filePath(QStringLiteral("a.xls")));
         // Another purpose keeps its own folder.
         QCOMPARE(LastFolders::folder(config, LastFolders::ImportWorkbook), QString());
     }

@@ -19,8 +19,8 @@ class TestLog : public QObject {
 
     static QString todayFile(const QString& base)
     {
-        return base + QStringLiteral("/log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
-               + QStringLiteral(".log");
+        return base + QStringLiteral("/log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+            QStringLiteral(".log");
     }
     static QByteArray contents(const QString& base)
     {
@@ -52,12 +52,12 @@ private slots:
         QTest::newRow("scan payload with a command")
             << QStringLiteral("01,10,044031900901,90000001,1.00,20240101,x;id>~/m;#\n")
             << QStringLiteral("01,10,044031900901,90000001,1.00,20240101,x;id>~/m;#\\x0a");
-        QTest::newRow("escape, bell, delete, C1") << QStringLiteral("a\x1b[2Jb\x07\x7f\u0085")
-                                                  << QStringLiteral("a\\x1b[2Jb\\x07\\x7f\\x85");
-        QTest::newRow("separators and direction marks") << QStringLiteral("张三\u2028\u202egpj.exe")
-                                                        << QStringLiteral("张三\\u2028\\u202egpj.exe");
-        QTest::newRow("plain text and backslashes") << QStringLiteral("C:\\发票\\a.pdf 100%")
-                                                    << QStringLiteral("C:\\发票\\a.pdf 100%");
+        QTest::newRow("escape, bell, delete, C1")
+            << QStringLiteral("a\x1b[2Jb\x07\x7f\u0085") << QStringLiteral("a\\x1b[2Jb\\x07\\x7f\\x85");
+        QTest::newRow("separators and direction marks")
+            << QStringLiteral("张三\u2028\u202egpj.exe") << QStringLiteral("张三\\u2028\\u202egpj.exe");
+        QTest::newRow("plain text and backslashes")
+            << QStringLiteral("C:\\发票\\a.pdf 100%") << QStringLiteral("C:\\发票\\a.pdf 100%");
     }
 
     void outsideTextStaysOnItsLine()
@@ -120,7 +120,7 @@ private slots:
         const mode_t mask = umask(0007);
         WriteLog(dir.path(), QStringLiteral("扫描录入"));
         umask(mask);
-        struct stat info {};
+        struct stat info { };
         QCOMPARE(stat(QFile::encodeName(todayFile(dir.path())).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, mode_t(0660));
     }
@@ -163,7 +163,8 @@ private slots:
         std::thread b(writer, u'B');
         a.join();
         b.join();
-        const QStringList lines = Codec::fromGb18030(contents(dir.path())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList lines =
+            Codec::fromGb18030(contents(dir.path())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 600);
         static const QRegularExpression whole(QStringLiteral("^\\S+ \\S+  [AB]\\d+长{300}$"));
         for (const QString& line : lines)

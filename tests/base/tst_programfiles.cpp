@@ -25,10 +25,10 @@ private slots:
         WriteTestFile(dir.filePath(QStringLiteral(".fpbx.db")), "x");
         WriteTestFile(dir.filePath(QStringLiteral("other.db")), "x");
         QDir(dir.path()).mkdir(QStringLiteral("Fpbx.db"));
-        QStringList names{QStringLiteral("kept")};
+        QStringList names {QStringLiteral("kept")};
         ListFiles(dir.path(), QStringLiteral("fpbx.db"), names);
         names.sort();
-        QCOMPARE(names, (QStringList{QStringLiteral("FPBX.DB"), QStringLiteral("fpbx.db"), QStringLiteral("kept")}));
+        QCOMPARE(names, (QStringList {QStringLiteral("FPBX.DB"), QStringLiteral("fpbx.db"), QStringLiteral("kept")}));
         ListFiles(dir.filePath(QStringLiteral("missing")), QStringLiteral("*"), names);
         QCOMPARE(names.size(), 3);
     }

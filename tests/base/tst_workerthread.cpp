@@ -15,7 +15,7 @@ namespace {
 class Worker : public QObject {
     Q_OBJECT
 public:
-    explicit Worker(std::shared_ptr<std::atomic<QThread*>> deletedOn) : deletedOn_(std::move(deletedOn)) {}
+    explicit Worker(std::shared_ptr<std::atomic<QThread*>> deletedOn) : deletedOn_(std::move(deletedOn)) { }
     ~Worker() override { *deletedOn_ = QThread::currentThread(); }
 
 signals:

@@ -31,7 +31,8 @@ inline ControlResult RunFphxctl(const QStringList& arguments)
         return {-1, {}, QStringLiteral("fphxctl did not end")};
     }
     const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return {exitCode, QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    return {exitCode, QString::fromUtf8(process.readAllStandardOutput()),
+        QString::fromUtf8(process.readAllStandardError())};
 }
 
 // Writes [数据库] for the server into a program folder's config.ini.
@@ -49,7 +50,7 @@ inline void WriteServerSettings(const IniFile& config, const StoreSettings& serv
 // the desk's rule.
 inline QString newControlTaxNumber()
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter {0};
     return QStringLiteral("91330100%1T%2").arg(QCoreApplication::applicationPid(), 7, 10, QChar(u'0')).arg(++counter);
 }
 
@@ -73,7 +74,7 @@ public:
     // fphxctl --program-folder <this folder> <arguments>
     ControlResult run(const QStringList& arguments) const
     {
-        return RunFphxctl(QStringList{QStringLiteral("--program-folder"), folder_.path()} + arguments);
+        return RunFphxctl(QStringList {QStringLiteral("--program-folder"), folder_.path()} + arguments);
     }
 
 private:

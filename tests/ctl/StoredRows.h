@@ -11,14 +11,17 @@ inline QList<ReimbursementValues> SampleRows()
 {
     return {
         {QStringLiteral("00000001"), QStringLiteral("044001900111"), QStringLiteral("2026-03-01 08:00:00"),
-         QStringLiteral("0"), QString(), QStringLiteral("20260110"), QStringLiteral("10.00"), QStringLiteral("张三")},
+            QStringLiteral("0"), QString(), QStringLiteral("20260110"), QStringLiteral("10.00"),
+            QStringLiteral("张三")},
         {QStringLiteral("00000002"), QStringLiteral("044001900111"), QStringLiteral("2026-03-02 09:00:00"),
-         QStringLiteral("1"), QString(), QStringLiteral("20260115"), QStringLiteral("1234.5"), QStringLiteral("李四")},
+            QStringLiteral("1"), QString(), QStringLiteral("20260115"), QStringLiteral("1234.5"),
+            QStringLiteral("李四")},
         // A 数电票 without code and amount; a reimburser with the csv's separator and quote.
-        {QStringLiteral("24332000000000000001"), QStringLiteral(""), QStringLiteral("2026-03-03 10:00:00"), QStringLiteral("0"),
-         QString(), QStringLiteral("20260201"), QString(), QStringLiteral("王\"五;")},
+        {QStringLiteral("24332000000000000001"), QStringLiteral(""), QStringLiteral("2026-03-03 10:00:00"),
+            QStringLiteral("0"), QString(), QStringLiteral("20260201"), QString(), QStringLiteral("王\"五;")},
         {QStringLiteral("00000001"), QStringLiteral("044001900222"), QStringLiteral("2026-02-28 23:59:59"),
-         QStringLiteral("2"), QString(), QStringLiteral("20251231"), QStringLiteral("0.5"), QStringLiteral("张三丰")},
+            QStringLiteral("2"), QString(), QStringLiteral("20251231"), QStringLiteral("0.5"),
+            QStringLiteral("张三丰")},
     };
 }
 
@@ -27,13 +30,15 @@ inline QList<QStringList> SampleTexts()
 {
     return {
         {QString(), QStringLiteral("24332000000000000001"), QString(), QStringLiteral("20260201"),
-         QStringLiteral("2026-03-03 10:00:00"), QStringLiteral("王\"五;"), QStringLiteral("扫描")},
-        {QStringLiteral("044001900111"), QStringLiteral("00000002"), QStringLiteral("1234.50"), QStringLiteral("20260115"),
-         QStringLiteral("2026-03-02 09:00:00"), QStringLiteral("李四"), QStringLiteral("手工录入")},
-        {QStringLiteral("044001900111"), QStringLiteral("00000001"), QStringLiteral("10.00"), QStringLiteral("20260110"),
-         QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("张三"), QStringLiteral("扫描")},
+            QStringLiteral("2026-03-03 10:00:00"), QStringLiteral("王\"五;"), QStringLiteral("扫描")},
+        {QStringLiteral("044001900111"), QStringLiteral("00000002"), QStringLiteral("1234.50"),
+            QStringLiteral("20260115"), QStringLiteral("2026-03-02 09:00:00"), QStringLiteral("李四"),
+            QStringLiteral("手工录入")},
+        {QStringLiteral("044001900111"), QStringLiteral("00000001"), QStringLiteral("10.00"),
+            QStringLiteral("20260110"), QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("张三"),
+            QStringLiteral("扫描")},
         {QStringLiteral("044001900222"), QStringLiteral("00000001"), QStringLiteral("0.50"), QStringLiteral("20251231"),
-         QStringLiteral("2026-02-28 23:59:59"), QStringLiteral("张三丰"), QStringLiteral("手工录入")},
+            QStringLiteral("2026-02-28 23:59:59"), QStringLiteral("张三丰"), QStringLiteral("手工录入")},
     };
 }
 

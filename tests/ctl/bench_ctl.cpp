@@ -3,8 +3,8 @@
 // database always; the server too when FPHX_TEST_PGHOST names the socket
 // folder of a test cluster (scripts/test-postgresql).
 #include "tests/ctl/ControlCompany.h"
-#include "tests/support/BenchTable.h"
 #include "tests/support/BenchMain.h"
+#include "tests/support/BenchTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,12 +59,21 @@ void exportCsv(benchmark::State& state, const QString& engine)
 
 }  // namespace
 
-static void ExportCsv(benchmark::State& state) { exportCsv(state, QStringLiteral("sqlite")); }
+static void ExportCsv(benchmark::State& state)
+{
+    exportCsv(state, QStringLiteral("sqlite"));
+}
 BENCHMARK(ExportCsv)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
-static void ExportCsvOnServer(benchmark::State& state) { exportCsv(state, QStringLiteral("postgresql")); }
+static void ExportCsvOnServer(benchmark::State& state)
+{
+    exportCsv(state, QStringLiteral("postgresql"));
+}
 BENCHMARK(ExportCsvOnServer)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
-static void Check(benchmark::State& state) { timeRuns(state, QStringLiteral("sqlite"), {QStringLiteral("check")}, 0); }
+static void Check(benchmark::State& state)
+{
+    timeRuns(state, QStringLiteral("sqlite"), {QStringLiteral("check")}, 0);
+}
 BENCHMARK(Check)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 static void CheckOnServer(benchmark::State& state)
 {
@@ -72,7 +81,10 @@ static void CheckOnServer(benchmark::State& state)
 }
 BENCHMARK(CheckOnServer)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
-static void Count(benchmark::State& state) { timeRuns(state, QStringLiteral("sqlite"), {QStringLiteral("count")}, 0); }
+static void Count(benchmark::State& state)
+{
+    timeRuns(state, QStringLiteral("sqlite"), {QStringLiteral("count")}, 0);
+}
 BENCHMARK(Count)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)

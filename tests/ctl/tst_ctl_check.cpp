@@ -72,13 +72,13 @@ private slots:
         QTest::addColumn<QStringList>("problems");
         for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
             QTest::addRow("%s counter off by one", qPrintable(engine))
-                << engine << Damage(damageCounter) << QStringList{"问题：计数器：计数器为 5，实际有 4 条记录"};
+                << engine << Damage(damageCounter) << QStringList {"问题：计数器：计数器为 5，实际有 4 条记录"};
             QTest::addRow("%s key stored twice", qPrintable(engine))
                 << engine << Damage(duplicateKey)
-                << QStringList{"问题：唯一键：缺少 (发票代码, 发票号码) 上的唯一键",
-                               "问题：重复的发票：发票代码 044001900111、发票号码 00000001 存储了 2 次"};
-            QStringList triggers{"问题：计数触发器：缺少维护计数器的触发器 发票报销_增加",
-                                 "问题：计数触发器：缺少维护计数器的触发器 发票报销_删除"};
+                << QStringList {"问题：唯一键：缺少 (发票代码, 发票号码) 上的唯一键",
+                       "问题：重复的发票：发票代码 044001900111、发票号码 00000001 存储了 2 次"};
+            QStringList triggers {"问题：计数触发器：缺少维护计数器的触发器 发票报销_增加",
+                "问题：计数触发器：缺少维护计数器的触发器 发票报销_删除"};
             if (engine == QLatin1String("postgresql"))
                 triggers << "问题：计数触发器：缺少维护计数器的触发器 发票报销_清空";
             QTest::addRow("%s triggers gone", qPrintable(engine)) << engine << Damage(dropTriggers) << triggers;

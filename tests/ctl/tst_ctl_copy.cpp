@@ -27,14 +27,14 @@ Run fphxctl(const QString& programFolder, const QStringList& arguments)
 {
     QProcess process;
     process.start(qEnvironmentVariable("FPHX_STAGE_DIR") + QStringLiteral("/fphxctl"),
-                  QStringList{QStringLiteral("--program-folder"), programFolder} + arguments);
+        QStringList {QStringLiteral("--program-folder"), programFolder} + arguments);
     if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished();
         return {-1, {}, QStringLiteral("fphxctl did not end")};
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
 void writeServerSettings(const IniFile& config, const StoreSettings& server)
@@ -50,7 +50,9 @@ void writeServerSettings(const IniFile& config, const StoreSettings& server)
 class ControlCompany {
 public:
     explicit ControlCompany(const QString& engine)
-        : folder_(QStringLiteral("91330100%1C%2").arg(QCoreApplication::applicationPid(), 7, 10, QChar(u'0')).arg(++made_), true, false)
+        : folder_(
+              QStringLiteral("91330100%1C%2").arg(QCoreApplication::applicationPid(), 7, 10, QChar(u'0')).arg(++made_),
+              true, false)
     {
         context_ = folder_.context();
         if (engine == QLatin1String("postgresql"))
@@ -87,12 +89,15 @@ QStringList rowsOfFile(const QString& path)
 void addEdgeRows(const ProgramContext& context)
 {
     const DatabaseConnection connection(context);
-    const QString insert = QStringLiteral("INSERT INTO 发票报销 (发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式, 校验码) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    connection.run(insert, {QStringLiteral(""), QStringLiteral("24442000000012345678"), QStringLiteral("0.01"), QVariant(),
-                            QStringLiteral("2026-01-01 00:00:00"), QVariant(), 2, QStringLiteral("")});
-    connection.run(insert, {QStringLiteral("1100192130"), QStringLiteral("00000011"), QVariant(), QStringLiteral(""), QStringLiteral("2026-01-02 08:00:00"),
-                            QStringLiteral("a\tb\\N\n"), 1, QVariant()});
+    const QString insert = QStringLiteral(
+        "INSERT INTO 发票报销 (发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式, 校验码) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    connection.run(insert,
+        {QStringLiteral(""), QStringLiteral("24442000000012345678"), QStringLiteral("0.01"), QVariant(),
+            QStringLiteral("2026-01-01 00:00:00"), QVariant(), 2, QStringLiteral("")});
+    connection.run(insert,
+        {QStringLiteral("1100192130"), QStringLiteral("00000011"), QVariant(), QStringLiteral(""),
+            QStringLiteral("2026-01-02 08:00:00"), QStringLiteral("a\tb\\N\n"), 1, QVariant()});
 }
 
 QString count(const ProgramContext& context)
@@ -115,7 +120,8 @@ class TestCtlCopy : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY2(!qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST"), "the test run starts the server (scripts/test-postgresql)");
+        QVERIFY2(!qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST"),
+            "the test run starts the server (scripts/test-postgresql)");
     }
 
     void backupWhileAnotherProcessRecordsRestoresTheSameRows_data() { engines(); }
@@ -130,9 +136,9 @@ private slots:
         // A desk of the company recording 3,000 invoices meanwhile.
         QProcess desk;
         desk.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../store/race_desk"),
-                   {source.path(), source.context().taxNumber,
-                    engine == QLatin1String("sqlite") ? QStringLiteral("-") : source.context().store.host, QStringLiteral("1"),
-                    QStringLiteral("3000")});
+            {source.path(), source.context().taxNumber,
+                engine == QLatin1String("sqlite") ? QStringLiteral("-") : source.context().store.host,
+                QStringLiteral("1"), QStringLiteral("3000")});
         QVERIFY(desk.waitForReadyRead(30000));
 
         QTemporaryDir dir;
@@ -152,7 +158,8 @@ private slots:
         ControlCompany target(engine);
         const Run restored = target.run({QStringLiteral("restore"), backup});
         QCOMPARE(restored.exitCode, 0);
-        QVERIFY2(restored.out.contains(QStringLiteral("恢复完成：%1 条记录").arg(saved.size())), qPrintable(restored.out));
+        QVERIFY2(
+            restored.out.contains(QStringLiteral("恢复完成：%1 条记录").arg(saved.size())), qPrintable(restored.out));
         QCOMPARE(rowsOf(target.context()), saved);
         QCOMPARE(count(target.context()), QString::number(saved.size()));
     }
@@ -172,7 +179,8 @@ private slots:
         const QStringList own = rowsOf(target.context());
         const Run refused = target.run({QStringLiteral("restore"), backup});
         QCOMPARE(refused.exitCode, 1);
-        QVERIFY2(refused.err.startsWith(QStringLiteral("恢复失败：数据库中已有 3 条报销记录")), qPrintable(refused.err));
+        QVERIFY2(
+            refused.err.startsWith(QStringLiteral("恢复失败：数据库中已有 3 条报销记录")), qPrintable(refused.err));
         QVERIFY2(refused.err.contains(QStringLiteral("--force")), qPrintable(refused.err));
         QCOMPARE(rowsOf(target.context()), own);
 
@@ -198,16 +206,19 @@ private slots:
 
         const Run first = company.run({QStringLiteral("migrate"), QStringLiteral("--to-server")});
         QCOMPARE(first.exitCode, 0);
-        QVERIFY2(first.out.contains(QStringLiteral("2502 条记录，新增 2502 条，服务器上已有 0 条；服务器现有 2502 条记录")),
-                 qPrintable(first.out));
+        QVERIFY2(
+            first.out.contains(QStringLiteral("2502 条记录，新增 2502 条，服务器上已有 0 条；服务器现有 2502 条记录")),
+            qPrintable(first.out));
         QCOMPARE(rowsOf(company.context()), sqliteRows);
         QCOMPARE(count(company.context()), QStringLiteral("2502"));
 
-        for (const QStringList& again : {QStringList{QStringLiteral("migrate"), QStringLiteral("--to-server")},
-                                         QStringList{QStringLiteral("migrate"), QStringLiteral("--to-server"), QStringLiteral("--from"), backup}}) {
+        for (const QStringList& again : {QStringList {QStringLiteral("migrate"), QStringLiteral("--to-server")},
+                 QStringList {
+                     QStringLiteral("migrate"), QStringLiteral("--to-server"), QStringLiteral("--from"), backup}}) {
             const Run second = company.run(again);
             QCOMPARE(second.exitCode, 0);
-            QVERIFY2(second.out.contains(QStringLiteral("新增 0 条，服务器上已有 2502 条；服务器现有 2502 条记录")), qPrintable(second.out));
+            QVERIFY2(second.out.contains(QStringLiteral("新增 0 条，服务器上已有 2502 条；服务器现有 2502 条记录")),
+                qPrintable(second.out));
         }
         QCOMPARE(rowsOf(company.context()), sqliteRows);
     }
@@ -222,27 +233,32 @@ private slots:
         const QString text = QStringLiteral("@text");
         for (const char* engine : {"sqlite", "postgresql"}) {
             const QString e = QString::fromLatin1(engine);
-            QTest::addRow("%s backup over a file", engine) << e << QStringList{QStringLiteral("backup"), existing} << 1
-                                                           << QStringLiteral("备份失败：备份文件");
+            QTest::addRow("%s backup over a file", engine)
+                << e << QStringList {QStringLiteral("backup"), existing} << 1 << QStringLiteral("备份失败：备份文件");
             QTest::addRow("%s restore of a missing file", engine)
-                << e << QStringList{QStringLiteral("restore"), QStringLiteral("@missing")} << 1 << QStringLiteral("恢复失败：文件");
-            QTest::addRow("%s restore of no database", engine)
-                << e << QStringList{QStringLiteral("restore"), text} << 1 << QStringLiteral("不是可读的 SQLite 数据库");
-            QTest::addRow("%s backup without a file", engine) << e << QStringList{QStringLiteral("backup")} << 2 << QString();
-            QTest::addRow("%s migrate without a direction", engine) << e << QStringList{QStringLiteral("migrate")} << 2 << QString();
+                << e << QStringList {QStringLiteral("restore"), QStringLiteral("@missing")} << 1
+                << QStringLiteral("恢复失败：文件");
+            QTest::addRow("%s restore of no database", engine) << e << QStringList {QStringLiteral("restore"), text}
+                                                               << 1 << QStringLiteral("不是可读的 SQLite 数据库");
+            QTest::addRow("%s backup without a file", engine)
+                << e << QStringList {QStringLiteral("backup")} << 2 << QString();
+            QTest::addRow("%s migrate without a direction", engine)
+                << e << QStringList {QStringLiteral("migrate")} << 2 << QString();
         }
-        QTest::newRow("migrate from sqlite settings") << QStringLiteral("sqlite")
-                                                      << QStringList{QStringLiteral("migrate"), QStringLiteral("--to-server")} << 1
-                                                      << QStringLiteral("迁移失败：config.ini 的 [数据库] Type 不是 postgresql");
-        QTest::newRow("migrate of a missing store") << QStringLiteral("postgresql")
-                                                    << QStringList{QStringLiteral("migrate"), QStringLiteral("--to-server"),
-                                                                   QStringLiteral("--from"), QStringLiteral("@missing")}
-                                                    << 1 << QStringLiteral("迁移失败：文件");
-        QTest::newRow("backup from a server that is down") << QStringLiteral("down") << QStringList{QStringLiteral("backup"), QStringLiteral("@new")}
-                                                           << 1 << QStringLiteral("备份失败：无法连接数据库服务器");
-        QTest::newRow("migrate to a server that is down") << QStringLiteral("down")
-                                                          << QStringList{QStringLiteral("migrate"), QStringLiteral("--to-server")} << 1
-                                                          << QStringLiteral("迁移失败：无法连接数据库服务器");
+        QTest::newRow("migrate from sqlite settings")
+            << QStringLiteral("sqlite") << QStringList {QStringLiteral("migrate"), QStringLiteral("--to-server")} << 1
+            << QStringLiteral("迁移失败：config.ini 的 [数据库] Type 不是 postgresql");
+        QTest::newRow("migrate of a missing store")
+            << QStringLiteral("postgresql")
+            << QStringList {QStringLiteral("migrate"), QStringLiteral("--to-server"), QStringLiteral("--from"),
+                   QStringLiteral("@missing")}
+            << 1 << QStringLiteral("迁移失败：文件");
+        QTest::newRow("backup from a server that is down")
+            << QStringLiteral("down") << QStringList {QStringLiteral("backup"), QStringLiteral("@new")} << 1
+            << QStringLiteral("备份失败：无法连接数据库服务器");
+        QTest::newRow("migrate to a server that is down")
+            << QStringLiteral("down") << QStringList {QStringLiteral("migrate"), QStringLiteral("--to-server")} << 1
+            << QStringLiteral("迁移失败：无法连接数据库服务器");
     }
     void failuresSayWhyWithTheirExitCode()
     {

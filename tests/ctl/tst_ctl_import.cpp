@@ -15,15 +15,15 @@
 
 namespace {
 
-const QStringList Headings{QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
-                           QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")};
+const QStringList Headings {QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
+    QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")};
 
 // A workbook of the headings and rows of text cells.
 QString writeWorkbook(const QTemporaryDir& folder, const QList<QStringList>& rows)
 {
     Xls::WorkbookWriter writer;
     QList<Xls::Cell> cells;
-    for (const QStringList& row : QList<QStringList>{Headings} + rows) {
+    for (const QStringList& row : QList<QStringList> {Headings} + rows) {
         cells.clear();
         for (const QString& text : row)
             cells << text;
@@ -55,7 +55,8 @@ public:
         const QString program = company.folder().path();
         const QString folder = QFileInfo(company.context().databasePath()).absolutePath();
         if (asRoot_) {
-            QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("nobody:nogroup"), program});
+            QProcess::execute(
+                QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("nobody:nogroup"), program});
             QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("a+rX"), program});
         }
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
@@ -63,23 +64,26 @@ public:
     ~ReadOnlyCompany()
     {
         QFile::setPermissions(QFileInfo(company_.context().databasePath()).absolutePath(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (asRoot_)
-            QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("root:root"), company_.folder().path()});
+            QProcess::execute(
+                QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("root:root"), company_.folder().path()});
     }
     ControlResult run(const QStringList& arguments) const
     {
-        const QStringList command = QStringList{QStringLiteral("--program-folder"), company_.folder().path()} + arguments;
+        const QStringList command =
+            QStringList {QStringLiteral("--program-folder"), company_.folder().path()} + arguments;
         if (!asRoot_)
             return RunFphxctl(command);
         QProcess process;
-        process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                                             QStringLiteral("--clear-groups"), QStringLiteral("--"), ControlProgramPath()}
-                                                     + command);
+        process.start(QStringLiteral("setpriv"),
+            QStringList {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                QStringLiteral("--clear-groups"), QStringLiteral("--"), ControlProgramPath()} +
+                command);
         if (!process.waitForFinished(60000))
             return {-1, {}, QStringLiteral("fphxctl did not end")};
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
     }
 
 private:
@@ -133,14 +137,16 @@ private slots:
         QFETCH(QString, engine);
         const ControlCompany company(engine);
         QTemporaryDir folder;
-        const QString path = writeWorkbook(folder, {{"044001900111", "00000001", "10.00", "20260110", "2026-03-01 08:00:00", "张三"},
-                                                    {"044001900111", "00000002", "12.345", "20260110", "", "李四"},
-                                                    {"044001900111", "00000003", "10.00", "20260110", "", "王五"}});
+        const QString path = writeWorkbook(folder,
+            {{"044001900111", "00000001", "10.00", "20260110", "2026-03-01 08:00:00", "张三"},
+                {"044001900111", "00000002", "12.345", "20260110", "", "李四"},
+                {"044001900111", "00000003", "10.00", "20260110", "", "王五"}});
         const ControlResult result = company.run({"import", path});
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.out, QString());
-        QVERIFY2(result.err.contains(QStringLiteral("导入在工作表“Sheet1”第 3 行停止：开票金额 12.345 不是精确到分的金额\n此前已处理 1 条数据，其中 1 条已导入。")),
-                 qPrintable(result.err));
+        QVERIFY2(result.err.contains(QStringLiteral("导入在工作表“Sheet1”第 3 行停止：开票金额 12.345 "
+                                                    "不是精确到分的金额\n此前已处理 1 条数据，其中 1 条已导入。")),
+            qPrintable(result.err));
         QCOMPARE(company.run({"count"}).out, QStringLiteral("1\n"));
     }
 
@@ -170,7 +176,7 @@ private slots:
     {
         const ControlCompany company(QStringLiteral("sqlite"));
         const QString path =
-            qEnvironmentVariable("FPHX_SOURCE_DIR") + QStringLiteral("/tests/records/fixtures/five_columns.xls");
+            qEnvironmentVariable("FPHX_SOURCE_DIR") + QStringLiteral("/tests/import/fixtures/five_columns.xls");
         const ControlResult result = company.run({"import", path});
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.err, QStringLiteral("请选择有效的Excel表！\n"));
@@ -182,11 +188,13 @@ private slots:
     {
         const ControlCompany company(QStringLiteral("sqlite"));
         QTemporaryDir folder;
-        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(
+            folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
         const QString stored = writeWorkbook(folder, {{"044001900111", "00000001", "10.00", "20260110", "", "张三"}});
         QCOMPARE(company.run({"import", stored}).exitCode, 0);
-        writeWorkbook(folder, {{"044001900111", "00000002", "10.00", "20260110", "", "李四"},
-                               {"044001900111", "00000003", "10.00", "20260110", "", "王五"}});
+        writeWorkbook(folder,
+            {{"044001900111", "00000002", "10.00", "20260110", "", "李四"},
+                {"044001900111", "00000003", "10.00", "20260110", "", "王五"}});
         QFile::setPermissions(stored, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
 
         const ReadOnlyCompany readOnly(company);
@@ -202,7 +210,9 @@ private slots:
         result = readOnly.run({"import", stored});
         QVERIFY2(result.exitCode == 1, qPrintable(result.err));
         const QString companyFolder = QFileInfo(company.context().databasePath()).absolutePath();
-        QVERIFY2(result.err.contains(QStringLiteral("导入在工作表“Sheet1”第 2 行停止：文件夹“%1”不能写入").arg(companyFolder)), qPrintable(result.err));
+        QVERIFY2(result.err.contains(
+                     QStringLiteral("导入在工作表“Sheet1”第 2 行停止：文件夹“%1”不能写入").arg(companyFolder)),
+            qPrintable(result.err));
         QCOMPARE(result.err.count(QStringLiteral("停止")), 1);
         QCOMPARE(readOnly.run({"count"}).out, QStringLiteral("1\n"));
     }

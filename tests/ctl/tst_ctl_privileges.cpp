@@ -93,9 +93,9 @@ private slots:
         QString failure;
         QVERIFY2(ProvisionCompanyFolder(desk, &failure), qPrintable(failure));
         QCOMPARE(company.folder().logLines(), QStringList());
-        QVERIFY(RecordReimbursement(desk, {QStringLiteral("00000009"), QStringLiteral("044001900111"), ReimbursementTimeNow(),
-                                           QStringLiteral("0"), QString(), QStringLiteral("20260110"), QStringLiteral("9.00"),
-                                           QStringLiteral("赵六")}));
+        QVERIFY(RecordReimbursement(desk,
+            {QStringLiteral("00000009"), QStringLiteral("044001900111"), ReimbursementTimeNow(), QStringLiteral("0"),
+                QString(), QStringLiteral("20260110"), QStringLiteral("9.00"), QStringLiteral("赵六")}));
         QVERIFY(FindReimbursement(desk, QStringLiteral("044001900111"), QStringLiteral("00000009")));
         UpdateReimburser(desk, QStringLiteral("044001900111"), QStringLiteral("00000009"), QStringLiteral("钱七"));
         DeleteReimbursement(desk, QStringLiteral("044001900111"), QStringLiteral("00000001"));
@@ -110,11 +110,12 @@ private slots:
         }
         QCOMPARE(CountRecords(desk), QStringLiteral("5"));
         // The counter is the triggers' alone: a desk's account cannot make it lie.
-        QVERIFY_THROWS_EXCEPTION(StoreError, DatabaseConnection(desk).execute(QStringLiteral("UPDATE 发票报销_数量 SET 数量 = 数量 + 1000")));
+        QVERIFY_THROWS_EXCEPTION(StoreError,
+            DatabaseConnection(desk).execute(QStringLiteral("UPDATE 发票报销_数量 SET 数量 = 数量 + 1000")));
         QCOMPARE(CountRecords(desk), QStringLiteral("5"));
 
-        for (const QStringList& reading : {QStringList{QStringLiteral("count")}, QStringList{QStringLiteral("search")},
-                                           QStringList{QStringLiteral("check")}}) {
+        for (const QStringList& reading : {QStringList {QStringLiteral("count")},
+                 QStringList {QStringLiteral("search")}, QStringList {QStringLiteral("check")}}) {
             const ControlResult result = company.run(reading);
             QVERIFY2(result.exitCode == 0 && result.err.isEmpty(), qPrintable(reading.join(u' ') + u'\n' + result.err));
         }
@@ -126,7 +127,8 @@ private slots:
         // Replacing the store is the administrator's: refused in the operator's words.
         const ControlResult restored = company.run({QStringLiteral("restore"), QStringLiteral("--force"), backup});
         QCOMPARE(restored.exitCode, 1);
-        QVERIFY2(restored.err.startsWith(QStringLiteral("恢复失败：没有权限（表 发票报销）")), qPrintable(restored.err));
+        QVERIFY2(
+            restored.err.startsWith(QStringLiteral("恢复失败：没有权限（表 发票报销）")), qPrintable(restored.err));
     }
 
     void accountWithoutGrantsIsToldWhatItLacks()
@@ -136,8 +138,9 @@ private slots:
         role.admin().execute(QStringLiteral("CREATE ROLE %1 LOGIN").arg(roleName("nobody")));
         QString failure;
         QVERIFY(!ProvisionCompanyFolder(role.contextOf(company), &failure));
-        QCOMPARE(failure, QStringLiteral("账户“%1”没有使用模式 %2 的权限（USAGE）")
-                              .arg(roleName("nobody"), CompanySchemaName(company.context().taxNumber)));
+        QCOMPARE(failure,
+            QStringLiteral("账户“%1”没有使用模式 %2 的权限（USAGE）")
+                .arg(roleName("nobody"), CompanySchemaName(company.context().taxNumber)));
         const ControlResult count = company.run({QStringLiteral("count")});
         QCOMPARE(count.exitCode, 1);
         QVERIFY2(count.err.contains(QStringLiteral("USAGE")), qPrintable(count.err));

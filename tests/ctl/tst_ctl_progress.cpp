@@ -18,8 +18,9 @@ private slots:
             progress.showProcessed(row, 3);
         err.flush();
         // The rows came faster than the bar is redrawn: the first and the last.
-        QCOMPARE(text, QStringLiteral("\r导入 [##########--------------------] 1/3  33%"
-                                      "\r导入 [##############################] 3/3 100%\n"));
+        QCOMPARE(text,
+            QStringLiteral("\r导入 [##########--------------------] 1/3  33%"
+                           "\r导入 [##############################] 3/3 100%\n"));
     }
 
     void messageEndsTheBarsLine()
@@ -28,7 +29,8 @@ private slots:
         QTextStream err(&text);
         ImportProgress progress(err, true);
         progress.showProcessed(1, 2);
-        progress.showMessage({QStringLiteral("无法连接数据库"), QStringLiteral("出现异常"), ImportMessage::Information, true});
+        progress.showMessage(
+            {QStringLiteral("无法连接数据库"), QStringLiteral("出现异常"), ImportMessage::Information, true});
         progress.showMessage({QStringLiteral("导入完毕"), QStringLiteral("提示")});
         err.flush();
         QCOMPARE(text, QStringLiteral("\r导入 [###############---------------] 1/2  50%\n出现异常：无法连接数据库\n"));
@@ -40,12 +42,12 @@ private slots:
     {
         QTest::addColumn<int>("total");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("three rows") << 3 << QStringList{"已处理 1/3 条", "已处理 2/3 条", "已处理 3/3 条"};
+        QTest::newRow("three rows") << 3 << QStringList {"已处理 1/3 条", "已处理 2/3 条", "已处理 3/3 条"};
         QTest::newRow("25 rows, a line at each tenth")
             << 25
-            << QStringList{"已处理 1/25 条",  "已处理 3/25 条",  "已处理 5/25 条",  "已处理 8/25 条",
-                           "已处理 10/25 条", "已处理 13/25 条", "已处理 15/25 条", "已处理 18/25 条",
-                           "已处理 20/25 条", "已处理 23/25 条", "已处理 25/25 条"};
+            << QStringList {"已处理 1/25 条", "已处理 3/25 条", "已处理 5/25 条", "已处理 8/25 条", "已处理 10/25 条",
+                   "已处理 13/25 条", "已处理 15/25 条", "已处理 18/25 条", "已处理 20/25 条", "已处理 23/25 条",
+                   "已处理 25/25 条"};
     }
     void plainLines()
     {

@@ -109,11 +109,13 @@ private slots:
     {
         QFETCH(QString, engine);
         QFETCH(QString, format);
-        const ControlResult result = sampleCompany(engine).run({QStringLiteral("search"), QStringLiteral("--format"), format});
+        const ControlResult result =
+            sampleCompany(engine).run({QStringLiteral("search"), QStringLiteral("--format"), format});
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.err, QString());
         if (format == QLatin1String("csv")) {
-            QCOMPARE(ParseCsv(result.out, QStringLiteral("\n")), QList<QStringList>{ReimbursementColumns::titles()} + SampleTexts());
+            QCOMPARE(ParseCsv(result.out, QStringLiteral("\n")),
+                QList<QStringList> {ReimbursementColumns::titles()} + SampleTexts());
         } else if (format == QLatin1String("json")) {
             QCOMPARE(rowsOfJson(result.out), SampleTexts());
         } else {
@@ -122,7 +124,7 @@ private slots:
             QCOMPARE(lines.first().split(u' ', Qt::SkipEmptyParts), ReimbursementColumns::titles());
             for (int i = 0; i < SampleTexts().size(); ++i)
                 QVERIFY2(lines[i + 1].contains(SampleTexts()[i][1]) && lines[i + 1].contains(SampleTexts()[i][4]),
-                         qPrintable(lines[i + 1]));
+                    qPrintable(lines[i + 1]));
             QCOMPARE(lines.last(), QStringLiteral("总共 4 条"));
         }
     }
@@ -149,8 +151,9 @@ private slots:
         add("invoiced days", {"--invoiced", "2026-01-01", "2026-01-31"}, {1, 2});
         add("invoiced yyyyMMdd", {"--invoiced", "20251231", "20251231"}, {3});
         add("reversed days", {"--reimbursed", "2026-03-02", "2026-03-01"}, {});
-        add("all together", {"--code", "044001900111", "--number", "00000002", "--reimburser", "李", "--reimbursed",
-                             "2026-03-02", "2026-03-02", "--invoiced", "20260115", "20260115"},
+        add("all together",
+            {"--code", "044001900111", "--number", "00000002", "--reimburser", "李", "--reimbursed", "2026-03-02",
+                "2026-03-02", "--invoiced", "20260115", "20260115"},
             {1});
     }
     void searchFilters()
@@ -158,8 +161,8 @@ private slots:
         QFETCH(QString, engine);
         QFETCH(QStringList, filters);
         QFETCH(QList<int>, found);
-        const ControlResult result =
-            sampleCompany(engine).run(QStringList{QStringLiteral("search"), QStringLiteral("--format"), QStringLiteral("json")} + filters);
+        const ControlResult result = sampleCompany(engine).run(
+            QStringList {QStringLiteral("search"), QStringLiteral("--format"), QStringLiteral("json")} + filters);
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(rowsOfJson(result.out), samples(found));
     }
@@ -170,7 +173,7 @@ private slots:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("name");
         for (const QString& name : {QStringLiteral("r.csv"), QStringLiteral("r.txt"), QStringLiteral("r.xls"),
-                                   QStringLiteral("r.XLSX"), QStringLiteral("r.htm"), QStringLiteral("r.rtf")})
+                 QStringLiteral("r.XLSX"), QStringLiteral("r.htm"), QStringLiteral("r.rtf")})
             QTest::addRow("sqlite %s", qPrintable(name)) << QStringLiteral("sqlite") << name;
         QTest::newRow("postgresql r.xls") << QStringLiteral("postgresql") << QStringLiteral("r.xls");
         QTest::newRow("postgresql r.csv") << QStringLiteral("postgresql") << QStringLiteral("r.csv");
@@ -186,7 +189,7 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.err, QString());
         QCOMPARE(result.out, QStringLiteral("文件导出成功！4 条记录：%1\n").arg(path));
-        const QList<QStringList> expected = QList<QStringList>{ReimbursementColumns::titles()} + SampleTexts();
+        const QList<QStringList> expected = QList<QStringList> {ReimbursementColumns::titles()} + SampleTexts();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -223,13 +226,13 @@ private slots:
         StoreSampleRows(company.context());
         QTemporaryDir target;
         const QString path = target.filePath(QStringLiteral("filtered.csv"));
-        const ControlResult result = company.run(
-            {QStringLiteral("export"), path, QStringLiteral("--code"), QStringLiteral("044001900111")});
+        const ControlResult result =
+            company.run({QStringLiteral("export"), path, QStringLiteral("--code"), QStringLiteral("044001900111")});
         QCOMPARE(result.exitCode, 0);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(ParseCsv(Codec::fromGb18030(file.readAll()), QStringLiteral("\r\n")),
-                 QList<QStringList>{ReimbursementColumns::titles()} + samples({1, 2}));
+            QList<QStringList> {ReimbursementColumns::titles()} + samples({1, 2}));
     }
 
     void exportThatCannotBeWritten()
@@ -240,7 +243,8 @@ private slots:
         const QString path = target.filePath(QStringLiteral("missing folder/r.csv"));
         const ControlResult result = company.run({QStringLiteral("export"), path});
         QCOMPARE(result.exitCode, 1);
-        QVERIFY2(result.err.startsWith(QStringLiteral("出现异常：")) && result.err.contains(path), qPrintable(result.err));
+        QVERIFY2(
+            result.err.startsWith(QStringLiteral("出现异常：")) && result.err.contains(path), qPrintable(result.err));
         QCOMPARE(result.out, QString());
         QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
@@ -249,19 +253,19 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("no command") << QStringList();
-        QTest::newRow("unknown command") << QStringList{"frobnicate"};
-        QTest::newRow("unknown option") << QStringList{"count", "--all"};
-        QTest::newRow("extra argument") << QStringList{"count", "extra"};
-        QTest::newRow("unknown format") << QStringList{"search", "--format", "xml"};
-        QTest::newRow("no such day") << QStringList{"search", "--reimbursed", "2026-02-30", "2026-03-01"};
-        QTest::newRow("a day in another form") << QStringList{"search", "--invoiced", "2026/01/01", "2026-01-02"};
-        QTest::newRow("one day of two") << QStringList{"search", "--reimbursed", "2026-01-01"};
-        QTest::newRow("empty code") << QStringList{"search", "--code", ""};
-        QTest::newRow("export without a file") << QStringList{"export"};
-        QTest::newRow("export to an unknown type") << QStringList{"export", "records.doc"};
-        QTest::newRow("export with a bad day") << QStringList{"export", "r.csv", "--invoiced", "x", "y"};
-        QTest::newRow("import without a file") << QStringList{"import"};
-        QTest::newRow("missing program folder") << QStringList{"--program-folder", "/nonexistent/fphx", "count"};
+        QTest::newRow("unknown command") << QStringList {"frobnicate"};
+        QTest::newRow("unknown option") << QStringList {"count", "--all"};
+        QTest::newRow("extra argument") << QStringList {"count", "extra"};
+        QTest::newRow("unknown format") << QStringList {"search", "--format", "xml"};
+        QTest::newRow("no such day") << QStringList {"search", "--reimbursed", "2026-02-30", "2026-03-01"};
+        QTest::newRow("a day in another form") << QStringList {"search", "--invoiced", "2026/01/01", "2026-01-02"};
+        QTest::newRow("one day of two") << QStringList {"search", "--reimbursed", "2026-01-01"};
+        QTest::newRow("empty code") << QStringList {"search", "--code", ""};
+        QTest::newRow("export without a file") << QStringList {"export"};
+        QTest::newRow("export to an unknown type") << QStringList {"export", "records.doc"};
+        QTest::newRow("export with a bad day") << QStringList {"export", "r.csv", "--invoiced", "x", "y"};
+        QTest::newRow("import without a file") << QStringList {"import"};
+        QTest::newRow("missing program folder") << QStringList {"--program-folder", "/nonexistent/fphx", "count"};
     }
     void usageErrors()
     {
@@ -279,9 +283,9 @@ private slots:
     void unknownCommandIsNamed_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("alone") << QStringList{"frobnicate"};
-        QTest::newRow("after the program folder") << QStringList{"--program-folder", ".", "frobnicate", "x"};
-        QTest::newRow("a command's option after it") << QStringList{"frobnicate", "--format", "csv"};
+        QTest::newRow("alone") << QStringList {"frobnicate"};
+        QTest::newRow("after the program folder") << QStringList {"--program-folder", ".", "frobnicate", "x"};
+        QTest::newRow("a command's option after it") << QStringList {"frobnicate", "--format", "csv"};
     }
     void unknownCommandIsNamed()
     {

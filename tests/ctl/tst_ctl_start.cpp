@@ -33,10 +33,10 @@ private slots:
         QTest::addColumn<QString>("databaseType");
         QTest::addColumn<QString>("message");
         QTest::newRow("no config.ini") << QString() << QString() << QStringLiteral("找不到配置文件");
-        QTest::newRow("short tax number") << QStringLiteral("9133010000") << QString()
-                                          << QStringLiteral("读取失败，税号为空或税号不符合规则");
-        QTest::newRow("tax number past a schema name's length")
-            << QString(63, u'9') + u'A' << QString() << QStringLiteral("“") + QString(63, u'9') + QStringLiteral("A”不是纳税人识别号");
+        QTest::newRow("short tax number")
+            << QStringLiteral("9133010000") << QString() << QStringLiteral("读取失败，税号为空或税号不符合规则");
+        QTest::newRow("tax number past a schema name's length") << QString(63, u'9') +
+                u'A' << QString() << QStringLiteral("“") + QString(63, u'9') + QStringLiteral("A”不是纳税人识别号");
         QTest::newRow("unknown engine") << QStringLiteral("913301000000000001") << QStringLiteral("oracle")
                                         << QStringLiteral("数据库类型“oracle”无效，应为 sqlite 或 postgresql");
     }
@@ -51,7 +51,8 @@ private slots:
         const ControlResult result = RunFphxctl({"--program-folder", folder.path(), "count"});
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.out, QString());
-        QVERIFY2(result.err.startsWith(QStringLiteral("出现异常：")) && result.err.contains(message), qPrintable(result.err));
+        QVERIFY2(result.err.startsWith(QStringLiteral("出现异常：")) && result.err.contains(message),
+            qPrintable(result.err));
     }
 
     // The desk carries an older installation's database over, into the file or
@@ -68,8 +69,9 @@ private slots:
         const ControlResult result = RunFphxctl({"--program-folder", folder.path(), "count"});
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.out, QString());
-        QVERIFY2(result.err.contains(QStringLiteral("fpbx.mdb")) && result.err.contains(QStringLiteral("请先启动一次 Fphx")),
-                 qPrintable(result.err));
+        QVERIFY2(
+            result.err.contains(QStringLiteral("fpbx.mdb")) && result.err.contains(QStringLiteral("请先启动一次 Fphx")),
+            qPrintable(result.err));
         QVERIFY(!QFileInfo::exists(folder.databasePath()));
     }
 
@@ -86,11 +88,12 @@ private slots:
     void serverDown_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("count") << QStringList{"count"};
-        QTest::newRow("search") << QStringList{"search"};
-        QTest::newRow("export") << QStringList{"export", "r.csv"};
-        QTest::newRow("import") << QStringList{"import", qEnvironmentVariable("FPHX_STAGE_DIR") + QStringLiteral("/模板.xls")};
-        QTest::newRow("check") << QStringList{"check"};
+        QTest::newRow("count") << QStringList {"count"};
+        QTest::newRow("search") << QStringList {"search"};
+        QTest::newRow("export") << QStringList {"export", "r.csv"};
+        QTest::newRow("import") << QStringList {
+            "import", qEnvironmentVariable("FPHX_STAGE_DIR") + QStringLiteral("/模板.xls")};
+        QTest::newRow("check") << QStringList {"check"};
     }
     void serverDown()
     {
@@ -104,10 +107,10 @@ private slots:
         QDir::setCurrent(working.path());
         QElapsedTimer timer;
         timer.start();
-        const ControlResult result = RunFphxctl(QStringList{"--program-folder", folder.path()} + arguments);
+        const ControlResult result = RunFphxctl(QStringList {"--program-folder", folder.path()} + arguments);
         QCOMPARE(result.exitCode, 1);
         QVERIFY2(result.err.startsWith(QStringLiteral("出现异常：")) && result.err.contains(server.serverText()),
-                 qPrintable(result.err));
+            qPrintable(result.err));
         QVERIFY(!result.err.contains(server.password));
         QCOMPARE(QDir(working.path()).entryList(QDir::Files), QStringList());
         QDir::setCurrent(QDir::tempPath());

@@ -3,13 +3,13 @@
 // unless a test adds some, and the desk window shown offscreen in scan mode.
 // Tests reach the window's widgets by their object names.
 #include "base/Codec.h"
+#include "desk/DeskLook.h"
 #include "desk/DeskStore.h"
 #include "desk/DeskTabBar.h"
+#include "desk/DeskWindow.h"
 #include "desk/PlainButton.h"
 #include "desk/Reimbursers.h"
 #include "desk/ScanKeyboardCapture.h"
-#include "desk/DeskLook.h"
-#include "desk/DeskWindow.h"
 #include "store/DatabaseConnection.h"
 #include "tests/desk/DeskKeys.h"
 #include "tests/support/FakeDialogs.h"
@@ -22,10 +22,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QSqlRecord>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <memory>
@@ -118,8 +118,7 @@ public:
     QVariantMap row(const QString& code, const QString& number) const
     {
         DatabaseConnection connection(folder.databasePath());
-        QSqlQuery query = connection.run(
-            QStringLiteral("SELECT * FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"),
+        QSqlQuery query = connection.run(QStringLiteral("SELECT * FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"),
             {code.isNull() ? QStringLiteral("") : code, number});
         QVariantMap values;
         if (query.next()) {

@@ -10,7 +10,7 @@
 namespace DeskKeys {
 
 inline void send(QObject* target, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& text,
-                 bool autoRepeat = false)
+    bool autoRepeat = false)
 {
     QKeyEvent event(type, key, modifiers, text, autoRepeat);
     QApplication::sendEvent(target, &event);

@@ -54,8 +54,8 @@ bool DeskUnderX::startServer(const QSize& screen)
         display_ = QStringLiteral(":%1").arg(number);
         xvfb_.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
         // -noreset: a server that resets as its last client leaves refuses the next one for a moment.
-        xvfb_.setArguments({display_, QStringLiteral("-screen"), QStringLiteral("0"), depth, QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        xvfb_.setArguments({display_, QStringLiteral("-screen"), QStringLiteral("0"), depth,
+            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
         xvfb_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         xvfb_.start();
         if (!xvfb_.waitForStarted(5000))
@@ -63,8 +63,8 @@ bool DeskUnderX::startServer(const QSize& screen)
         // Ready once a client connects and sees the screen (the socket comes a moment before).
         const QString answer = QStringLiteral("%1 %2").arg(screen.width()).arg(screen.height());
         QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && xvfb_.state() == QProcess::Running
-               && !(QFile::exists(socket) && xdotool({QStringLiteral("getdisplaygeometry")}) == answer))
+        while (!deadline.hasExpired() && xvfb_.state() == QProcess::Running &&
+            !(QFile::exists(socket) && xdotool({QStringLiteral("getdisplaygeometry")}) == answer))
             QTest::qWait(50);
         if (xvfb_.state() == QProcess::Running && !deadline.hasExpired())
             return true;
@@ -130,8 +130,8 @@ QString DeskUnderX::waitForWindow(const QString& title) const
 
 int DeskUnderX::logCount(const QTemporaryDir& program, const QString& text)
 {
-    QFile log(program.filePath(QStringLiteral("log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
-                               + QStringLiteral(".log")));
+    QFile log(program.filePath(
+        QStringLiteral("log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")));
     return log.open(QIODevice::ReadOnly) ? int(log.readAll().count(Codec::toGb18030(text))) : 0;
 }
 
@@ -156,7 +156,8 @@ QString DeskUnderX::startDesk(const QTemporaryDir& program, QProcess& desk) cons
     probe.close();
     const IniFile config(program.filePath(QStringLiteral("config.ini")));
     config.write(Settings::BasicSection, Settings::TaxNumberKey, DeskTaxNumber);
-    config.write(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("http://127.0.0.1:%1/fphx").arg(closedPort));
+    config.write(
+        Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("http://127.0.0.1:%1/fphx").arg(closedPort));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display_);
@@ -165,7 +166,7 @@ QString DeskUnderX::startDesk(const QTemporaryDir& program, QProcess& desk) cons
     // test closed a moment ago) answers as the running instance.
     static int desks = 0;
     environment.insert(QStringLiteral("USER"),
-                       QStringLiteral("fphx-xdotool-%1-%2").arg(QCoreApplication::applicationPid()).arg(++desks));
+        QStringLiteral("fphx-xdotool-%1-%2").arg(QCoreApplication::applicationPid()).arg(++desks));
     desk.setProcessEnvironment(environment);
     desk.setProcessChannelMode(QProcess::ForwardedChannels);
     desk.start(program.filePath(QStringLiteral("Fphx")), {});
@@ -176,7 +177,8 @@ QString DeskUnderX::startDesk(const QTemporaryDir& program, QProcess& desk) cons
         return window;
     // Scan mode has taken the keyboard once this line is written.
     QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired() && logCount(program, QStringLiteral("===================扫描枪监听开始===================")) == 0)
+    while (!deadline.hasExpired() &&
+        logCount(program, QStringLiteral("===================扫描枪监听开始===================")) == 0)
         QTest::qWait(50);
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     return window;

@@ -13,8 +13,9 @@
 
 namespace {
 
-const char* const Insert = "INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, 开票日期, 开票金额, 报销人) "
-                           "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (发票代码, 发票号码) DO NOTHING";
+const char* const Insert =
+    "INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, 开票日期, 开票金额, 报销人) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (发票代码, 发票号码) DO NOTHING";
 const char* const Count = "SELECT coalesce(sum(数量), 0) FROM 发票报销_数量";
 
 using Clock = std::chrono::steady_clock;
@@ -28,8 +29,8 @@ double millisecondsSince(Clock::time_point start)
 QList<QByteArray> insertValues(const QString& payloadPattern, int number)
 {
     const QStringList fields = payloadPattern.arg(number).split(u',');
-    const QStringList values{fields[3], fields[2], ReimbursementTimeNow(), QStringLiteral("0"),
-                             fields[6], fields[5], fields[4], QStringLiteral("张三")};
+    const QStringList values {fields[3], fields[2], ReimbursementTimeNow(), QStringLiteral("0"), fields[6], fields[5],
+        fields[4], QStringLiteral("张三")};
     QList<QByteArray> bytes;
     for (const QString& value : values)
         bytes << value.toUtf8();
@@ -41,7 +42,9 @@ std::vector<double> sqliteSamples(const ProgramContext& context, const QString& 
     sqlite3* opened = nullptr;
     sqlite3_open_v2(context.databasePath().toUtf8().constData(), &opened, SQLITE_OPEN_READWRITE, nullptr);
     const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(opened, sqlite3_close);
-    if (!db || sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!db ||
+        sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
         return {};
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* counted = nullptr;
@@ -83,9 +86,9 @@ std::vector<double> serverSamples(const ProgramContext& context, const QString& 
     const std::unique_ptr<PGconn, decltype(&PQfinish)> server(PQconnectdb(conninfo.constData()), PQfinish);
     const QByteArray path = (QStringLiteral("SET search_path TO ") + CompanySchemaName(context.taxNumber)).toUtf8();
     const QByteArray insert = QByteArray(Insert) + " RETURNING CAST(pg_current_xact_id() AS text)";
-    if (PQstatus(server.get()) != CONNECTION_OK || !commandOk(server.get(), PQexec(server.get(), path.constData()))
-        || !commandOk(server.get(), PQprepare(server.get(), "insert", insert.constData(), 8, nullptr))
-        || !commandOk(server.get(), PQprepare(server.get(), "count", Count, 0, nullptr)))
+    if (PQstatus(server.get()) != CONNECTION_OK || !commandOk(server.get(), PQexec(server.get(), path.constData())) ||
+        !commandOk(server.get(), PQprepare(server.get(), "insert", insert.constData(), 8, nullptr)) ||
+        !commandOk(server.get(), PQprepare(server.get(), "count", Count, 0, nullptr)))
         return {};
     std::vector<double> samples;
     for (int next = first; next < first + count; ++next) {
@@ -94,10 +97,10 @@ std::vector<double> serverSamples(const ProgramContext& context, const QString& 
         for (int i = 0; i < 8; ++i)
             parameters[i] = values[i].constData();
         const Clock::time_point start = Clock::now();
-        const bool ok = commandOk(server.get(), PQexec(server.get(), "BEGIN"))
-                        && commandOk(server.get(), PQexecPrepared(server.get(), "insert", 8, parameters, nullptr, nullptr, 0))
-                        && commandOk(server.get(), PQexec(server.get(), "COMMIT"))
-                        && commandOk(server.get(), PQexecPrepared(server.get(), "count", 0, nullptr, nullptr, nullptr, 0));
+        const bool ok = commandOk(server.get(), PQexec(server.get(), "BEGIN")) &&
+            commandOk(server.get(), PQexecPrepared(server.get(), "insert", 8, parameters, nullptr, nullptr, 0)) &&
+            commandOk(server.get(), PQexec(server.get(), "COMMIT")) &&
+            commandOk(server.get(), PQexecPrepared(server.get(), "count", 0, nullptr, nullptr, nullptr, 0));
         if (!ok)
             return {};
         samples.push_back(millisecondsSince(start));
@@ -107,7 +110,8 @@ std::vector<double> serverSamples(const ProgramContext& context, const QString& 
 
 }  // namespace
 
-std::vector<double> RawScanFloorSamples(const ProgramContext& context, const QString& payloadPattern, int first, int count)
+std::vector<double> RawScanFloorSamples(
+    const ProgramContext& context, const QString& payloadPattern, int first, int count)
 {
     return context.store.onServer() ? serverSamples(context, payloadPattern, first, count)
                                     : sqliteSamples(context, payloadPattern, first, count);

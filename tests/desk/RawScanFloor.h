@@ -11,4 +11,5 @@
 // prepared once through the engine's C API (SQLite's, libpq's) on the
 // company's database and run for invoices numbered from `first` on, in
 // milliseconds each. Empty when the database cannot be opened.
-std::vector<double> RawScanFloorSamples(const ProgramContext& context, const QString& payloadPattern, int first, int count);
+std::vector<double> RawScanFloorSamples(
+    const ProgramContext& context, const QString& payloadPattern, int first, int count);

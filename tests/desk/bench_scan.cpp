@@ -17,10 +17,10 @@
 #include "store/Reimbursements.h"
 #include "tests/desk/DeskKeys.h"
 #include "tests/desk/RawScanFloor.h"
+#include "tests/support/BenchMain.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ProgramFolderFixture.h"
-#include "tests/support/BenchMain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -69,8 +69,8 @@ std::vector<double> floorSamples(const ProgramContext& context, const QString& p
     std::vector<double> samples;
     for (int next = first; next < first + count; ++next) {
         const QStringList fields = payloadPattern.arg(next).split(u',');
-        const ReimbursementValues values{fields[3], fields[2], ReimbursementTimeNow(), QStringLiteral("0"),
-                                         fields[6], fields[5], fields[4], QStringLiteral("张三")};
+        const ReimbursementValues values {fields[3], fields[2], ReimbursementTimeNow(), QStringLiteral("0"), fields[6],
+            fields[5], fields[4], QStringLiteral("张三")};
         const auto start = std::chrono::steady_clock::now();
         connection.begin();
         FindReimbursement(connection, values.invoiceCode, values.invoiceNumber);
@@ -87,8 +87,8 @@ static void ScanPath(benchmark::State& state, const QString& payloadPattern)
 {
     QTemporaryDir noDevices;
     const bool onServer = state.range(1) != 0;
-    ProgramFolderFixture folder(onServer ? serverTaxNumber() : ProgramFolderFixture::DefaultTaxNumber, !onServer,
-                                !onServer);
+    ProgramFolderFixture folder(
+        onServer ? serverTaxNumber() : ProgramFolderFixture::DefaultTaxNumber, !onServer, !onServer);
     const std::optional<ProgramContext> company = companyOf(state, folder);
     if (!company)
         return;
@@ -138,11 +138,19 @@ static void ScanPath(benchmark::State& state, const QString& payloadPattern)
     state.counters["desk_per_engine"] = engineMedian > 0 ? median / engineMedian : 0;
 }
 BENCHMARK_CAPTURE(ScanPath, invoice, QStringLiteral("01,10,999999999999,%1,88.50,20190401,12345678901234567890,A1B2,"))
-    ->ArgNames({"rows", "server"})->Args({10000, 0})->Args({1000000, 0})->Args({10000, 1})->Args({1000000, 1})
-    ->Iterations(2000)->Unit(benchmark::kMillisecond);
+    ->ArgNames({"rows", "server"})
+    ->Args({10000, 0})
+    ->Args({1000000, 0})
+    ->Args({10000, 1})
+    ->Args({1000000, 1})
+    ->Iterations(2000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScanPath, fully_digital, QStringLiteral("01,32,,999999999999%1,112.00,20230215,,74AE"))
-    ->ArgNames({"rows", "server"})->Args({1000000, 0})->Args({1000000, 1})
-    ->Iterations(2000)->Unit(benchmark::kMillisecond);
+    ->ArgNames({"rows", "server"})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Iterations(2000)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -29,9 +29,8 @@ private:
 
 void TestDeskUnderOpenbox::initTestCase()
 {
-    const QStringList missing = DeskUnderX::missing(
-        {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("openbox"), QStringLiteral("xwininfo"),
-         QStringLiteral("xprop")});
+    const QStringList missing = DeskUnderX::missing({QStringLiteral("Xvfb"), QStringLiteral("xdotool"),
+        QStringLiteral("openbox"), QStringLiteral("xwininfo"), QStringLiteral("xprop")});
     if (!missing.isEmpty())
         QSKIP(qPrintable(missing.join(u' ') + QStringLiteral(" is not installed (scripts/bootstrap installs it)")));
 }
@@ -53,8 +52,9 @@ QRect TestDeskUnderOpenbox::frameOf(const DeskUnderX& x, const QString& window)
         return match.hasMatch() ? match.captured(1).toInt() : -1;
     };
     const QRect client(field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")),
-                       field(QStringLiteral("Width")), field(QStringLiteral("Height")));
-    const QString extentsText = x.run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
+        field(QStringLiteral("Width")), field(QStringLiteral("Height")));
+    const QString extentsText =
+        x.run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
     const QList<int> extents = numbers(extentsText.section(u'=', 1));  // left, right, top, bottom
     if (extents.size() != 4)
         return {};
@@ -90,7 +90,7 @@ void TestDeskUnderOpenbox::fileListIsPlacedInsideTheScreen()
 
     // The link 导入文件夹 in the bottom panel, then the folder typed into the dialog.
     x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), deskWindow, QStringLiteral("155"),
-               QStringLiteral("308"), QStringLiteral("click"), QStringLiteral("1")});
+        QStringLiteral("308"), QStringLiteral("click"), QStringLiteral("1")});
     const QString dialog = x.waitForWindow(QStringLiteral("导入发票文件"));
     QVERIFY2(!dialog.isEmpty(), "the folder dialog did not appear");
     x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
@@ -100,12 +100,10 @@ void TestDeskUnderOpenbox::fileListIsPlacedInsideTheScreen()
 
     // The dialog has the list's title: the list is the one left once the dialog has gone.
     QString list;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (list = x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                           QStringLiteral("^导入发票文件$")}))
-                .count(u'\n')
-            == 0
-            && !list.isEmpty() && list != dialog,
+    QTRY_VERIFY_WITH_TIMEOUT((list = x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--name"), QStringLiteral("^导入发票文件$")}))
+                                 .count(u'\n') == 0 &&
+            !list.isEmpty() && list != dialog,
         20000);
 
     const QList<int> workArea = numbers(
@@ -121,13 +119,22 @@ void TestDeskUnderOpenbox::fileListIsPlacedInsideTheScreen()
         listFrame = frameOf(x, list);
     } while (!available.contains(listFrame) && !deadline.hasExpired());
     const QString where = QStringLiteral("desk %1,%2 %3x%4; list %5,%6 %7x%8; available %9,%10 %11x%12")
-                              .arg(deskFrame.x()).arg(deskFrame.y()).arg(deskFrame.width()).arg(deskFrame.height())
-                              .arg(listFrame.x()).arg(listFrame.y()).arg(listFrame.width()).arg(listFrame.height())
-                              .arg(available.x()).arg(available.y()).arg(available.width()).arg(available.height());
+                              .arg(deskFrame.x())
+                              .arg(deskFrame.y())
+                              .arg(deskFrame.width())
+                              .arg(deskFrame.height())
+                              .arg(listFrame.x())
+                              .arg(listFrame.y())
+                              .arg(listFrame.width())
+                              .arg(listFrame.height())
+                              .arg(available.x())
+                              .arg(available.y())
+                              .arg(available.width())
+                              .arg(available.height());
     if (const QString shots = qEnvironmentVariable("FPHX_SCREENSHOTS"); !shots.isEmpty())
-        x.run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                         QDir(shots).filePath(QStringLiteral("openbox-%1x%2.png")
-                                                                  .arg(screen.width()).arg(screen.height()))});
+        x.run(QStringLiteral("import"),
+            {QStringLiteral("-window"), QStringLiteral("root"),
+                QDir(shots).filePath(QStringLiteral("openbox-%1x%2.png").arg(screen.width()).arg(screen.height()))});
     QVERIFY2(!deskFrame.isEmpty() && !listFrame.isEmpty(), qPrintable(where));
     QVERIFY2(listFrame.height() > 150, qPrintable(where));
     QVERIFY2(available.contains(listFrame), qPrintable(where));

@@ -40,13 +40,13 @@ struct Scan {
 // Repeated digits, a quoted field with capitals and a comma, both Enter keys, a fully digital invoice.
 static const QList<Scan> Scans = {
     {QStringLiteral("01,10,044031800111,00112233,88.50,20190401,12345678901234567890,A1B2,"), QStringLiteral("Return"),
-     {"044031800111", "00112233", "88.5", "20190401", "12345678901234567890"}},
+        {"044031800111", "00112233", "88.5", "20190401", "12345678901234567890"}},
     {QStringLiteral("01,10,661000001108,11223344,100.00,20200229,\"QQ, WW\",7E9F"), QStringLiteral("KP_Enter"),
-     {"661000001108", "11223344", "100", "20200229", "QQ, WW"}},
+        {"661000001108", "11223344", "100", "20200229", "QQ, WW"}},
     {QStringLiteral("01,32,,24442000000012345678,112.00,20230215,,74AE"), QStringLiteral("KP_Enter"),
-     {"", "24442000000012345678", "112", "20230215", ""}},
+        {"", "24442000000012345678", "112", "20230215", ""}},
     {QStringLiteral("01,04,3300191130,99887766,1000.00,20191231,\"AABBCC\","), QStringLiteral("Return"),
-     {"3300191130", "99887766", "1000", "20191231", "AABBCC"}},
+        {"3300191130", "99887766", "1000", "20191231", "AABBCC"}},
 };
 
 // Every stored row as its code, number, amount, date and check code, and its entry method.
@@ -55,8 +55,8 @@ static QList<QStringList> storedRows(const QString& databasePath)
     QList<QStringList> rows;
     try {
         DatabaseConnection connection(databasePath);
-        QSqlQuery query = connection.run(
-            QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 校验码, 报销方式 FROM 发票报销 ORDER BY rowid"));
+        QSqlQuery query = connection.run(QStringLiteral(
+            "SELECT 发票代码, 发票号码, 开票金额, 开票日期, 校验码, 报销方式 FROM 发票报销 ORDER BY rowid"));
         while (query.next()) {
             QStringList row;
             for (int i = 0; i < 6; ++i)
@@ -103,7 +103,7 @@ void TestDeskUnderX::fastScansAreStoredExactly()
     QList<QStringList> expected;
     for (const Scan& scan : Scans) {
         typeScan(scan.payload, scan.endKey);
-        expected.append(scan.row + QStringList{QStringLiteral("0")});
+        expected.append(scan.row + QStringList {QStringLiteral("0")});
         QTRY_COMPARE_WITH_TIMEOUT(storedRows(databasePath).size(), expected.size(), 60000);
     }
     QCOMPARE(storedRows(databasePath), expected);
@@ -143,14 +143,14 @@ void TestDeskUnderX::aScanTypedWhileAnErrorBoxIsOpenIsRecorded()
     typeScan(Scans[1].payload, Scans[1].endKey);
     QTest::qWait(500);
     QVERIFY2(!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                       QStringLiteral("^出现异常$")})
+                          QStringLiteral("^出现异常$")})
                   .isEmpty(),
-             "the scan's Enter closed the box");
+        "the scan's Enter closed the box");
     QCOMPARE(storedRows(databasePath).size(), 0);
 
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});  // the operator's answer
     QTRY_COMPARE_WITH_TIMEOUT(storedRows(databasePath).size(), 1, 60000);
-    QCOMPARE(storedRows(databasePath).first(), Scans[1].row + QStringList{QStringLiteral("0")});
+    QCOMPARE(storedRows(databasePath).first(), Scans[1].row + QStringList {QStringLiteral("0")});
     QCOMPARE(DeskUnderX::logCount(program, QStringLiteral("您扫的不是发票信息")), 0);
     QCOMPARE(desk.state(), QProcess::Running);
 }
@@ -165,8 +165,8 @@ void TestDeskUnderX::aScanTypedIntoManualEntryIsRecorded()
     const QString window = x_->startDesk(program, desk);
     QVERIFY2(!window.isEmpty(), "the desk's window did not appear");
     auto clickAt = [&](int x, int y) {
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),
-                 QStringLiteral("click"), QStringLiteral("1")});
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+            QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
     };
     clickAt(505, 32);  // the tab 手工录入
     QTRY_COMPARE_WITH_TIMEOUT(DeskUnderX::logCount(program, QStringLiteral("手动录入")), 1, 60000);
@@ -182,7 +182,7 @@ void TestDeskUnderX::aScanTypedIntoManualEntryIsRecorded()
             QTest::qWait(100);
     }
     QCOMPARE(storedRows(databasePath).size(), 1);
-    QCOMPARE(storedRows(databasePath).first(), Scans[1].row + QStringList{QStringLiteral("0")});
+    QCOMPARE(storedRows(databasePath).first(), Scans[1].row + QStringList {QStringLiteral("0")});
     QCOMPARE(DeskUnderX::logCount(program, QStringLiteral("扫描录入")), 2);
     QCOMPARE(DeskUnderX::logCount(program, QStringLiteral("您扫的不是发票信息")), 0);
     QCOMPARE(desk.state(), QProcess::Running);
@@ -210,7 +210,7 @@ void TestDeskUnderX::aPickedFolderOfInvoiceFilesIsRecorded()
 
     // The link 导入文件夹 in the bottom panel, then the folder typed into the dialog.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("155"),
-             QStringLiteral("308"), QStringLiteral("click"), QStringLiteral("1")});
+        QStringLiteral("308"), QStringLiteral("click"), QStringLiteral("1")});
     const QString dialog = x_->waitForWindow(QStringLiteral("导入发票文件"));
     QVERIFY2(!dialog.isEmpty(), "the folder dialog did not appear");
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
@@ -224,7 +224,9 @@ void TestDeskUnderX::aPickedFolderOfInvoiceFilesIsRecorded()
     QCOMPARE(DeskUnderX::logCount(program, folder + QStringLiteral("说明.txt，不是发票文件")), 1);
     QCOMPARE(DeskUnderX::logCount(program, folder + QStringLiteral("电子发票.ofd，报销成功")), 1);
     QCOMPARE(DeskUnderX::logCount(program, folder + QStringLiteral("手机照片.webp，报销成功")), 1);
-    QCOMPARE(DeskUnderX::logCount(program, folder + QStringLiteral("其他公司.ofd，购买方不是本公司：杭州云帆科技有限公司（91330100773901234K）")), 1);
+    QCOMPARE(DeskUnderX::logCount(program,
+                 folder + QStringLiteral("其他公司.ofd，购买方不是本公司：杭州云帆科技有限公司（91330100773901234K）")),
+        1);
     QCOMPARE(DeskUnderX::logCount(program, QStringLiteral("报销成功发票信息：")), 4);
     const QList<QStringList> expected = {
         {"", "24442000000012345678", "1060", "20240315", "", "0"},

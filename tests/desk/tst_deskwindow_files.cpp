@@ -67,14 +67,16 @@ void TestDeskWindowFiles::folderOfFiveIsListedAndRecorded()
     QVERIFY(desk.form->findChild<QProgressBar*>(QStringLiteral("fileProgressBar"))->isVisible());
     QTRY_COMPARE(listed(desk).size(), 6);
     // What is no invoice file by its content is listed at once, skipped.
-    QCOMPARE(listed(desk), QStringList({QStringLiteral("5 text.jpg：不是发票文件"), QStringLiteral("notes.txt：不是发票文件"),
-                                        QStringLiteral("1 digital.pdf：报销成功"), QStringLiteral("2 older.png：报销成功"),
-                                        QStringLiteral("3 blank.pdf：不是发票"), QStringLiteral("4 damaged.pdf：文件无法读取")}));
+    QCOMPARE(listed(desk),
+        QStringList({QStringLiteral("5 text.jpg：不是发票文件"), QStringLiteral("notes.txt：不是发票文件"),
+            QStringLiteral("1 digital.pdf：报销成功"), QStringLiteral("2 older.png：报销成功"),
+            QStringLiteral("3 blank.pdf：不是发票"), QStringLiteral("4 damaged.pdf：文件无法读取")}));
     QVERIFY(!desk.form->findChild<QProgressBar*>(QStringLiteral("fileProgressBar"))->isVisible());
     QCOMPARE(desk.rowCount(), 2);
     QCOMPARE(desk.row(QString(), QStringLiteral("24442000000012345678")).value(QStringLiteral("报销方式")).toInt(), 0);
-    QCOMPARE(desk.row(QStringLiteral("044031900111"), QStringLiteral("12345678")).value(QStringLiteral("报销人")).toString(),
-             QStringLiteral("张三"));
+    QCOMPARE(
+        desk.row(QStringLiteral("044031900111"), QStringLiteral("12345678")).value(QStringLiteral("报销人")).toString(),
+        QStringLiteral("张三"));
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("2"));
     QCOMPARE(desk.folder.logLines().filter(QStringLiteral("发票文件：")).size(), 6);
     QVERIFY(desk.capturingKeys());
@@ -93,8 +95,9 @@ void TestDeskWindowFiles::droppedFileOfAScannedInvoiceIsRefused()
     drop(form, {photo});
     QVERIFY(!desk.form->findChild<QProgressBar*>(QStringLiteral("fileProgressBar"))->isVisible());
     QTRY_COMPARE(listed(desk).size(), 1);
-    QVERIFY2(listed(desk)[0].startsWith(QStringLiteral("photo.jpg：已报销 ")) && listed(desk)[0].endsWith(QStringLiteral(" 张三")),
-             qPrintable(listed(desk)[0]));
+    QVERIFY2(listed(desk)[0].startsWith(QStringLiteral("photo.jpg：已报销 ")) &&
+            listed(desk)[0].endsWith(QStringLiteral(" 张三")),
+        qPrintable(listed(desk)[0]));
     QCOMPARE(desk.rowCount(), 1);
 }
 
@@ -145,18 +148,20 @@ void TestDeskWindowFiles::rowRefusedByTheDatabaseIsListedAndLogged()
 {
     DeskFixture desk({QStringLiteral("张三")});
     DatabaseConnection(desk.folder.databasePath())
-        .execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 发票报销 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
+        .execute(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON 发票报销 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
     DeskWindow& form = desk.open();
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("a.pdf"));
     writePdf(file, {DigitalPayload});
     form.importInvoiceFiles({file});
     QTRY_COMPARE(listed(desk).size(), 1);
-    const QStringList logged = desk.folder.logLines().filter(QStringLiteral("发票文件：") + file + QStringLiteral("，"));
+    const QStringList logged =
+        desk.folder.logLines().filter(QStringLiteral("发票文件：") + file + QStringLiteral("，"));
     QCOMPARE(logged.size(), 1);
     const QString refusal = logged[0].section(QStringLiteral("，"), -1);
     QVERIFY(!refusal.isEmpty());
-    QCOMPARE(listed(desk), QStringList{QStringLiteral("a.pdf：") + refusal});
+    QCOMPARE(listed(desk), QStringList {QStringLiteral("a.pdf：") + refusal});
     QCOMPARE(desk.rowCount(), 0);
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("0"));
 }

@@ -4,8 +4,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QWheelEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 // Manual entry, switching modes and the link to the records window.
 class TestDeskWindowManual : public QObject {
@@ -99,7 +99,7 @@ void TestDeskWindowManual::brightTabDoesNothing()
     // The mouse wheel over the tabs does not change the mode.
     auto* tabs = desk.child<DeskTabBar>("modeTabs");
     QWheelEvent wheel(tabs->rect().center(), tabs->mapToGlobal(tabs->rect().center()), {}, {0, 120}, Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(tabs, &wheel);
     QVERIFY(!desk.scanMode());
 }
@@ -111,17 +111,32 @@ void TestDeskWindowManual::refusedSubmissions_data()
     QTest::addColumn<bool>("withReimburser");
     QTest::addColumn<QString>("typedDate");  // over the picker's whole text, when not empty
     QTest::addColumn<QString>("message");
-    QTest::newRow("no code") << "" << "12345678" << true << "" << "请输入发票代码！";
-    QTest::newRow("9-digit code") << "044031800" << "12345678" << true << "" << "请输入正确的发票代码！";
-    QTest::newRow("no number") << "044031800111" << "" << true << "" << "请输入发票号码！";
-    QTest::newRow("7-digit number") << "044031800111" << "1234567" << true << "" << "请输入正确的发票号码！";
-    QTest::newRow("no reimburser") << "044031800111" << "12345678" << false << "" << "请选择报销人！";
-    QTest::newRow("no code, 19-digit number") << "" << "2444200000001234567" << true << "" << "请输入发票代码！";
-    QTest::newRow("fully digital, no reimburser") << "" << "24442000000012345678" << false << "" << "请选择报销人！";
+    QTest::newRow("no code") << ""
+                             << "12345678" << true << ""
+                             << "请输入发票代码！";
+    QTest::newRow("9-digit code") << "044031800"
+                                  << "12345678" << true << ""
+                                  << "请输入正确的发票代码！";
+    QTest::newRow("no number") << "044031800111"
+                               << "" << true << ""
+                               << "请输入发票号码！";
+    QTest::newRow("7-digit number") << "044031800111"
+                                    << "1234567" << true << ""
+                                    << "请输入正确的发票号码！";
+    QTest::newRow("no reimburser") << "044031800111"
+                                   << "12345678" << false << ""
+                                   << "请选择报销人！";
+    QTest::newRow("no code, 19-digit number") << ""
+                                              << "2444200000001234567" << true << ""
+                                              << "请输入发票代码！";
+    QTest::newRow("fully digital, no reimburser") << ""
+                                                  << "24442000000012345678" << false << ""
+                                                  << "请选择报销人！";
     const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy/M/d"));
-    QTest::newRow("dated tomorrow") << "044031800111" << "12345678" << true << tomorrow
-                                    << "“" + tomorrow + "”晚于今天，请重新输入。";
-    QTest::newRow("a year alone") << "044031800111" << "12345678" << true << "2019"
+    QTest::newRow("dated tomorrow") << "044031800111"
+                                    << "12345678" << true << tomorrow << "“" + tomorrow + "”晚于今天，请重新输入。";
+    QTest::newRow("a year alone") << "044031800111"
+                                  << "12345678" << true << "2019"
                                   << "“2019”不是有效的日期，请重新输入。";
 }
 
@@ -131,7 +146,7 @@ void TestDeskWindowManual::refusedSubmissions()
     QFETCH(QString, number);
     QFETCH(bool, withReimburser);
     QFETCH(QString, typedDate);
-    DeskFixture desk(withReimburser ? QStringList{QStringLiteral("张三")} : QStringList{});
+    DeskFixture desk(withReimburser ? QStringList {QStringLiteral("张三")} : QStringList {});
     DeskWindow& form = desk.open();
     desk.click("manualTab");
     desk.child<QLineEdit>("invoiceCodeEdit")->setText(code);
@@ -203,7 +218,7 @@ void TestDeskWindowManual::fullyDigitalInvoiceIsRecorded()
     QCOMPARE(desk.rowCount(), 1);
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("已报销!"));
     QCOMPARE(desk.child<QLabel>("previousReimbursementLabel")->text(),
-             row.value(QStringLiteral("报销时间")).toString().left(16) + QStringLiteral(" 张三"));
+        row.value(QStringLiteral("报销时间")).toString().left(16) + QStringLiteral(" 张三"));
 }
 
 void TestDeskWindowManual::sameInvoiceAgain()
@@ -219,8 +234,11 @@ void TestDeskWindowManual::sameInvoiceAgain()
     QCOMPARE(desk.rowCount(), 1);
     QCOMPARE(desk.child<QLabel>("manualResultLabel")->text(), QStringLiteral("已报销！"));
     QCOMPARE(desk.child<QLabel>("manualPreviousReimbursementLabel")->text(),
-             desk.row(QStringLiteral("0440318001"), QStringLiteral("00000001")).value(QStringLiteral("报销时间")).toString().left(16)
-                 + QStringLiteral(" 张三"));
+        desk.row(QStringLiteral("0440318001"), QStringLiteral("00000001"))
+                .value(QStringLiteral("报销时间"))
+                .toString()
+                .left(16) +
+            QStringLiteral(" 张三"));
     QVERIFY(desk.folder.logLines().last().contains(QStringLiteral("  已报销发票信息：0440318001-00000001（")));
     QCOMPARE(desk.child<QLabel>("manualCountLabel")->text(), QStringLiteral("1"));
     QCOMPARE(desk.child<QLineEdit>("invoiceCodeEdit")->text(), QString());
@@ -246,7 +264,8 @@ void TestDeskWindowManual::insertErrorKeepsTheEdits()
     DeskFixture desk({QStringLiteral("张三")});
     // The database refuses every new row, as a full disk would.
     DatabaseConnection(desk.folder.databasePath())
-        .execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 发票报销 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
+        .execute(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON 发票报销 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
     desk.open();
     desk.click("manualTab");
     desk.child<QLineEdit>("invoiceCodeEdit")->setText(QStringLiteral("044031800111"));
@@ -318,8 +337,8 @@ void TestDeskWindowManual::datePickerIgnoresTheWheelAndEndsToday()
     picker->setFocus();
     for (int delta : {120, -120, 120}) {
         const QPoint at = picker->rect().center();
-        QWheelEvent wheel(at, picker->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(
+            at, picker->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(picker, &wheel);
         QCOMPARE(picker->date(), QDate(2019, 4, 1));
     }
@@ -412,7 +431,8 @@ void TestDeskWindowManual::scanTypedIntoTheRecordsWindowIsRefused()
     QCOMPARE(desk.dialogs.calls.size(), 2);
     QCOMPARE(desk.dialogs.calls[1].kind, QStringLiteral("message"));
     QVERIFY(overTheRecordsWindow);
-    QCOMPARE(desk.dialogs.calls[1].text, QStringLiteral("报销记录窗口打开时不能扫描，请关闭报销记录窗口后重新扫描这张发票。"));
+    QCOMPARE(desk.dialogs.calls[1].text,
+        QStringLiteral("报销记录窗口打开时不能扫描，请关闭报销记录窗口后重新扫描这张发票。"));
     QCOMPARE(desk.rowCount(), 0);
     desk.scan(SamplePayload);
     QCOMPARE(desk.rowCount(), 1);

@@ -35,8 +35,9 @@ std::function<int(QDialog*)> TestDeskWindowReimbursers::answer(const QString& na
             return int(QDialog::Rejected);
         // Chinese comes through an input method, not key by key.
         form->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->insert(name);
-        QTest::mouseClick(form->findChild<QPushButton*>(confirm ? QStringLiteral("okButton") : QStringLiteral("cancelButton")),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            form->findChild<QPushButton*>(confirm ? QStringLiteral("okButton") : QStringLiteral("cancelButton")),
+            Qt::LeftButton);
         return form->result();
     };
 }
@@ -71,7 +72,7 @@ void TestDeskWindowReimbursers::listsFollowTheFile()
 {
     DeskFixture desk({QStringLiteral("张三"), QString(), QStringLiteral("李四")});
     desk.open();
-    const QStringList expected{QStringLiteral("张三"), QStringLiteral("李四")};
+    const QStringList expected {QStringLiteral("张三"), QStringLiteral("李四")};
     for (QComboBox* list : {desk.child<QComboBox>("reimburserList"), desk.child<QComboBox>("manualReimburserList")}) {
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->itemText(0), expected[0]);
@@ -98,8 +99,11 @@ void TestDeskWindowReimbursers::addFromScanPanelThenScan()
     QCOMPARE(desk.dialogs.calls.size(), 1);
     QCOMPARE(desk.dialogs.calls[0].caption, QStringLiteral("添加报销人"));
     QCOMPARE(fileBytes(desk), Codec::toGb18030(QStringLiteral("张三\r\n王五\r\n")));
-    QCOMPARE(desk.child<QComboBox>("reimburserList")->itemText(desk.child<QComboBox>("reimburserList")->count() - 1), QStringLiteral("王五"));
-    QCOMPARE(desk.child<QComboBox>("manualReimburserList")->itemText(desk.child<QComboBox>("manualReimburserList")->count() - 1), QStringLiteral("王五"));
+    QCOMPARE(desk.child<QComboBox>("reimburserList")->itemText(desk.child<QComboBox>("reimburserList")->count() - 1),
+        QStringLiteral("王五"));
+    QCOMPARE(desk.child<QComboBox>("manualReimburserList")
+                 ->itemText(desk.child<QComboBox>("manualReimburserList")->count() - 1),
+        QStringLiteral("王五"));
     QCOMPARE(desk.child<QComboBox>("reimburserList")->currentText(), QStringLiteral("王五"));
     QCOMPARE(desk.child<QComboBox>("manualReimburserList")->currentText(), QStringLiteral("张三"));
     QCOMPARE(desk.currentReimburser(), QStringLiteral("王五"));
@@ -109,8 +113,9 @@ void TestDeskWindowReimbursers::addFromScanPanelThenScan()
 
     // Scanning works again at once, with the new name.
     desk.scan(SamplePayload);
-    QCOMPARE(desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678")).value(QStringLiteral("报销人")).toString(),
-             QStringLiteral("王五"));
+    QCOMPARE(
+        desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678")).value(QStringLiteral("报销人")).toString(),
+        QStringLiteral("王五"));
 }
 
 void TestDeskWindowReimbursers::addFromManualPanel()
@@ -182,11 +187,16 @@ void TestDeskWindowReimbursers::dialogRefusals_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty") << "" << "请输入报销人！";
-    QTest::newRow("5 Chinese characters") << "欧阳小明明" << "最长输入8个字符！";
-    QTest::newRow("9 ASCII letters") << "abcdefghi" << "最长输入8个字符！";
-    QTest::newRow("4 Chinese characters pass") << "欧阳小明" << "";
-    QTest::newRow("8 ASCII letters pass") << "abcdefgh" << "";
+    QTest::newRow("empty") << ""
+                           << "请输入报销人！";
+    QTest::newRow("5 Chinese characters") << "欧阳小明明"
+                                          << "最长输入8个字符！";
+    QTest::newRow("9 ASCII letters") << "abcdefghi"
+                                     << "最长输入8个字符！";
+    QTest::newRow("4 Chinese characters pass") << "欧阳小明"
+                                               << "";
+    QTest::newRow("8 ASCII letters pass") << "abcdefgh"
+                                          << "";
 }
 
 void TestDeskWindowReimbursers::dialogRefusals()
@@ -203,7 +213,7 @@ void TestDeskWindowReimbursers::dialogRefusals()
     if (message.isEmpty()) {
         QVERIFY(dialogs.calls.isEmpty());
     } else {
-        QCOMPARE(dialogs.messageTexts(), QStringList{message});
+        QCOMPARE(dialogs.messageTexts(), QStringList {message});
         QCOMPARE(dialogs.calls[0].caption, QStringLiteral("提示"));
         QCOMPARE(dialogs.calls[0].owner.data(), &form);
     }

@@ -71,8 +71,9 @@ void TestDeskWindowScan::typedPayloadIsRecorded()
     QCOMPARE(row.value(QStringLiteral("开票金额")).toDouble(), 88.50);
     QCOMPARE(row.value(QStringLiteral("开票日期")).toString(), QStringLiteral("20190401"));
     QCOMPARE(row.value(QStringLiteral("校验码")).toString(), QStringLiteral("12345678901234567890"));
-    QVERIFY(QDateTime::fromString(row.value(QStringLiteral("报销时间")).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                .secsTo(QDateTime::currentDateTime()) < 60);
+    QVERIFY(
+        QDateTime::fromString(row.value(QStringLiteral("报销时间")).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+            .secsTo(QDateTime::currentDateTime()) < 60);
 
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("发票号码：12345678"));
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
@@ -102,7 +103,9 @@ void TestDeskWindowScan::sameInvoiceAgainIsRefused()
     QCOMPARE(DeskFixture::textColour(desk.child<QLabel>("scanStatusLabel")), DeskLook::Red);
     // When it was recorded, and for whom.
     const QString when = desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678"))
-                             .value(QStringLiteral("报销时间")).toString().left(16);
+                             .value(QStringLiteral("报销时间"))
+                             .toString()
+                             .left(16);
     QCOMPARE(desk.child<QLabel>("previousReimbursementLabel")->text(), when + QStringLiteral(" 张三"));
     QCOMPARE(desk.child<QLabel>("scannedNumberLabel")->text(), QStringLiteral("发票号码：12345678"));
     QCOMPARE(desk.child<QLabel>("scanCountLabel")->text(), QStringLiteral("1"));
@@ -111,7 +114,8 @@ void TestDeskWindowScan::sameInvoiceAgainIsRefused()
     const QStringList log = desk.folder.logLines();
     QCOMPARE(log.size(), logLines + 2);
     QVERIFY(log[log.size() - 2].contains(QStringLiteral("扫描结果：")));
-    QVERIFY(log.last().endsWith(QStringLiteral("  已报销发票信息：044031800111-12345678（") + when + QStringLiteral(" 张三）")));
+    QVERIFY(log.last().endsWith(
+        QStringLiteral("  已报销发票信息：044031800111-12345678（") + when + QStringLiteral(" 张三）")));
 }
 
 void TestDeskWindowScan::sameNumberUnderAnotherCodeIsRecorded()
@@ -133,7 +137,7 @@ void TestDeskWindowScan::noReimburserIsRefused()
     const int logLines = desk.folder.logLines().size();
     desk.scan(SamplePayload);
     QCOMPARE(desk.rowCount(), 0);
-    QCOMPARE(desk.dialogs.messageTexts(), QStringList{QStringLiteral("请选择报销人！")});
+    QCOMPARE(desk.dialogs.messageTexts(), QStringList {QStringLiteral("请选择报销人！")});
     QCOMPARE(desk.dialogs.calls[0].owner.data(), desk.form.get());
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("未记录!"));
     QCOMPARE(DeskFixture::textColour(desk.child<QLabel>("scanStatusLabel")), DeskLook::Red);
@@ -147,8 +151,9 @@ void TestDeskWindowScan::noReimburserIsRefused()
 
     desk.child<Reimbursers>("reimbursers")->add(QStringLiteral("张三"));
     desk.scan(SamplePayload);
-    QCOMPARE(desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678")).value(QStringLiteral("报销人")).toString(),
-             QStringLiteral("张三"));
+    QCOMPARE(
+        desk.row(QStringLiteral("044031800111"), QStringLiteral("12345678")).value(QStringLiteral("报销人")).toString(),
+        QStringLiteral("张三"));
     QCOMPARE(desk.child<QLabel>("scanStatusLabel")->text(), QStringLiteral("报销成功!"));
 }
 
@@ -372,7 +377,7 @@ void TestDeskWindowScan::slowStoreKeepsPaintingAndQueuesScans()
         holder.commit();
         released = true;
     });
-    const QStringList numbers{QStringLiteral("30000001"), QStringLiteral("10000002"), QStringLiteral("20000003")};
+    const QStringList numbers {QStringLiteral("30000001"), QStringLiteral("10000002"), QStringLiteral("20000003")};
     for (const QString& number : numbers)
         DeskKeys::type(desk.window(), QStringLiteral("01,10,044031800111,%1,1.00,20190401,1,x").arg(number), true);
     QTRY_COMPARE(status->text(), QStringLiteral("查询中…"));
@@ -402,7 +407,8 @@ void TestDeskWindowScan::insertErrorShowsErrorBoxAndClears()
     desk.open();
     // The database refuses every new row, as a full disk would.
     DatabaseConnection(desk.folder.databasePath())
-        .execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 发票报销 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
+        .execute(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON 发票报销 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
     const int logLines = desk.folder.logLines().size();
     desk.scan(SamplePayload);
     QCOMPARE(desk.rowCount(), 0);

@@ -1,13 +1,12 @@
-#include "base/ProgramContext.h"
-#include "base/Settings.h"
 #include "app/RunDesk.h"
 #include "base/AppError.h"
+#include "base/ProgramContext.h"
+#include "base/Settings.h"
 #include "desk/AddReimburserDialog.h"
 #include "tests/desk/DeskFixture.h"
 
 #include <QPushButton>
 #include <QTest>
-
 
 // What the main window's creation does besides its controls, and how the
 // keyboard behaves around the desk's own windows.

@@ -21,12 +21,12 @@ private:
     // A power button: KEY_POWER (116) in the second word.
     static inline const QString PowerKeys = QStringLiteral("100000 0");
 
-    static void addDevice(const QString& root, int number, const QString& name, const QString& bus,
-                          const QString& keys);
+    static void addDevice(
+        const QString& root, int number, const QString& name, const QString& bus, const QString& keys);
 };
 
-void TestInputDevices::addDevice(const QString& root, int number, const QString& name, const QString& bus,
-                                 const QString& keys)
+void TestInputDevices::addDevice(
+    const QString& root, int number, const QString& name, const QString& bus, const QString& keys)
 {
     const QString folder = root + QStringLiteral("/input%1").arg(number);
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/capabilities")));
@@ -48,14 +48,15 @@ void TestInputDevices::listsKeyboardsAndOtherDevicesButNoMice()
     addDevice(root.path(), 2, QStringLiteral("Power Button"), QStringLiteral("0019"), PowerKeys);
     addDevice(root.path(), 3, QStringLiteral("AT Translated Set 2 keyboard"), QStringLiteral("0011"), KeyboardKeys);
     addDevice(root.path(), 4, QStringLiteral("Lid Switch"), QStringLiteral("0019"), QStringLiteral("0"));
-    QCOMPARE(ListInputDevices(root.path()), (QStringList{"00000002", "Power Button", "00000003", "AT Translated Set 2 keyboard"}));
+    QCOMPARE(ListInputDevices(root.path()),
+        (QStringList {"00000002", "Power Button", "00000003", "AT Translated Set 2 keyboard"}));
 }
 
 void TestInputDevices::usbKeyboardIsHidKeyboardDevice()
 {
     QTemporaryDir root;
     addDevice(root.path(), 26, QStringLiteral("Honeywell Scanner"), QStringLiteral("0003"), KeyboardKeys);
-    QCOMPARE(ListInputDevices(root.path()), (QStringList{"0000001a", ScannerDescription}));
+    QCOMPARE(ListInputDevices(root.path()), (QStringList {"0000001a", ScannerDescription}));
 }
 
 void TestInputDevices::emptyOrMissingRoot()

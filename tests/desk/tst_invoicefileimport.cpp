@@ -38,9 +38,8 @@ private slots:
 
 void InvoiceFileImportTest::readsInOrder()
 {
-    InvoiceFileImport import(nullptr, [](const QString& path) {
-        return InvoiceFileReading::of(InvoiceFileReading::Kind::NoInvoice, path);
-    });
+    InvoiceFileImport import(
+        nullptr, [](const QString& path) { return InvoiceFileReading::of(InvoiceFileReading::Kind::NoInvoice, path); });
     QSignalSpy read(&import, &InvoiceFileImport::fileRead);
     QSignalSpy finished(&import, &InvoiceFileImport::finished);
     import.add({QStringLiteral("a.pdf"), QStringLiteral("b.pdf")});

@@ -50,13 +50,13 @@ void TestReimburserFile::readsLines_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("names");
 
-    QTest::newRow("CR LF") << Codec::toGb18030(QStringLiteral("张三\r\n李四\r\n")) << QStringList{"张三", "李四"};
-    QTest::newRow("empty line between names") << Codec::toGb18030(QStringLiteral("张三\r\n\r\n李四\r\n"))
-                                              << QStringList{"张三", "李四"};
-    QTest::newRow("lone LF and lone CR") << QByteArray("a\nb\rc") << QStringList{"a", "b", "c"};
-    QTest::newRow("names are not trimmed") << QByteArray(" a \r\n") << QStringList{" a "};
-    QTest::newRow("UTF-8 file by hand") << QStringLiteral("王五\n").toUtf8() << QStringList{"王五"};
-    QTest::newRow("empty file") << QByteArray() << QStringList{};
+    QTest::newRow("CR LF") << Codec::toGb18030(QStringLiteral("张三\r\n李四\r\n")) << QStringList {"张三", "李四"};
+    QTest::newRow("empty line between names")
+        << Codec::toGb18030(QStringLiteral("张三\r\n\r\n李四\r\n")) << QStringList {"张三", "李四"};
+    QTest::newRow("lone LF and lone CR") << QByteArray("a\nb\rc") << QStringList {"a", "b", "c"};
+    QTest::newRow("names are not trimmed") << QByteArray(" a \r\n") << QStringList {" a "};
+    QTest::newRow("UTF-8 file by hand") << QStringLiteral("王五\n").toUtf8() << QStringList {"王五"};
+    QTest::newRow("empty file") << QByteArray() << QStringList {};
 }
 
 void TestReimburserFile::readsLines()
@@ -76,7 +76,7 @@ void TestReimburserFile::appendsWithCrLfInGb18030()
     file.append(QStringLiteral("王五"));
     file.append(QStringLiteral("ab"));
     QCOMPARE(bytesOf(file.path()), Codec::toGb18030(QStringLiteral("王五\r\nab\r\n")));
-    QCOMPARE(ReimburserFile(file.path()).load(), (QStringList{"王五", "ab"}));
+    QCOMPARE(ReimburserFile(file.path()).load(), (QStringList {"王五", "ab"}));
 }
 
 void TestReimburserFile::appendKeepsUtf8FileUtf8()
@@ -98,7 +98,7 @@ void TestReimburserFile::appendAfterLastLineWithoutBreak()
     ReimburserFile file(path);
     file.load();
     file.append(QStringLiteral("王五"));
-    QCOMPARE(ReimburserFile(path).load(), (QStringList{"张三", "王五"}));
+    QCOMPARE(ReimburserFile(path).load(), (QStringList {"张三", "王五"}));
 }
 
 void TestReimburserFile::appendFailureIsReported()

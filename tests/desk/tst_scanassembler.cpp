@@ -75,52 +75,54 @@ void TestScanAssembler::payloads_data()
     QTest::addColumn<QString>("pending");
 
     const QString sample = QStringLiteral("01,10,044031800111,12345678,88.50,20190401,12345678901234567890,A1B2,");
-    QTest::newRow("payload and Enter") << typed(sample) + Enter << QStringList{sample} << QString();
+    QTest::newRow("payload and Enter") << typed(sample) + Enter << QStringList {sample} << QString();
     QTest::newRow("keypad Enter completes")
         << typed(QStringLiteral("12,34")) + click(Qt::Key_Enter, QStringLiteral("\r"), true)
-        << QStringList{QStringLiteral("12,34")} << QString();
-    QTest::newRow("Enter alone") << Enter << QStringList{QString()} << QString();
-    QTest::newRow("no Enter yet") << typed(QStringLiteral("12,34")) << QStringList{} << QStringLiteral("12,34");
+        << QStringList {QStringLiteral("12,34")} << QString();
+    QTest::newRow("Enter alone") << Enter << QStringList {QString()} << QString();
+    QTest::newRow("no Enter yet") << typed(QStringLiteral("12,34")) << QStringList {} << QStringLiteral("12,34");
     QTest::newRow("two payloads in a row") << typed(QStringLiteral("1,2")) + Enter + typed(QStringLiteral("3")) + Enter
-                                           << QStringList{QStringLiteral("1,2"), QStringLiteral("3")} << QString();
+                                           << QStringList {QStringLiteral("1,2"), QStringLiteral("3")} << QString();
     // Shift down, key down, Shift up, key up: the key types what its press typed.
     QTest::newRow("Shift let go before the key")
-        << KeySteps{down(Qt::Key_Shift), down(Qt::Key_QuoteDbl, QStringLiteral("\"")), up(Qt::Key_Shift),
-                    up(Qt::Key_QuoteDbl), down(Qt::Key_Shift), down(Qt::Key_A, QStringLiteral("A")),
-                    up(Qt::Key_Shift), up(Qt::Key_A)} + Enter
-        << QStringList{QStringLiteral("\"A")} << QString();
-    QTest::newRow("capitals and small letters") << typed(QStringLiteral("AbC")) << QStringList{} << QStringLiteral("AbC");
+        << KeySteps {down(Qt::Key_Shift), down(Qt::Key_QuoteDbl, QStringLiteral("\"")), up(Qt::Key_Shift),
+               up(Qt::Key_QuoteDbl), down(Qt::Key_Shift), down(Qt::Key_A, QStringLiteral("A")), up(Qt::Key_Shift),
+               up(Qt::Key_A)} +
+            Enter
+        << QStringList {QStringLiteral("\"A")} << QString();
+    QTest::newRow("capitals and small letters")
+        << typed(QStringLiteral("AbC")) << QStringList {} << QStringLiteral("AbC");
     // The Enter that closed a dialog: its release reaches the desk, its press did not.
-    QTest::newRow("release without its press") << KeySteps{up(Qt::Key_Return), up(Qt::Key_D)} + typed(QStringLiteral("7"))
-                                               << QStringList{} << QStringLiteral("7");
+    QTest::newRow("release without its press")
+        << KeySteps {up(Qt::Key_Return), up(Qt::Key_D)} + typed(QStringLiteral("7")) << QStringList {}
+        << QStringLiteral("7");
     // X11 flags a key repeated 1 ms apart as auto-repeat; every press and release counts.
-    QTest::newRow("repeated digit") << typed(QStringLiteral("0011")) + Enter << QStringList{QStringLiteral("0011")}
+    QTest::newRow("repeated digit") << typed(QStringLiteral("0011")) + Enter << QStringList {QStringLiteral("0011")}
                                     << QString();
     QTest::newRow("a repeat without release counts once more at the release")
-        << KeySteps{down(Qt::Key_1, QStringLiteral("1")), down(Qt::Key_1, QStringLiteral("1")), up(Qt::Key_1)}
-        << QStringList{} << QStringLiteral("1");
+        << KeySteps {down(Qt::Key_1, QStringLiteral("1")), down(Qt::Key_1, QStringLiteral("1")), up(Qt::Key_1)}
+        << QStringList {} << QStringLiteral("1");
     QTest::newRow("keys count in the order of their releases")
-        << KeySteps{down(Qt::Key_A, QStringLiteral("a")), down(Qt::Key_B, QStringLiteral("b")), up(Qt::Key_B),
-                    up(Qt::Key_A)}
-        << QStringList{} << QStringLiteral("ba");
+        << KeySteps {down(Qt::Key_A, QStringLiteral("a")), down(Qt::Key_B, QStringLiteral("b")), up(Qt::Key_B),
+               up(Qt::Key_A)}
+        << QStringList {} << QStringLiteral("ba");
     QTest::newRow("Backspace takes back a character")
         << typed(QStringLiteral("123")) + click(Qt::Key_Backspace, QStringLiteral("\b")) + Enter
-        << QStringList{QStringLiteral("12")} << QString();
-    QTest::newRow("keys a scanner never sends are ignored")
-        << click(Qt::Key_Left) + click(Qt::Key_Home) + click(Qt::Key_Delete, QStringLiteral("\x7f"))
-               + click(Qt::Key_Slash, QStringLiteral("/"), true) + typed(QStringLiteral("5"))
-        << QStringList{} << QStringLiteral("5");
-    QTest::newRow("keys without text") << click(Qt::Key_A) + click(Qt::Key_7, QString(), true) + click(Qt::Key_Comma)
-                                              + click(Qt::Key_Period) + click(Qt::Key_Minus) + click(Qt::Key_Space)
-                                       << QStringList{} << QStringLiteral("a7,.- ");
-    QTest::newRow("control characters type nothing")
-        << click(Qt::Key_Escape, QStringLiteral("\x1b")) + click(Qt::Key_C, QStringLiteral("\x03"))
-               + click(Qt::Key_Shift) + click(Qt::Key_F5)
-        << QStringList{} << QString();
-    QTest::newRow("Tab types a tab") << click(Qt::Key_Tab, QStringLiteral("\t")) << QStringList{} << QStringLiteral("\t");
-    QTest::newRow("keypad digits and full stop") << click(Qt::Key_8, QStringLiteral("8"), true)
-                                                        + click(Qt::Key_Period, QStringLiteral("."), true)
-                                                 << QStringList{} << QStringLiteral("8.");
+        << QStringList {QStringLiteral("12")} << QString();
+    QTest::newRow("keys a scanner never sends are ignored") << click(Qt::Key_Left) + click(Qt::Key_Home) +
+            click(Qt::Key_Delete, QStringLiteral("\x7f")) + click(Qt::Key_Slash, QStringLiteral("/"), true) +
+            typed(QStringLiteral("5")) << QStringList {} << QStringLiteral("5");
+    QTest::newRow("keys without text") << click(Qt::Key_A) + click(Qt::Key_7, QString(), true) + click(Qt::Key_Comma) +
+            click(Qt::Key_Period) + click(Qt::Key_Minus) + click(Qt::Key_Space)
+                                       << QStringList {} << QStringLiteral("a7,.- ");
+    QTest::newRow("control characters type nothing") << click(Qt::Key_Escape, QStringLiteral("\x1b")) +
+            click(Qt::Key_C, QStringLiteral("\x03")) + click(Qt::Key_Shift) +
+            click(Qt::Key_F5) << QStringList {} << QString();
+    QTest::newRow("Tab types a tab") << click(Qt::Key_Tab, QStringLiteral("\t")) << QStringList {}
+                                     << QStringLiteral("\t");
+    QTest::newRow("keypad digits and full stop")
+        << click(Qt::Key_8, QStringLiteral("8"), true) + click(Qt::Key_Period, QStringLiteral("."), true)
+        << QStringList {} << QStringLiteral("8.");
 }
 
 void TestScanAssembler::payloads()

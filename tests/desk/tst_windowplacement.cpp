@@ -41,8 +41,8 @@ void TestWindowPlacement::placed_data()
     }
     area = QRect(0, 0, 1366, 668);
     desk = QRect(QPoint(500, 180), DeskFrame);
-    QTest::newRow("to the right, narrower") << area << desk
-                                            << QRect(desk.right() + 8, 180, area.right() - desk.right() - 7, 246);
+    QTest::newRow("to the right, narrower")
+        << area << desk << QRect(desk.right() + 8, 180, area.right() - desk.right() - 7, 246);
     area = QRect(0, 0, 800, 600);
     desk = centredDesk(area);
     QTest::newRow("no room: pushed onto the screen") << area << desk << QRect(desk.left(), 600 - 246, 424, 246);

@@ -61,8 +61,9 @@ private slots:
                 const QDir dir(QStringLiteral(FPHX_FUZZ_DIR "/") + relative);
                 for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
                     const QString row = relative + u'/' + name;
-                    QTest::newRow(qPrintable(row)) << p << dir.filePath(name)
-                                                  << open.contains(QString::fromLatin1(Parsers[p].folder) + u'/' + name);
+                    QTest::newRow(qPrintable(row))
+                        << p << dir.filePath(name)
+                        << open.contains(QString::fromLatin1(Parsers[p].folder) + u'/' + name);
                     ++inputs;
                 }
             }

@@ -21,8 +21,8 @@ void TestInvoicePayload::payloads_data()
     QTest::newRow("10-digit code") << "01,04,4403180011,12345678,88.50,20190401,1" << true;
     QTest::newRow("11-digit code") << "01,04,44031800111,12345678,88.50,20190401,1" << true;
     QTest::newRow("fully digital, empty code") << "01,32,,24442000000012345678,112.00,20230215,,74AE" << true;
-    QTest::newRow("railway ticket, 20 digits with a code") << "01,51,144001900111,24442000000012345678,20.00,20230215,"
-                                                         << true;
+    QTest::newRow("railway ticket, 20 digits with a code")
+        << "01,51,144001900111,24442000000012345678,20.00,20230215," << true;
     QTest::newRow("empty amount") << "01,10,044031800111,12345678,,20190401,1" << true;
     QTest::newRow("negative amount") << "01,10,044031800111,12345678,-88.50,20190401,1" << true;
     QTest::newRow("whole amount") << "01,10,044031800111,12345678,88,20190401,1" << true;
@@ -54,9 +54,9 @@ void TestInvoicePayload::payloads()
 void TestInvoicePayload::previousReimbursement()
 {
     QCOMPARE(PreviousReimbursementText({QStringLiteral("2026-03-01 10:20:33"), QStringLiteral("张三")}),
-             QStringLiteral("2026-03-01 10:20 张三"));
+        QStringLiteral("2026-03-01 10:20 张三"));
     QCOMPARE(PreviousReimbursementText({QStringLiteral("2026-03-01 10:20:33"), QString()}),
-             QStringLiteral("2026-03-01 10:20"));
+        QStringLiteral("2026-03-01 10:20"));
 }
 
 QTEST_GUILESS_MAIN(TestInvoicePayload)

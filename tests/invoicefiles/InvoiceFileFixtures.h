@@ -19,8 +19,7 @@
 namespace InvoiceFileFixtures {
 
 // A fully digital invoice (no code, a 20-digit number) and an older one.
-inline const QString DigitalPayload =
-    QStringLiteral("01,32,,24442000000012345678,1060.00,20240315,,A1B2,");
+inline const QString DigitalPayload = QStringLiteral("01,32,,24442000000012345678,1060.00,20240315,,A1B2,");
 inline const QString OlderPayload =
     QStringLiteral("01,04,044031900111,12345678,88.50,20190401,12345678901234567890,C3D4,");
 // An older invoice of its own, for a phone's photo beside the other two.
@@ -129,21 +128,22 @@ inline QByteArray pngDeclaring(quint32 width, quint32 height)
         return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
     };
     const QByteArray header = bigEndian(width) + bigEndian(height) + QByteArray("\x08\x00\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8))
-           + chunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+        chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", {});
 }
 
 // A fully digital invoice's XML as the national platform issues it, reduced
 // to the fields read (1060.00 with tax, of 2024-03-15, bought by a person).
 inline QByteArray xmlInvoiceOf(const QString& number)
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<EInvoice>\n"
-                          "<Header><EIid>%1</EIid><EInvoiceTag>SWEI3200</EInvoiceTag></Header>\n"
-                          "<EInvoiceData><BuyerInformation><BuyerName>个人</BuyerName></BuyerInformation>\n"
-                          "<BasicInformation><TotalAmWithoutTax>1000.00</TotalAmWithoutTax>"
-                          "<TotalTax-includedAmount>1060.00</TotalTax-includedAmount></BasicInformation></EInvoiceData>\n"
-                          "<TaxSupervisionInfo><InvoiceNumber>%1</InvoiceNumber><IssueTime>2024-03-15 10:20:30</IssueTime>"
-                          "</TaxSupervisionInfo>\n</EInvoice>\n")
+    return QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<EInvoice>\n"
+        "<Header><EIid>%1</EIid><EInvoiceTag>SWEI3200</EInvoiceTag></Header>\n"
+        "<EInvoiceData><BuyerInformation><BuyerName>个人</BuyerName></BuyerInformation>\n"
+        "<BasicInformation><TotalAmWithoutTax>1000.00</TotalAmWithoutTax>"
+        "<TotalTax-includedAmount>1060.00</TotalTax-includedAmount></BasicInformation></EInvoiceData>\n"
+        "<TaxSupervisionInfo><InvoiceNumber>%1</InvoiceNumber><IssueTime>2024-03-15 10:20:30</IssueTime>"
+        "</TaxSupervisionInfo>\n</EInvoice>\n")
         .arg(number)
         .toUtf8();
 }
@@ -175,8 +175,8 @@ inline QByteArray pdfOfRectangles(int pages, int rectangles, int points)
         pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
     const qsizetype xrefAt = pdf.size();
-    return pdf + xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return pdf + xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+        QByteArray::number(xrefAt) + "\n%%EOF\n";
 }
 
 inline bool writeBytes(const QString& path, const QByteArray& bytes)

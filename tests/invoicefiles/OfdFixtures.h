@@ -91,7 +91,8 @@ const QString Attachment = QStringLiteral("Doc_0/Attachs/original_invoice.xml");
 // Without the code: neither the image object nor its picture.
 inline void dropCode(Parts& parts)
 {
-    replace(parts, Page, "<ofd:ImageObject ID=\"68\" CTM=\"20 0 0 20 0 0\" ResourceID=\"6\" Boundary=\"8.5 3.5 20 20\" />", "");
+    replace(parts, Page,
+        "<ofd:ImageObject ID=\"68\" CTM=\"20 0 0 20 0 0\" ResourceID=\"6\" Boundary=\"8.5 3.5 20 20\" />", "");
     parts.remove(QStringLiteral("Doc_0/Res/qrcode.png"));
 }
 
@@ -146,17 +147,21 @@ inline Parts digitalTagsOnly()
 {
     Parts parts = tagsOnly();
     replace(parts, Page, ">12235358</ofd:TextCode>\n      </ofd:TextObject>",
-            ">245020000000</ofd:TextCode>\n      </ofd:TextObject>\n"
-            "      <ofd:TextObject ID=\"700\" Boundary=\"183 11.7 20 5\" Font=\"3\" Size=\"3.175\">"
-            "<ofd:TextCode X=\"0\" Y=\"4.0875\">12235358</ofd:TextCode></ofd:TextObject>");
+        ">245020000000</ofd:TextCode>\n      </ofd:TextObject>\n"
+        "      <ofd:TextObject ID=\"700\" Boundary=\"183 11.7 20 5\" Font=\"3\" Size=\"3.175\">"
+        "<ofd:TextCode X=\"0\" Y=\"4.0875\">12235358</ofd:TextCode></ofd:TextObject>");
     replace(parts, QStringLiteral("Doc_0/Tags/CustomTags.xml"), "Tag_Invoice.xml", "CustomTag.xml");
-    parts.insert(QStringLiteral("Doc_0/Tags/CustomTag.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    parts.insert(QStringLiteral("Doc_0/Tags/CustomTag.xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<ofd:root xmlns:ofd=\"http://www.ofdspec.org/2016\">\n"
-        "  <ofd:InvoiceNo><ofd:ObjectRef PageRef=\"10\">70</ofd:ObjectRef><ofd:ObjectRef PageRef=\"10\">700</ofd:ObjectRef></ofd:InvoiceNo>\n"
+        "  <ofd:InvoiceNo><ofd:ObjectRef PageRef=\"10\">70</ofd:ObjectRef><ofd:ObjectRef "
+        "PageRef=\"10\">700</ofd:ObjectRef></ofd:InvoiceNo>\n"
         "  <ofd:IssueDate><ofd:ObjectRef PageRef=\"10\">71</ofd:ObjectRef></ofd:IssueDate>\n"
         "  <ofd:BuyerName><ofd:ObjectRef PageRef=\"10\">75</ofd:ObjectRef></ofd:BuyerName>\n"
-        "  <ofd:TaxExclusiveTotalAmount><ofd:ObjectRef PageRef=\"10\">80</ofd:ObjectRef></ofd:TaxExclusiveTotalAmount>\n"
-        "  <ofd:TaxInclusiveTotalAmount><ofd:ObjectRef PageRef=\"10\">83</ofd:ObjectRef></ofd:TaxInclusiveTotalAmount>\n"
+        "  <ofd:TaxExclusiveTotalAmount><ofd:ObjectRef "
+        "PageRef=\"10\">80</ofd:ObjectRef></ofd:TaxExclusiveTotalAmount>\n"
+        "  <ofd:TaxInclusiveTotalAmount><ofd:ObjectRef "
+        "PageRef=\"10\">83</ofd:ObjectRef></ofd:TaxInclusiveTotalAmount>\n"
         "</ofd:root>\n"
         "");
     return parts;
@@ -174,7 +179,8 @@ inline Parts attachmentSaying(const QByteArray& from, const QByteArray& to)
 inline Parts boughtBy(const QByteArray& name, const QByteArray& taxNumber)
 {
     Parts parts = attachmentSaying("<fp:BuyerName>个人</fp:BuyerName>", "<fp:BuyerName>" + name + "</fp:BuyerName>");
-    replace(parts, Attachment, "<fp:BuyerTaxID>\n    </fp:BuyerTaxID>", "<fp:BuyerTaxID>" + taxNumber + "</fp:BuyerTaxID>");
+    replace(
+        parts, Attachment, "<fp:BuyerTaxID>\n    </fp:BuyerTaxID>", "<fp:BuyerTaxID>" + taxNumber + "</fp:BuyerTaxID>");
     return parts;
 }
 
@@ -216,11 +222,12 @@ inline Parts qrOnlyBoughtBy(const QByteArray& name, const QByteArray& taxNumber)
     Parts parts = realParts();
     dropAttachment(parts);
     dropTags(parts);
-    replace(parts, Page, "DeltaX=\"g 1 3.175 -3.175\" DeltaY=\"g 1 0 3.175\">个人<",
-            "DeltaX=\"g 20 3.175\">" + name + "<");
+    replace(
+        parts, Page, "DeltaX=\"g 1 3.175 -3.175\" DeltaY=\"g 1 0 3.175\">个人<", "DeltaX=\"g 20 3.175\">" + name + "<");
     replace(parts, Page, "</ofd:Layer>",
-            "<ofd:TextObject ID=\"701\" Boundary=\"36 35.5 82.5 5\" Font=\"3\" Size=\"3.175\">"
-            "<ofd:TextCode X=\"0\" Y=\"4.0875\" DeltaX=\"g 17 2.54\">" + taxNumber + "</ofd:TextCode></ofd:TextObject></ofd:Layer>");
+        "<ofd:TextObject ID=\"701\" Boundary=\"36 35.5 82.5 5\" Font=\"3\" Size=\"3.175\">"
+        "<ofd:TextCode X=\"0\" Y=\"4.0875\" DeltaX=\"g 17 2.54\">" +
+            taxNumber + "</ofd:TextCode></ofd:TextObject></ofd:Layer>");
     return parts;
 }
 
@@ -228,7 +235,8 @@ inline Parts qrOnlyBoughtBy(const QByteArray& name, const QByteArray& taxNumber)
 inline Parts nestedTooDeep()
 {
     Parts parts = realParts();
-    parts[Document].replace("<ofd:Pages>", "<ofd:Pages>" + QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100));
+    parts[Document].replace(
+        "<ofd:Pages>", "<ofd:Pages>" + QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100));
     return parts;
 }
 
@@ -240,7 +248,7 @@ inline Parts nestedInDocRoot(int depth)
 {
     Parts parts = realParts();
     replace(parts, QStringLiteral("OFD.xml"), "<ofd:DocRoot>",
-            "<ofd:DocRoot>" + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth));
+        "<ofd:DocRoot>" + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth));
     return parts;
 }
 
@@ -249,7 +257,7 @@ inline Parts nestedInTextCode(int depth)
 {
     Parts parts = realParts();
     replace(parts, Page, ">12235358</ofd:TextCode>",
-            ">" + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth) + "12235358</ofd:TextCode>");
+        ">" + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth) + "12235358</ofd:TextCode>");
     return parts;
 }
 
@@ -260,9 +268,9 @@ inline Parts tagReferencesToLongText(int references, int characters)
     Parts parts = tagsOnly();
     replace(parts, Page, ">12235358</ofd:TextCode>", ">" + QByteArray(characters, '1') + "</ofd:TextCode>");
     parts.insert(QStringLiteral("Doc_0/Tags/Tag_Invoice.xml"),
-                 "<fp:eInvoice xmlns:fp=\"http://www.edrm.org.cn/schema/e-invoice/2019\"><fp:InvoiceNo>"
-                     + QByteArray("<fp:ObjectRef PageRef=\"10\">70</fp:ObjectRef>").repeated(references)
-                     + "</fp:InvoiceNo></fp:eInvoice>");
+        "<fp:eInvoice xmlns:fp=\"http://www.edrm.org.cn/schema/e-invoice/2019\"><fp:InvoiceNo>" +
+            QByteArray("<fp:ObjectRef PageRef=\"10\">70</fp:ObjectRef>").repeated(references) +
+            "</fp:InvoiceNo></fp:eInvoice>");
     return parts;
 }
 
@@ -293,7 +301,8 @@ inline Parts tagReferencesToManyPages(int pages, int references, bool ownParts =
     dropAttachment(parts);
     QByteArray tags;
     for (int reference = 0; reference < references; ++reference)
-        tags += "<fp:ObjectRef PageRef=\"" + QByteArray::number(1000 + pages - 1 - reference % (pages - 5)) + "\">1</fp:ObjectRef>";
+        tags += "<fp:ObjectRef PageRef=\"" + QByteArray::number(1000 + pages - 1 - reference % (pages - 5)) +
+            "\">1</fp:ObjectRef>";
     replace(parts, QStringLiteral("Doc_0/Tags/Tag_Invoice.xml"), "<fp:InvoiceCode>", "<fp:InvoiceCode>" + tags);
     return parts;
 }
@@ -311,7 +320,7 @@ inline Parts manyTemplates(int templates, int references)
     replace(parts, Document, "</ofd:CommonData>", listed + "</ofd:CommonData>");
     replace(parts, Page, "<ofd:Content>", drawnOn + "<ofd:Content>");
     replace(parts, QStringLiteral("Doc_0/Tags/Tag_Invoice.xml"), "<fp:InvoiceCode>",
-            "<fp:InvoiceCode>" + QByteArray("<fp:ObjectRef PageRef=\"10\">1</fp:ObjectRef>").repeated(references));
+        "<fp:InvoiceCode>" + QByteArray("<fp:ObjectRef PageRef=\"10\">1</fp:ObjectRef>").repeated(references));
     return parts;
 }
 

@@ -22,8 +22,8 @@ namespace SignedPdf {
 const QByteArray SignedComment = "% signed text of the invoice\n";
 
 struct Signer {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{EVP_RSA_gen(2048), &EVP_PKEY_free};
-    std::unique_ptr<X509, decltype(&X509_free)> certificate{X509_new(), &X509_free};
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key {EVP_RSA_gen(2048), &EVP_PKEY_free};
+    std::unique_ptr<X509, decltype(&X509_free)> certificate {X509_new(), &X509_free};
 
     Signer()
     {
@@ -33,7 +33,8 @@ struct Signer {
         X509_gmtime_adj(X509_getm_notAfter(cert), 3600L * 24 * 365);
         X509_set_pubkey(cert, key.get());
         X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Fphx test issuer"), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(
+            name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Fphx test issuer"), -1, -1, 0);
         X509_set_issuer_name(cert, name);
         X509_sign(cert, key.get(), EVP_sha256());
     }
@@ -75,13 +76,13 @@ inline QByteArray signedInvoicePdf(const QString& payload)
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Code 4 0 R >> >> "
         "/Contents 6 0 R /Annots [5 0 R] >>",
-        "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(code.width()) + " /Height "
-            + QByteArray::number(code.height()) + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length "
-            + QByteArray::number(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(code.width()) + " /Height " +
+            QByteArray::number(code.height()) + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length " +
+            QByteArray::number(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream",
         "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signature1) /Rect [0 0 0 0] /F 132 /P 3 0 R /V 7 0 R >>",
         "<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream",
-        "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached " + placeholder + " /Contents <"
-            + QByteArray(SignatureHexSize, '0') + "> >>",
+        "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached " + placeholder + " /Contents <" +
+            QByteArray(SignatureHexSize, '0') + "> >>",
     };
     QByteArray pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n" + SignedComment;
     QList<qsizetype> offsets;
@@ -93,14 +94,15 @@ inline QByteArray signedInvoicePdf(const QString& payload)
     pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (const qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+        QByteArray::number(xref) + "\n%%EOF\n";
 
     // The signed ranges: all but the hex string of /Contents, its brackets included.
     const qsizetype contents = pdf.indexOf("/Contents <", offsets.last()) + qsizetype(strlen("/Contents "));
     const qsizetype after = contents + SignatureHexSize + 2;
     const auto field = [](qsizetype value) { return QByteArray::number(value).rightJustified(10, '0'); };
-    const QByteArray ranges = "/ByteRange [0 " + field(contents) + " " + field(after) + " " + field(pdf.size() - after) + "]";
+    const QByteArray ranges =
+        "/ByteRange [0 " + field(contents) + " " + field(after) + " " + field(pdf.size() - after) + "]";
     pdf.replace(pdf.indexOf(placeholder), placeholder.size(), ranges);
     const QByteArray signature = Signer().signDetached(pdf.left(contents) + pdf.mid(after)).toHex();
     pdf.replace(contents + 1, signature.size(), signature);

@@ -11,9 +11,9 @@
 #include "store/StoreSession.h"
 #include "tests/invoicefiles/InvoiceFileFixtures.h"
 #include "tests/invoicefiles/OfdFixtures.h"
+#include "tests/support/BenchMain.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
-#include "tests/support/BenchMain.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -50,8 +50,8 @@ QImage photoOf(const QString& payload)
 // drawn one pixel per module without a quiet zone, as issuers draw it.
 QByteArray codeImage(int serial)
 {
-    const QString payload = QStringLiteral("01,10,050001700111,%1,10000.00,20200805,16630282980991510014,7257,")
-                                .arg(12230000 + serial);
+    const QString payload =
+        QStringLiteral("01,10,050001700111,%1,10000.00,20200805,16630282980991510014,7257,").arg(12230000 + serial);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -64,7 +64,7 @@ OfdFixtures::Parts ofdOf(int serial)
     OfdFixtures::Parts parts = OfdFixtures::realParts();
     parts[QStringLiteral("Doc_0/Res/qrcode.png")] = codeImage(serial);
     OfdFixtures::replace(parts, OfdFixtures::Attachment, "<fp:InvoiceNo>12235358<",
-                         "<fp:InvoiceNo>" + QByteArray::number(12230000 + serial) + "<");
+        "<fp:InvoiceNo>" + QByteArray::number(12230000 + serial) + "<");
     return parts;
 }
 
@@ -78,7 +78,8 @@ void recordFiles(benchmark::State& state, const QStringList& files)
     for (auto _ : state) {
         const QString& path = files[next++ % files.size()];
         const auto start = std::chrono::steady_clock::now();
-        const InvoiceFileResult result = RecordInvoiceFile(folder.context(), store, path, ReadInvoiceFile(path), QStringLiteral("张三"));
+        const InvoiceFileResult result =
+            RecordInvoiceFile(folder.context(), store, path, ReadInvoiceFile(path), QStringLiteral("张三"));
         samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (!result.isRecorded())
             state.SkipWithError("a file was not recorded");
@@ -153,7 +154,8 @@ static void FolderOf100Pdfs(benchmark::State& state)
         StoreSession store(folder.context());
         int recorded = 0;
         for (const QString& path : InvoiceFilesIn({dir.path()}).toRead)
-            recorded += RecordInvoiceFile(folder.context(), store, path, ReadInvoiceFile(path), QStringLiteral("张三")).isRecorded();
+            recorded += RecordInvoiceFile(folder.context(), store, path, ReadInvoiceFile(path), QStringLiteral("张三"))
+                            .isRecorded();
         if (recorded != FileCount)
             state.SkipWithError("not every file was recorded");
     }
@@ -174,8 +176,8 @@ double millisecondsOf(Work work)
 // one whose PNG code is decoded.
 static void SealCheckShareOfAnOfd(benchmark::State& state)
 {
-    const QString name = QStringList{OfdFixtures::SealedOfd, OfdFixtures::XbrlOfd,
-                                     QFileInfo(OfdFixtures::realOfdPath()).fileName()}[state.range(0)];
+    const QString name = QStringList {
+        OfdFixtures::SealedOfd, OfdFixtures::XbrlOfd, QFileInfo(OfdFixtures::realOfdPath()).fileName()}[state.range(0)];
     const QString path = OfdFixtures::fixturePath(name);
     const QByteArray bytes = OfdFixtures::fixture(path);
     std::vector<double> reads;

@@ -23,16 +23,16 @@ int writeHostile(const QDir& folder)
     const auto ofd = [&](const char* name, const Parts& parts, const QStringList& first = {}) {
         return writeOfd(folder.filePath(QString::fromLatin1(name)), parts, first);
     };
-    const bool written =
-        ofd("nested-root.ofd", nestedInDocRoot(100'000)) && ofd("nested-text.ofd", nestedInTextCode(1'000'000))
-        && ofd("tag-text.ofd", tagReferencesToLongText(150'000, 100'000))
-        && ofd("many-pages.ofd", tagReferencesToManyPages(100'000, 150'000))
-        && ofd("pages-10000.ofd", tagReferencesToManyPages(10'000, 150'000))
-        && ofd("ofd-xml-first.ofd", manyPages(10'000, true), {QStringLiteral("OFD.xml")})
-        && ofd("many-entries.ofd", manyEntries(300'000, 10'000))
-        && ofd("many-templates.ofd", manyTemplates(100'000, 150'000))
-        && writeBytes(folder.filePath(QStringLiteral("rectangles.pdf")), pdfOfRectangles(5, 1'000'000, 600))
-        && writeBytes(folder.filePath(QStringLiteral("200-inches.pdf")), pdfOfRectangles(5, 1, 14'400));
+    const bool written = ofd("nested-root.ofd", nestedInDocRoot(100'000)) &&
+        ofd("nested-text.ofd", nestedInTextCode(1'000'000)) &&
+        ofd("tag-text.ofd", tagReferencesToLongText(150'000, 100'000)) &&
+        ofd("many-pages.ofd", tagReferencesToManyPages(100'000, 150'000)) &&
+        ofd("pages-10000.ofd", tagReferencesToManyPages(10'000, 150'000)) &&
+        ofd("ofd-xml-first.ofd", manyPages(10'000, true), {QStringLiteral("OFD.xml")}) &&
+        ofd("many-entries.ofd", manyEntries(300'000, 10'000)) &&
+        ofd("many-templates.ofd", manyTemplates(100'000, 150'000)) &&
+        writeBytes(folder.filePath(QStringLiteral("rectangles.pdf")), pdfOfRectangles(5, 1'000'000, 600)) &&
+        writeBytes(folder.filePath(QStringLiteral("200-inches.pdf")), pdfOfRectangles(5, 1, 14'400));
     return written ? 0 : 1;
 }
 
@@ -56,9 +56,10 @@ int main(int argc, char** argv)
     writePdf(folder.filePath(QStringLiteral("合同.pdf")), {std::nullopt});
     writeBytes(folder.filePath(QStringLiteral("损坏.pdf")), "%PDF-1.4\n" + QByteArray(500, '\x07'));
     turned(printedCode(PhotoPayload, 300), 6).save(folder.filePath(QStringLiteral("手机照片.webp")), "WEBP");
-    const bool ofds = OfdFixtures::writeOfd(folder.filePath(QStringLiteral("电子发票.ofd")), OfdFixtures::realParts())
-                      && OfdFixtures::writeOfd(folder.filePath(QStringLiteral("其他公司.ofd")),
-                                               OfdFixtures::boughtBy("杭州云帆科技有限公司", "91330100773901234K"));
+    const bool ofds =
+        OfdFixtures::writeOfd(folder.filePath(QStringLiteral("电子发票.ofd")), OfdFixtures::realParts()) &&
+        OfdFixtures::writeOfd(folder.filePath(QStringLiteral("其他公司.ofd")),
+            OfdFixtures::boughtBy("杭州云帆科技有限公司", "91330100773901234K"));
     writeBytes(folder.filePath(QStringLiteral("说明.txt")), "报销说明");
     return ofds ? 0 : 1;
 }

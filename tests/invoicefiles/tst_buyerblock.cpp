@@ -52,7 +52,7 @@ QList<PageText> digitalHeader(const QString& buyer, const QString& number)
     QList<PageText> page = across(80, 10, QStringLiteral("电子发票（普通发票）"), 8);
     page += down(5, 40, QStringLiteral("购买方信息"), 7);
     page += down(105, 40, QStringLiteral("销售方信息"), 7);
-    for (const auto& [x, name, id] : {std::tuple{12.0, buyer, number}, std::tuple{112.0, Seller, SellerNumber}}) {
+    for (const auto& [x, name, id] : {std::tuple {12.0, buyer, number}, std::tuple {112.0, Seller, SellerNumber}}) {
         page += across(x, 44, QStringLiteral("名称：") + name);
         page += across(x, 60, QStringLiteral("统一社会信用代码/纳税人识别号："), 2.5);
         page += across(x + 40, 59.5, id, 2);
@@ -92,14 +92,14 @@ void TestBuyerBlock::buyerOfTheLayout_data()
     QTest::addColumn<QString>("number");
 
     QTest::newRow("数电票: labels down a column") << digitalHeader(Buyer, BuyerNumber) << Buyer << BuyerNumber;
-    QTest::newRow("数电票: a person, the seller's number beside") << digitalHeader(QStringLiteral("个人"), QString())
-                                                                << QStringLiteral("个人") << QString();
+    QTest::newRow("数电票: a person, the seller's number beside")
+        << digitalHeader(QStringLiteral("个人"), QString()) << QStringLiteral("个人") << QString();
     QTest::newRow("数电票: a number of 16, no tax number's shape")
         << digitalHeader(Buyer, QStringLiteral("9133010077390123")) << Buyer << QString();
-    QTest::newRow("older VAT: 购买方 left of four rows, cipher beside") << olderLayout(Buyer, BuyerNumber) << Buyer
-                                                                      << BuyerNumber;
-    QTest::newRow("older VAT: a number of 15") << olderLayout(Buyer, QStringLiteral("330100773901234")) << Buyer
-                                             << QStringLiteral("330100773901234");
+    QTest::newRow("older VAT: 购买方 left of four rows, cipher beside")
+        << olderLayout(Buyer, BuyerNumber) << Buyer << BuyerNumber;
+    QTest::newRow("older VAT: a number of 15")
+        << olderLayout(Buyer, QStringLiteral("330100773901234")) << Buyer << QStringLiteral("330100773901234");
 
     QList<PageText> acrossHeadings = across(10, 10, QStringLiteral("购买方信息"));
     acrossHeadings += across(110, 10, QStringLiteral("销售方信息"));
@@ -142,13 +142,15 @@ void TestBuyerBlock::buyerOnARealOfdPage_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("number");
     // Older VAT layout: 购/买/方 as three text objects down the left of the field rows.
-    QTest::newRow("XBRL OFD of 2022, its page") << "vat-xbrl-only-99934328.ofd"
-                                               << QStringList{"Doc_0/Pages/Page_0/Content.xml"}
-                                               << "江苏中电创新环境科技有限公司" << "913202133140424571";
+    QTest::newRow("XBRL OFD of 2022, its page")
+        << "vat-xbrl-only-99934328.ofd" << QStringList {"Doc_0/Pages/Page_0/Content.xml"}
+        << "江苏中电创新环境科技有限公司"
+        << "913202133140424571";
     // The labels in the template (购买方 one text object written down by DeltaY), the values on the page.
     QTest::newRow("OFD of 2020, its page and template")
-        << "vat-e-invoice-2020.ofd" << QStringList{"Doc_0/Pages/Page_0/Content.xml", "Doc_0/Tpls/Tpl_0/Content.xml"}
-        << "个人" << "";
+        << "vat-e-invoice-2020.ofd" << QStringList {"Doc_0/Pages/Page_0/Content.xml", "Doc_0/Tpls/Tpl_0/Content.xml"}
+        << "个人"
+        << "";
 }
 
 void TestBuyerBlock::buyerOnARealOfdPage()

@@ -92,26 +92,31 @@ void TestInvoiceFileRows::addOfdRows()
     const QString mismatch = QStringLiteral("发票内容不一致");
     QTest::newRow("real OFD: its code") << realOfdPath() << Recorded << RealOfdRow;
     QTest::newRow("OFD, attachment only") << ofd("attached.ofd", attachmentOnly()) << Recorded << RealOfdRow;
-    QTest::newRow("OFD, attachment of 2016") << ofd("attached2016.ofd", attachmentOnly("2016")) << Recorded << RealOfdRow;
+    QTest::newRow("OFD, attachment of 2016")
+        << ofd("attached2016.ofd", attachmentOnly("2016")) << Recorded << RealOfdRow;
     QTest::newRow("OFD, tags only") << ofd("tagged.ofd", tagsOnly()) << Recorded << RealOfdRow;
     QTest::newRow("数电票 OFD, tags only, number split")
         << ofd("digital.ofd", digitalTagsOnly()) << Recorded
-        << QStringList{"", "24502000000012235358", "10600.00", "20200805", ""};
+        << QStringList {"", "24502000000012235358", "10600.00", "20200805", ""};
     QTest::newRow("OFD, code and data disagree on the number")
         << ofd("number.ofd", attachmentSaying("<fp:InvoiceNo>12235358<", "<fp:InvoiceNo>12235359<")) << mismatch
         << QStringList();
     QTest::newRow("OFD, code and data disagree on the date")
         << ofd("date.ofd", attachmentSaying("<fp:IssueDate>2020年08月05日", "<fp:IssueDate>2020年08月06日")) << mismatch
         << QStringList();
-    QTest::newRow("OFD of another company") << ofd("other.ofd", boughtBy("杭州云帆科技有限公司", "91330100773901234K"))
-                                            << OtherCompany << QStringList();
-    QTest::newRow("OFD of this company")
-        << ofd("ours.ofd", boughtBy("本公司", ProgramFolderFixture::DefaultTaxNumber.toUtf8())) << Recorded << RealOfdRow;
-    QTest::newRow("OFD that is no invoice") << ofd("document.ofd", noInvoice()) << QStringLiteral("不是发票") << QStringList();
+    QTest::newRow("OFD of another company")
+        << ofd("other.ofd", boughtBy("杭州云帆科技有限公司", "91330100773901234K")) << OtherCompany << QStringList();
+    QTest::newRow("OFD of this company") << ofd("ours.ofd",
+                                                boughtBy("本公司", ProgramFolderFixture::DefaultTaxNumber.toUtf8()))
+                                         << Recorded << RealOfdRow;
+    QTest::newRow("OFD that is no invoice")
+        << ofd("document.ofd", noInvoice()) << QStringLiteral("不是发票") << QStringList();
     const QByteArray real = realOfd();
-    QTest::newRow("damaged OFD") << (writeBytes(path("damaged.ofd"), real.left(real.size() / 2)) ? path("damaged.ofd") : QString())
+    QTest::newRow("damaged OFD") << (writeBytes(path("damaged.ofd"), real.left(real.size() / 2)) ? path("damaged.ofd")
+                                                                                                 : QString())
                                  << unreadable << QStringList();
-    QTest::newRow("OFD part unpacking past the limit") << ofd("bomb.ofd", partTooLarge()) << unreadable << QStringList();
+    QTest::newRow("OFD part unpacking past the limit")
+        << ofd("bomb.ofd", partTooLarge()) << unreadable << QStringList();
     QTest::newRow("OFD nested too deep") << ofd("deep.ofd", nestedTooDeep()) << unreadable << QStringList();
 }
 
@@ -145,19 +150,19 @@ void TestInvoiceFileRows::addBuyerRows()
 {
     const QString older = path("older-buyer.pdf");
     writeInvoicePdf(older, OlderPayload,
-                    {"购 买 方|密 码 区", "名    称：杭州云帆科技有限公司", "纳税人识别号：91330100773901234K",
-                     "销 售 方", "名    称：财天下科技有限公司", "纳税人识别号：91500102563638729E"});
+        {"购 买 方|密 码 区", "名    称：杭州云帆科技有限公司", "纳税人识别号：91330100773901234K", "销 售 方",
+            "名    称：财天下科技有限公司", "纳税人识别号：91500102563638729E"});
     QTest::newRow("PDF of another company") << older << OtherCompany << QStringList();
     const auto digital = [this](const QString& name, const QString& buyer, const QString& number) {
         writeInvoicePdf(path(name), DigitalPayload,
-                        {"购买方信息|销售方信息", "名称：" + buyer + "|名称：财天下科技有限公司",
-                         "统一社会信用代码/纳税人识别号：" + number + "|统一社会信用代码/纳税人识别号：91500102563638729E"});
+            {"购买方信息|销售方信息", "名称：" + buyer + "|名称：财天下科技有限公司",
+                "统一社会信用代码/纳税人识别号：" + number + "|统一社会信用代码/纳税人识别号：91500102563638729E"});
         return path(name);
     };
     QTest::newRow("数电票 PDF of another company")
         << digital("digital-other.pdf", "杭州云帆科技有限公司", "91330100773901234K") << OtherCompany << QStringList();
-    QTest::newRow("数电票 PDF of a person, seller's number beside") << digital("digital-person.pdf", "个人", "") << Recorded
-                                                              << DigitalRow;
+    QTest::newRow("数电票 PDF of a person, seller's number beside")
+        << digital("digital-person.pdf", "个人", "") << Recorded << DigitalRow;
     QTest::newRow("数电票 PDF of this company")
         << digital("digital-ours.pdf", "本公司", ProgramFolderFixture::DefaultTaxNumber) << Recorded << DigitalRow;
 }
@@ -172,7 +177,8 @@ void TestInvoiceFileRows::addHostileRows()
     QTest::newRow("OFD, 1,000,000 elements nested in a TextCode")
         << ofd("nested-text.ofd", nestedInTextCode(1'000'000)) << unreadable << QStringList();
     QTest::newRow("OFD, 150,000 tag references to a text of 100,000 characters")
-        << ofd("tag-text.ofd", tagReferencesToLongText(150'000, 100'000)) << QStringLiteral("不是发票") << QStringList();
+        << ofd("tag-text.ofd", tagReferencesToLongText(150'000, 100'000)) << QStringLiteral("不是发票")
+        << QStringList();
     QTest::newRow("OFD, 100,000 pages and 150,000 tag references")
         << ofd("many-pages.ofd", tagReferencesToManyPages(100'000, 150'000)) << unreadable << QStringList();
     QTest::newRow("OFD, 10,000 pages and 150,000 tag references")
@@ -180,7 +186,8 @@ void TestInvoiceFileRows::addHostileRows()
     QTest::newRow("OFD, a page on 100,000 templates and 150,000 tag references")
         << ofd("templates.ofd", manyTemplates(100'000, 150'000)) << unreadable << QStringList();
     QTest::newRow("OFD of 10,000 pages, OFD.xml first in a central directory past 64 KB")
-        << (writeOfd(path("first.ofd"), manyPages(10'000, true), {QStringLiteral("OFD.xml")}) ? path("first.ofd") : QString())
+        << (writeOfd(path("first.ofd"), manyPages(10'000, true), {QStringLiteral("OFD.xml")}) ? path("first.ofd")
+                                                                                              : QString())
         << Recorded << RealOfdRow;
     const QString tooComplex = QStringLiteral("文件无法读取（页面过于复杂）");
     QTest::newRow("PDF, 5 pages of 1,000,000 rectangles")
@@ -202,15 +209,15 @@ void TestInvoiceFileRows::fileGivesItsRow()
         RecordInvoiceFile(folder.context(), store, file, ReadInvoiceFile(file), QStringLiteral("张三"));
     QCOMPARE(InvoiceFileOutcomeText(result), outcome);
     QVERIFY2(!folder.logLines().filter(QStringLiteral("发票文件：") + file + QStringLiteral("，") + outcome).isEmpty(),
-             qPrintable(folder.logLines().join(u'\n')));
+        qPrintable(folder.logLines().join(u'\n')));
 
     DatabaseConnection connection(folder.databasePath());
-    QSqlQuery rows = connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 校验码, 报销方式 FROM 发票报销"));
+    QSqlQuery rows =
+        connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 校验码, 报销方式 FROM 发票报销"));
     QStringList stored;
     if (rows.next()) {
-        stored = QStringList{rows.value(0).toString(), rows.value(1).toString(),
-                             QString::number(rows.value(2).toDouble(), 'f', 2), rows.value(3).toString(),
-                             rows.value(4).toString()};
+        stored = QStringList {rows.value(0).toString(), rows.value(1).toString(),
+            QString::number(rows.value(2).toDouble(), 'f', 2), rows.value(3).toString(), rows.value(4).toString()};
         QCOMPARE(rows.value(5).toInt(), 0);
         QVERIFY(!rows.next());
     }
@@ -222,7 +229,7 @@ void TestInvoiceFileRows::sealedOrRealFileComesToItsOutcome_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("company");  // the company's 税号
     QTest::addColumn<QString>("outcome");
-    QTest::addColumn<QString>("seal");     // the log's word for the seal
+    QTest::addColumn<QString>("seal");  // the log's word for the seal
     QTest::addColumn<QStringList>("row");
     const QString ours = ProgramFolderFixture::DefaultTaxNumber;
     const QString unsealed = QStringLiteral("无签章");
@@ -235,15 +242,16 @@ void TestInvoiceFileRows::sealedOrRealFileComesToItsOutcome_data()
     const QString pdf = fixturePath(QStringLiteral("szp-special-23512000000005197325.pdf"));
     const QString pdfBuyer = QStringLiteral("91510000765055994P");
     QTest::newRow("数电票 PDF, for its buyer") << pdf << pdfBuyer << Recorded << unsealed
-                                             << QStringList{"", "23512000000005197325", "2150.63", "20230130", ""};
+                                               << QStringList {"", "23512000000005197325", "2150.63", "20230130", ""};
     QTest::newRow("数电票 PDF, for another company")
-        << pdf << ours << other(QStringLiteral("中国移动通信集团四川有限公司成都分公司"), pdfBuyer) << unsealed << QStringList();
+        << pdf << ours << other(QStringLiteral("中国移动通信集团四川有限公司成都分公司"), pdfBuyer) << unsealed
+        << QStringList();
 
     const QString xml = fixturePath(QStringLiteral("szp-normal-25322000000365404822.xml"));
     const QString xmlBuyer = QStringLiteral("9132020013590404XW");
     const QString xmlSeal = QStringLiteral("签章未核验：TaxBureauSignature");
-    QTest::newRow("数电票 XML, for its buyer") << xml << xmlBuyer << Recorded << xmlSeal
-                                             << QStringList{"", "25322000000365404822", "250.00", "20250808", ""};
+    QTest::newRow("数电票 XML, for its buyer")
+        << xml << xmlBuyer << Recorded << xmlSeal << QStringList {"", "25322000000365404822", "250.00", "20250808", ""};
     QTest::newRow("数电票 XML, for another company")
         << xml << ours << other(QStringLiteral("江苏苏豪天鹏农产品集团有限公司"), xmlBuyer) << xmlSeal << QStringList();
 
@@ -262,29 +270,31 @@ void TestInvoiceFileRows::sealedOrRealFileComesToItsOutcome_data()
     const QStringList sealedRow = {"033002000211", "83089647", "510.68", "20200723", "16197833567414507415"};
     QTest::newRow("sealed OFD, for its buyer") << sealedFile << sealedBuyer << Recorded << sealed << sealedRow;
     QTest::newRow("sealed OFD, for another company")
-        << sealedFile << ours << other(QStringLiteral("江苏京利华新材料有限公司"), sealedBuyer) << sealed << QStringList();
+        << sealedFile << ours << other(QStringLiteral("江苏京利华新材料有限公司"), sealedBuyer) << sealed
+        << QStringList();
     QTest::newRow("sealed OFD, repacked unchanged")
         << ofd("sealed-repacked.ofd", sealedSaying(SealedOfd, SealedData, {}, {})) << sealedBuyer << Recorded << sealed
         << sealedRow;
     QTest::newRow("sealed OFD, its buyer's number changed to ours")
-        << ofd("sealed-ours.ofd", sealedSaying(SealedOfd, SealedData, "<fp:BuyerTaxID>91320115MA202UKD7X<",
-                                               "<fp:BuyerTaxID>" + ours.toUtf8() + "<"))
+        << ofd("sealed-ours.ofd",
+               sealedSaying(SealedOfd, SealedData, "<fp:BuyerTaxID>91320115MA202UKD7X<",
+                   "<fp:BuyerTaxID>" + ours.toUtf8() + "<"))
         << ours << changed + SealedData << QString() << QStringList();
-    Parts raised = sealedSaying(SealedOfd, SealedData, "<fp:TaxExclusiveTotalAmount>510.68<",
-                                "<fp:TaxExclusiveTotalAmount>5100.68<");
+    Parts raised = sealedSaying(
+        SealedOfd, SealedData, "<fp:TaxExclusiveTotalAmount>510.68<", "<fp:TaxExclusiveTotalAmount>5100.68<");
     replace(raised, SealedData, "83089647,510.68,", "83089647,5100.68,");
     QTest::newRow("sealed OFD, its amount raised in the data and its code's text")
         << ofd("sealed-raised.ofd", raised) << sealedBuyer << changed + SealedData << QString() << QStringList();
     Parts missing = sealedSaying(SealedOfd, SealedData, {}, {});
     missing.remove(QStringLiteral("Doc_0/Annots/Page_0/Annotation.xml"));
-    QTest::newRow("sealed OFD, a sealed part missing") << ofd("sealed-missing.ofd", missing) << sealedBuyer
-                                                       << changed + "Doc_0/Annots/Page_0/Annotation.xml" << QString()
-                                                       << QStringList();
+    QTest::newRow("sealed OFD, a sealed part missing")
+        << ofd("sealed-missing.ofd", missing) << sealedBuyer << changed + "Doc_0/Annots/Page_0/Annotation.xml"
+        << QString() << QStringList();
 
     // The data changed and its digest in Signature.xml written anew: the seal's signature value no longer verifies.
     const QByteArray sealedDigest = sm3(partsOf(fixture(sealedFile))[SealedData]).toBase64();
-    Parts redigested = sealedSaying(SealedOfd, SealedData, "<fp:BuyerTaxID>91320115MA202UKD7X<",
-                                    "<fp:BuyerTaxID>" + ours.toUtf8() + "<");
+    Parts redigested = sealedSaying(
+        SealedOfd, SealedData, "<fp:BuyerTaxID>91320115MA202UKD7X<", "<fp:BuyerTaxID>" + ours.toUtf8() + "<");
     replace(redigested, SealSignatureXml, sealedDigest, sm3(redigested[SealedData]).toBase64());
     QTest::newRow("sealed OFD, its data changed and its digest written anew")
         << ofd("sealed-redigested.ofd", redigested) << ours << changed + SealedValue << QString() << QStringList();
@@ -305,17 +315,18 @@ void TestInvoiceFileRows::sealedOrRealFileComesToItsOutcome_data()
     QTest::newRow("signed PDF") << pdfFile("signed.pdf", signedPdf) << ours << Recorded << sealed << OlderRow;
     QByteArray forged = signedPdf;
     forged.replace(SignedPdf::SignedComment, QByteArray(SignedPdf::SignedComment).replace("signed", "forged"));
-    QTest::newRow("signed PDF, a signed byte changed")
-        << pdfFile("signed-changed.pdf", forged) << ours << changed + "PDF 签名 Signature1" << QString() << QStringList();
+    QTest::newRow("signed PDF, a signed byte changed") << pdfFile("signed-changed.pdf", forged) << ours
+                                                       << changed + "PDF 签名 Signature1" << QString() << QStringList();
     QTest::newRow("signed PDF, content added after signing")
         << pdfFile("signed-added.pdf", signedPdf + "% added after signing\n") << ours
         << changed + "PDF 签名 Signature1（签名之后有追加内容）" << QString() << QStringList();
 
     QTest::newRow("OFD with only its code, another company's buyer on its page")
-        << ofd("qr-only-other.ofd", qrOnlyBoughtBy("杭州云帆科技有限公司", "91330100773901234K")) << ours << OtherCompany
-        << unsealed << QStringList();
+        << ofd("qr-only-other.ofd", qrOnlyBoughtBy("杭州云帆科技有限公司", "91330100773901234K")) << ours
+        << OtherCompany << unsealed << QStringList();
     QTest::newRow("OFD with only its code, our buyer on its page")
-        << ofd("qr-only-ours.ofd", qrOnlyBoughtBy("本公司", ours.toUtf8())) << ours << Recorded << unsealed << RealOfdRow;
+        << ofd("qr-only-ours.ofd", qrOnlyBoughtBy("本公司", ours.toUtf8())) << ours << Recorded << unsealed
+        << RealOfdRow;
 }
 
 // The real files of each kind come to the outcome their READMEs give, for
@@ -335,17 +346,18 @@ void TestInvoiceFileRows::sealedOrRealFileComesToItsOutcome()
     const InvoiceFileResult result =
         RecordInvoiceFile(folder.context(), store, file, ReadInvoiceFile(file), QStringLiteral("张三"));
     QCOMPARE(InvoiceFileOutcomeText(result), outcome);
-    const QStringList line = folder.logLines().filter(QStringLiteral("发票文件：") + file + QStringLiteral("，") + outcome);
+    const QStringList line =
+        folder.logLines().filter(QStringLiteral("发票文件：") + file + QStringLiteral("，") + outcome);
     QCOMPARE(line.size(), 1);
     QVERIFY2(line.first().contains(QStringLiteral("，") + seal), qPrintable(line.first()));
 
     DatabaseConnection connection(folder.databasePath());
-    QSqlQuery rows = connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 校验码 FROM 发票报销"));
+    QSqlQuery rows =
+        connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 校验码 FROM 发票报销"));
     QStringList stored;
     if (rows.next())
-        stored = QStringList{rows.value(0).toString(), rows.value(1).toString(),
-                             QString::number(rows.value(2).toDouble(), 'f', 2), rows.value(3).toString(),
-                             rows.value(4).toString()};
+        stored = QStringList {rows.value(0).toString(), rows.value(1).toString(),
+            QString::number(rows.value(2).toDouble(), 'f', 2), rows.value(3).toString(), rows.value(4).toString()};
     QCOMPARE(stored, row);
 }
 
@@ -354,12 +366,24 @@ void TestInvoiceFileRows::ofdPathsStayInsideThePackage_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("reference");
     QTest::addColumn<QString>("path");
-    QTest::newRow("relative") << "Doc_0" << "Pages/Page_0/Content.xml" << "Doc_0/Pages/Page_0/Content.xml";
-    QTest::newRow("from the root") << "Doc_0/Tags" << "/Doc_0/Res/qrcode.png" << "Doc_0/Res/qrcode.png";
-    QTest::newRow("up, inside") << "Doc_0/Tags" << "../Res/./qrcode.png" << "Doc_0/Res/qrcode.png";
-    QTest::newRow("backslashes") << "Doc_0" << "Res\\qrcode.png" << "Doc_0/Res/qrcode.png";
-    QTest::newRow("up, out of the package") << "Doc_0" << "../../etc/passwd" << "";
-    QTest::newRow("from the root, out") << "Doc_0" << "/../OFD.xml" << "";
+    QTest::newRow("relative") << "Doc_0"
+                              << "Pages/Page_0/Content.xml"
+                              << "Doc_0/Pages/Page_0/Content.xml";
+    QTest::newRow("from the root") << "Doc_0/Tags"
+                                   << "/Doc_0/Res/qrcode.png"
+                                   << "Doc_0/Res/qrcode.png";
+    QTest::newRow("up, inside") << "Doc_0/Tags"
+                                << "../Res/./qrcode.png"
+                                << "Doc_0/Res/qrcode.png";
+    QTest::newRow("backslashes") << "Doc_0"
+                                 << "Res\\qrcode.png"
+                                 << "Doc_0/Res/qrcode.png";
+    QTest::newRow("up, out of the package") << "Doc_0"
+                                            << "../../etc/passwd"
+                                            << "";
+    QTest::newRow("from the root, out") << "Doc_0"
+                                        << "/../OFD.xml"
+                                        << "";
 }
 
 void TestInvoiceFileRows::ofdPathsStayInsideThePackage()
@@ -375,7 +399,7 @@ void TestInvoiceFileRows::ofdPathsStayInsideThePackage()
 // not refused for being read twice.
 void TestInvoiceFileRows::aPartReadAgainCountsOnce()
 {
-    OfdFixtures::Parts parts{{QStringLiteral("OFD.xml"), QByteArrayLiteral("<ofd:OFD/>")}};
+    OfdFixtures::Parts parts {{QStringLiteral("OFD.xml"), QByteArrayLiteral("<ofd:OFD/>")}};
     const QByteArray large(OfdLimits::MaxPartBytes - 1, 'x');
     const qint64 count = OfdLimits::MaxTotalBytes / large.size();  // as many as fit once, not twice
     for (qint64 i = 0; i < count; ++i)

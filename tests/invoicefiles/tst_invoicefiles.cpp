@@ -6,11 +6,11 @@
 #include "tests/support/ProgramFolderFixture.h"
 
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QPainter>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -65,8 +65,9 @@ QString TestInvoiceFiles::encryptedPdf()
         return {};
     const QString plain = pdf(QStringLiteral("plain.pdf"), {OlderPayload});
     const QString locked = path(QStringLiteral("encrypted.pdf"));
-    QProcess::execute(qpdf, {QStringLiteral("--encrypt"), QStringLiteral("user"), QStringLiteral("owner"),
-                             QStringLiteral("256"), QStringLiteral("--"), plain, locked});
+    QProcess::execute(qpdf,
+        {QStringLiteral("--encrypt"), QStringLiteral("user"), QStringLiteral("owner"), QStringLiteral("256"),
+            QStringLiteral("--"), plain, locked});
     return QFile::exists(locked) ? locked : QString();
 }
 
@@ -74,7 +75,7 @@ void TestInvoiceFiles::fileIsRecordedOrReported_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("outcome");  // the list's text
-    QTest::addColumn<QString>("code");    // the stored row's key, when one is stored
+    QTest::addColumn<QString>("code");  // the stored row's key, when one is stored
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("amount");
     const QString recorded = QStringLiteral("报销成功");
@@ -101,8 +102,8 @@ void TestInvoiceFiles::fileIsRecordedOrReported_data()
     QFile whole(pdf(QStringLiteral("whole.pdf"), {OlderPayload}));
     QVERIFY(whole.open(QIODevice::ReadOnly));
     const QByteArray content = whole.readAll();
-    QTest::newRow("truncated PDF") << bytes(QStringLiteral("truncated.pdf"), content.left(200)) << unreadable
-                                   << none << none << none;
+    QTest::newRow("truncated PDF") << bytes(QStringLiteral("truncated.pdf"), content.left(200)) << unreadable << none
+                                   << none << none;
     QTest::newRow("damaged PDF") << bytes(QStringLiteral("damaged.pdf"), "%PDF-1.4\n" + QByteArray(4000, '\x07'))
                                  << unreadable << none << none << none;
     QTest::newRow("encrypted PDF") << encryptedPdf() << unreadable << none << none << none;
@@ -112,35 +113,35 @@ void TestInvoiceFiles::fileIsRecordedOrReported_data()
                                       << olderCode << older << QStringLiteral("88.50");
     QTest::newRow("photo tilted 10°") << picture(QStringLiteral("tilted.jpg"), turned(code, 10)) << recorded
                                       << olderCode << older << QStringLiteral("88.50");
-    QTest::newRow("photo 120 px") << picture(QStringLiteral("small.png"), printedCode(DigitalPayload, 120))
-                                  << recorded << QString() << digital << QStringLiteral("1060.00");
+    QTest::newRow("photo 120 px") << picture(QStringLiteral("small.png"), printedCode(DigitalPayload, 120)) << recorded
+                                  << QString() << digital << QStringLiteral("1060.00");
     QTest::newRow("dim, noisy photo") << picture(QStringLiteral("dim.jpg"), dimAndNoisy(turned(code, 3), 25))
                                       << recorded << olderCode << older << QStringLiteral("88.50");
-    QTest::newRow("picture named .pdf") << picture(QStringLiteral("picture.pdf"), code, "PNG") << recorded
-                                        << olderCode << older << QStringLiteral("88.50");
+    QTest::newRow("picture named .pdf") << picture(QStringLiteral("picture.pdf"), code, "PNG") << recorded << olderCode
+                                        << older << QStringLiteral("88.50");
     QImage blank(800, 600, QImage::Format_RGB32);
     blank.fill(Qt::white);
-    QTest::newRow("picture without a code") << picture(QStringLiteral("blank.png"), blank) << notInvoice << none
-                                            << none << none;
-    QTest::newRow("20000 × 20000 picture") << bytes(QStringLiteral("huge.png"), pngDeclaring(20000, 20000))
-                                           << unreadable << none << none << none;
-    QTest::newRow("text named .png") << bytes(QStringLiteral("text.png"), "01,04,044031900111,12345678\n")
-                                     << unreadable << none << none << none;
+    QTest::newRow("picture without a code")
+        << picture(QStringLiteral("blank.png"), blank) << notInvoice << none << none << none;
+    QTest::newRow("20000 × 20000 picture")
+        << bytes(QStringLiteral("huge.png"), pngDeclaring(20000, 20000)) << unreadable << none << none << none;
+    QTest::newRow("text named .png") << bytes(QStringLiteral("text.png"), "01,04,044031900111,12345678\n") << unreadable
+                                     << none << none << none;
     QTest::newRow("empty file") << bytes(QStringLiteral("empty.jpg"), {}) << unreadable << none << none << none;
 
     const QByteArray xmlInvoice = xmlInvoiceOf(digital);
     QTest::newRow("数电票 XML") << bytes(QStringLiteral("digital.xml"), xmlInvoice) << recorded << QString() << digital
-                              << QStringLiteral("1060.00");
+                                << QStringLiteral("1060.00");
     QTest::newRow("数电票 XML named .pdf") << bytes(QStringLiteral("xml.pdf"), xmlInvoice) << recorded << QString()
-                                         << digital << QStringLiteral("1060.00");
+                                           << digital << QStringLiteral("1060.00");
     QTest::newRow("数电票 XML cut short") << bytes(QStringLiteral("short.xml"), xmlInvoice.left(xmlInvoice.size() / 2))
-                                        << unreadable << none << none << none;
-    QTest::newRow("数电票 XML without a number") << bytes(QStringLiteral("nonumber.xml"), xmlInvoiceOf(QString()))
-                                               << notInvoice << none << none << none;
+                                          << unreadable << none << none << none;
+    QTest::newRow("数电票 XML without a number")
+        << bytes(QStringLiteral("nonumber.xml"), xmlInvoiceOf(QString())) << notInvoice << none << none << none;
     QByteArray deep = xmlInvoice;
     deep.replace("<Header>", "<Header>" + QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100));
-    QTest::newRow("数电票 XML nested too deep") << bytes(QStringLiteral("deep.xml"), deep) << unreadable << none << none
-                                              << none;
+    QTest::newRow("数电票 XML nested too deep")
+        << bytes(QStringLiteral("deep.xml"), deep) << unreadable << none << none << none;
 }
 
 void TestInvoiceFiles::fileIsRecordedOrReported()
@@ -163,7 +164,8 @@ void TestInvoiceFiles::fileIsRecordedOrReported()
     QCOMPARE(InvoiceFileOutcomeText(result), outcome);
 
     DatabaseConnection connection(folder.databasePath());
-    QSqlQuery rows = connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 报销方式, 报销人 FROM 发票报销"));
+    QSqlQuery rows =
+        connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 报销方式, 报销人 FROM 发票报销"));
     const QStringList log = folder.logLines();
     QVERIFY(!log.filter(QStringLiteral("发票文件：") + file).isEmpty());
     if (number.isEmpty()) {
@@ -219,8 +221,8 @@ void TestInvoiceFiles::keysThroughTheKeyRule()
     ProgramFolderFixture folder;
     StoreSession store(folder.context());
     const QString file = path(QStringLiteral("key.pdf"));
-    const InvoiceFileResult result = RecordInvoiceFile(
-        folder.context(), store, file, InvoiceFileReading::of(InvoiceFileReading::Kind::Payload, payload(code, number)), QStringLiteral("张三"));
+    const InvoiceFileResult result = RecordInvoiceFile(folder.context(), store, file,
+        InvoiceFileReading::of(InvoiceFileReading::Kind::Payload, payload(code, number)), QStringLiteral("张三"));
     if (storedNumber.isEmpty()) {
         QCOMPARE(InvoiceFileOutcomeText(result), QStringLiteral("不是发票"));
         const DatabaseConnection connection(folder.databasePath());
@@ -231,8 +233,9 @@ void TestInvoiceFiles::keysThroughTheKeyRule()
     QVERIFY(result.isRecorded());
     QCOMPARE(result.invoiceNumber, storedNumber);
     QVERIFY(store.find(storedCode, storedNumber));
-    const InvoiceFileResult plain = RecordInvoiceFile(
-        folder.context(), store, file, InvoiceFileReading::of(InvoiceFileReading::Kind::Payload, payload(storedCode, storedNumber)), QStringLiteral("李四"));
+    const InvoiceFileResult plain = RecordInvoiceFile(folder.context(), store, file,
+        InvoiceFileReading::of(InvoiceFileReading::Kind::Payload, payload(storedCode, storedNumber)),
+        QStringLiteral("李四"));
     QVERIFY(InvoiceFileOutcomeText(plain).startsWith(QStringLiteral("已报销")));
 }
 
@@ -263,15 +266,16 @@ void TestInvoiceFiles::everyFileOfAFolderIsListedWithItsOutcome()
         return names;
     };
     QCOMPARE(names(chosen.toRead),
-             (QStringList{"a-invoice.pdf", "b-fifo.pdf", "c-loop.pdf", "d-secret.pdf", "e-scan", "g-invoice.xml"}));
-    QCOMPARE(names(chosen.skipped), (QStringList{"f-text.png", "h-settings.xml", "notes.txt"}));
+        (QStringList {"a-invoice.pdf", "b-fifo.pdf", "c-loop.pdf", "d-secret.pdf", "e-scan", "g-invoice.xml"}));
+    QCOMPARE(names(chosen.skipped), (QStringList {"f-text.png", "h-settings.xml", "notes.txt"}));
 
     ProgramFolderFixture folder;
     StoreSession store(folder.context());
     QStringList outcomes;
     for (const QString& file : chosen.toRead)
-        outcomes << InvoiceFileOutcomeText(RecordInvoiceFile(folder.context(), store, file, ReadInvoiceFile(file), QStringLiteral("张三")));
-    QCOMPARE(outcomes.mid(0, 3), (QStringList{"报销成功", "文件无法读取", "文件无法读取"}));
+        outcomes << InvoiceFileOutcomeText(
+            RecordInvoiceFile(folder.context(), store, file, ReadInvoiceFile(file), QStringLiteral("张三")));
+    QCOMPARE(outcomes.mid(0, 3), (QStringList {"报销成功", "文件无法读取", "文件无法读取"}));
     QCOMPARE(outcomes[4], QStringLiteral("报销成功"));
     QCOMPARE(outcomes[5], QStringLiteral("报销成功"));
     if (QFileInfo(secret).isReadable())

@@ -2,9 +2,9 @@
 #include "base/ProgramContext.h"
 #include "legacy/LegacyMigration.h"
 #include "tests/legacy/LegacyFixtures.h"
+#include "tests/support/BenchMain.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/TestFiles.h"
-#include "tests/support/BenchMain.h"
 
 #include <QFile>
 

@@ -23,13 +23,13 @@ QStringList csvCellsOf(const LegacyRow& row)
 {
     QStringList cells;
     for (const auto* value : {&row.invoiceCode, &row.invoiceNumber, &row.amount, &row.invoiceDate, &row.reimbursedAt,
-                              &row.reimburser, &row.entryMethod, &row.checkCode})
+             &row.reimburser, &row.entryMethod, &row.checkCode})
         cells.append(value->value_or(QString()));
     return cells;
 }
 
-LegacyRow rowOf(const QString& code, const QString& number, const std::optional<QString>& reimbursedAt,
-                const QString& reimburser)
+LegacyRow rowOf(
+    const QString& code, const QString& number, const std::optional<QString>& reimbursedAt, const QString& reimburser)
 {
     LegacyRow row;
     row.invoiceCode = code;
@@ -41,14 +41,15 @@ LegacyRow rowOf(const QString& code, const QString& number, const std::optional<
 
 // A program folder whose company folder holds the given bytes as fpbx.mdb.
 struct OlderInstallation {
-    explicit OlderInstallation(const QByteArray& legacyContent) : folder(ProgramFolderFixture::DefaultTaxNumber, true, false)
+    explicit OlderInstallation(const QByteArray& legacyContent)
+        : folder(ProgramFolderFixture::DefaultTaxNumber, true, false)
     {
         WriteTestFile(legacyPath(), legacyContent);
     }
     QString legacyPath() const { return folder.companyFolder() + QStringLiteral("/fpbx.mdb"); }
     bool companyFolderHoldsOnlyTheOlderFile() const
     {
-        return QDir(folder.companyFolder()).entryList(QDir::Files) == QStringList{QStringLiteral("fpbx.mdb")};
+        return QDir(folder.companyFolder()).entryList(QDir::Files) == QStringList {QStringLiteral("fpbx.mdb")};
     }
     ProgramFolderFixture folder;
 };
@@ -64,8 +65,8 @@ private slots:
         QTest::addColumn<QString>("mdb");
         QTest::addColumn<QString>("csv");
         QTest::newRow("small") << QStringLiteral("legacy-small.mdb") << QStringLiteral("legacy-small.csv");
-        QTest::newRow("password, read without it") << QStringLiteral("legacy-small-password.mdb")
-                                                   << QStringLiteral("legacy-small.csv");
+        QTest::newRow("password, read without it")
+            << QStringLiteral("legacy-small-password.mdb") << QStringLiteral("legacy-small.csv");
         QTest::newRow("empty template with password") << QStringLiteral("template-empty-password.mdb") << QString();
         QTest::newRow("10000 rows") << QStringLiteral("legacy-10000.mdb") << QStringLiteral("legacy-10000.csv");
     }
@@ -109,7 +110,8 @@ private slots:
 
         DatabaseConnection connection(context);
         QSqlQuery query = connection.run(QStringLiteral(
-            "SELECT 发票代码, 发票号码, CASE WHEN 开票金额 IS NULL THEN '' ELSE printf('%.2f', 开票金额) END, 开票日期, "
+            "SELECT 发票代码, 发票号码, CASE WHEN 开票金额 IS NULL THEN '' ELSE printf('%.2f', 开票金额) END, "
+            "开票日期, "
             "报销时间, 报销人, 报销方式, 校验码, typeof(报销人), typeof(校验码) FROM 发票报销 ORDER BY rowid"));
         for (const QStringList& row : expected) {
             QVERIFY(query.next());
@@ -139,26 +141,28 @@ private slots:
         QTest::addColumn<QStringList>("keptReimbursers");
         const QString a = QStringLiteral("2019-04-02 00:00:00");
         const QString b = QStringLiteral("2020-01-16 09:30:00");
-        QTest::newRow("none") << QList<LegacyRow>{rowOf("1", "1", a, "x"), rowOf("1", "2", a, "y"), rowOf("2", "1", a, "z")}
-                              << QStringList{"x", "y", "z"};
-        QTest::newRow("later one dropped") << QList<LegacyRow>{rowOf("1", "1", a, "x"), rowOf("1", "1", b, "y")}
-                                           << QStringList{"x"};
-        QTest::newRow("earlier one later in the file") << QList<LegacyRow>{rowOf("1", "1", b, "x"), rowOf("1", "1", a, "y")}
-                                                       << QStringList{"y"};
-        QTest::newRow("same time: first in the file") << QList<LegacyRow>{rowOf("1", "1", a, "x"), rowOf("1", "1", a, "y")}
-                                                      << QStringList{"x"};
+        QTest::newRow("none") << QList<LegacyRow> {rowOf("1", "1", a, "x"), rowOf("1", "2", a, "y"),
+                                     rowOf("2", "1", a, "z")}
+                              << QStringList {"x", "y", "z"};
+        QTest::newRow("later one dropped")
+            << QList<LegacyRow> {rowOf("1", "1", a, "x"), rowOf("1", "1", b, "y")} << QStringList {"x"};
+        QTest::newRow("earlier one later in the file")
+            << QList<LegacyRow> {rowOf("1", "1", b, "x"), rowOf("1", "1", a, "y")} << QStringList {"y"};
+        QTest::newRow("same time: first in the file")
+            << QList<LegacyRow> {rowOf("1", "1", a, "x"), rowOf("1", "1", a, "y")} << QStringList {"x"};
         QTest::newRow("a known time before none")
-            << QList<LegacyRow>{rowOf("1", "1", std::nullopt, "x"), rowOf("1", "1", b, "y")} << QStringList{"y"};
+            << QList<LegacyRow> {rowOf("1", "1", std::nullopt, "x"), rowOf("1", "1", b, "y")} << QStringList {"y"};
         QTest::newRow("NULL and empty code are one key")
-            << QList<LegacyRow>{rowOf("", "1", b, "x"), rowOf("1", "1", a, "y"), [&] {
-                   LegacyRow row = rowOf("", "1", a, "z");
-                   row.invoiceCode.reset();
-                   return row;
-               }()}
-            << QStringList{"y", "z"};
-        QTest::newRow("three of one key") << QList<LegacyRow>{rowOf("9", "9", b, "x"), rowOf("9", "9", a, "y"),
-                                                               rowOf("9", "9", b, "z")}
-                                          << QStringList{"y"};
+            << QList<LegacyRow> {rowOf("", "1", b, "x"), rowOf("1", "1", a, "y"),
+                   [&] {
+                       LegacyRow row = rowOf("", "1", a, "z");
+                       row.invoiceCode.reset();
+                       return row;
+                   }()}
+            << QStringList {"y", "z"};
+        QTest::newRow("three of one key")
+            << QList<LegacyRow> {rowOf("9", "9", b, "x"), rowOf("9", "9", a, "y"), rowOf("9", "9", b, "z")}
+            << QStringList {"y"};
     }
     void keepsTheEarliestOfDuplicates()
     {
@@ -176,11 +180,11 @@ private slots:
     // rows the rule makes one invoice keep the one reimbursed first.
     void keysAreTheKeyRulesBeforeDuplicatesAreDropped()
     {
-        std::vector<LegacyRow> rows{rowOf(QStringLiteral(" 0440318001"), QStringLiteral("00000001 "),
-                                          QStringLiteral("2020-01-02 00:00:00"), QStringLiteral("later")),
-                                    rowOf(QStringLiteral("0440318001"), QStringLiteral("０００００００１"),
-                                          QStringLiteral("2020-01-01 00:00:00"), QStringLiteral("earlier")),
-                                    rowOf(QString(), QStringLiteral("\u300024442000000012345678"), std::nullopt, QStringLiteral("数电票"))};
+        std::vector<LegacyRow> rows {rowOf(QStringLiteral(" 0440318001"), QStringLiteral("00000001 "),
+                                         QStringLiteral("2020-01-02 00:00:00"), QStringLiteral("later")),
+            rowOf(QStringLiteral("0440318001"), QStringLiteral("０００００００１"),
+                QStringLiteral("2020-01-01 00:00:00"), QStringLiteral("earlier")),
+            rowOf(QString(), QStringLiteral("\u300024442000000012345678"), std::nullopt, QStringLiteral("数电票"))};
         NormalizeLegacyKeys(rows, QStringLiteral("fpbx.mdb"));
         QCOMPARE(DropLaterDuplicates(rows), qint64(1));
         QCOMPARE(rows.size(), size_t(2));
@@ -203,7 +207,7 @@ private slots:
         QVERIFY(LegacyHistoryPending(context));
 
         WriteTestFile(legacyPath, ReadTestFile(LegacyFixture(QStringLiteral("legacy-small.mdb"))));
-        std::atomic<int> migrations{0};
+        std::atomic<int> migrations {0};
         std::vector<std::thread> desks;
         for (int i = 0; i < 3; ++i)
             desks.emplace_back([&] {
@@ -243,11 +247,11 @@ private slots:
         QTest::newRow("cut before the table") << big.left(40000) << QString();
         QTest::newRow("cut in the rows") << big.left(700000) << QStringLiteral("行");
         QTest::newRow("last page cut") << big.left(big.size() - 4096) << QStringLiteral("行");
-        QTest::newRow("another table") << RenamedInFixture(QStringLiteral("legacy-small.mdb"), QStringLiteral("发票报销"),
-                                                           QStringLiteral("旧票报销"))
+        QTest::newRow("another table") << RenamedInFixture(QStringLiteral("legacy-small.mdb"),
+                                              QStringLiteral("发票报销"), QStringLiteral("旧票报销"))
                                        << QStringLiteral("缺少表 发票报销");
-        QTest::newRow("another column") << RenamedInFixture(QStringLiteral("legacy-small.mdb"), QStringLiteral("校验码"),
-                                                            QStringLiteral("验证码"))
+        QTest::newRow("another column") << RenamedInFixture(QStringLiteral("legacy-small.mdb"),
+                                               QStringLiteral("校验码"), QStringLiteral("验证码"))
                                         << QStringLiteral("缺少列 校验码");
         QTest::newRow("a key that is no invoice's")
             << ChangedInFixture(QStringLiteral("legacy-small.mdb"), "99999999", "9999999X")
@@ -262,7 +266,8 @@ private slots:
             MigrateLegacyDatabase(installation.folder.context());
             QFAIL("the migration went through");
         } catch (const LegacyError& error) {
-            QVERIFY2(error.message().contains(QDir::toNativeSeparators(installation.legacyPath())), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QDir::toNativeSeparators(installation.legacyPath())),
+                qPrintable(error.message()));
             QVERIFY2(error.message().contains(cause), qPrintable(error.message()));
         }
         QVERIFY(installation.companyFolderHoldsOnlyTheOlderFile());

@@ -8,8 +8,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QList>
+#include <QProcess>
 #include <QString>
 
 // A company database holding the given rows.
@@ -20,8 +20,9 @@ struct StoredRow {
 inline void StoreRows(const ProgramContext& context, const QList<StoredRow>& rows)
 {
     for (const StoredRow& row : rows) {
-        AppendReimbursement(context, {row.number, row.code, row.reimbursedAt, row.entryMethod, QString(), row.invoiceDate,
-                             row.amount, row.reimburser});
+        AppendReimbursement(context,
+            {row.number, row.code, row.reimbursedAt, row.entryMethod, QString(), row.invoiceDate, row.amount,
+                row.reimburser});
     }
 }
 
@@ -33,8 +34,8 @@ inline void StoreManyRows(const ProgramContext& context, const QList<StoredRow>&
     for (const StoredRow& row : rows) {
         connection.run(QStringLiteral("INSERT INTO 发票报销 (发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, "
                                       "报销方式, 校验码) VALUES (?, ?, ?, ?, ?, ?, ?, '')"),
-                       {row.code, row.number, row.amount.isEmpty() ? QVariant() : QVariant(row.amount.toDouble()),
-                        row.invoiceDate, row.reimbursedAt, row.reimburser, row.entryMethod.toInt()});
+            {row.code, row.number, row.amount.isEmpty() ? QVariant() : QVariant(row.amount.toDouble()), row.invoiceDate,
+                row.reimbursedAt, row.reimburser, row.entryMethod.toInt()});
     }
     connection.execute(QStringLiteral("COMMIT"));
 }
@@ -44,4 +45,3 @@ inline QString DayTime(int daysFromToday, const QString& time)
 {
     return QDate::currentDate().addDays(daysFromToday).toString(QStringLiteral("yyyy-MM-dd ")) + time;
 }
-

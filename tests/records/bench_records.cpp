@@ -6,18 +6,18 @@
 // scripts/test-postgresql makes them), on the server over loopback (argument
 // 1); the export of 65,000 rows to each format with its peak memory, and the
 // .xlsx export of all 1,000,000 rows.
-#include "store/CompanyFolder.h"
-#include "store/ReimbursementColumns.h"
-#include "records/ExportWriter.h"
-#include "records/SearchExportRows.h"
+#include "export/ExportError.h"
+#include "export/ExportWriter.h"
+#include "export/SearchExportRows.h"
+#include "export/XlsxPackageCheck.h"
 #include "records/RecordsWindow.h"
-#include "records/RecordsError.h"
-#include "records/XlsxPackageCheck.h"
+#include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
+#include "store/ReimbursementColumns.h"
 #include "store/SearchPages.h"
+#include "tests/support/BenchMain.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
-#include "tests/support/BenchMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -108,8 +108,10 @@ void SearchFirstScreen(benchmark::State& state, std::optional<int> monthsBack)
     form.show();
     if (monthsBack) {
         form.findChild<QCheckBox*>(QStringLiteral("reimbursedFilterCheck"))->setChecked(true);
-        form.findChild<QDateEdit*>(QStringLiteral("reimbursedFromEdit"))->setDate(QDate::currentDate().addMonths(-*monthsBack));
-        form.findChild<QDateEdit*>(QStringLiteral("reimbursedToEdit"))->setDate(QDate::currentDate().addMonths(1 - *monthsBack));
+        form.findChild<QDateEdit*>(QStringLiteral("reimbursedFromEdit"))
+            ->setDate(QDate::currentDate().addMonths(-*monthsBack));
+        form.findChild<QDateEdit*>(QStringLiteral("reimbursedToEdit"))
+            ->setDate(QDate::currentDate().addMonths(1 - *monthsBack));
     }
     auto* grid = form.findChild<QTableView*>(QStringLiteral("recordsGrid"));
     auto* searchButton = form.findChild<QPushButton*>(QStringLiteral("searchButton"));
@@ -162,7 +164,7 @@ void ReadRows(benchmark::State& state)
     ReimbursementFilter filter;
     filter.reimbursedFrom = QDate::currentDate().addDays(-40);
     filter.reimbursedTo = QDate::currentDate();
-    const QList<int> columns{0, 1, 2, 3, 4, 5, 6};
+    const QList<int> columns {0, 1, 2, 3, 4, 5, 6};
     std::vector<double> samples;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -197,7 +199,7 @@ void Export(benchmark::State& state)
         int given = 0;
         try {
             WriteExportFile(type, path, ReimbursementColumns::titles(),
-                            [&](QList<ExportCell>& row) { return given++ < ExportRows && rows(row); });
+                [&](QList<ExportCell>& row) { return given++ < ExportRows && rows(row); });
         } catch (const ExportError& error) {
             state.SkipWithError(qPrintable(error.message()));
         }
@@ -223,7 +225,7 @@ void XlsxEveryRow(benchmark::State& state)
     for (auto _ : state) {
         // Reading the rows alone, for comparison.
         const auto reading = std::chrono::steady_clock::now();
-        ExportRowSource all = SearchExportRows(folder->context(), ReimbursementFilter{}, columns);
+        ExportRowSource all = SearchExportRows(folder->context(), ReimbursementFilter {}, columns);
         for (QList<ExportCell> row; all(row);)
             benchmark::DoNotOptimize(row);
         state.counters["read_rows_ms"] = millisecondsSince(reading);
@@ -232,11 +234,10 @@ void XlsxEveryRow(benchmark::State& state)
         const long before = BenchTable::StatusKilobytes("VmHWM:");
         const auto start = std::chrono::steady_clock::now();
         int given = 0;
-        ExportRowSource rows = SearchExportRows(folder->context(), ReimbursementFilter{}, columns);
+        ExportRowSource rows = SearchExportRows(folder->context(), ReimbursementFilter {}, columns);
         try {
-            WriteXlsxExport(path, ReimbursementColumns::titles(), [&](QList<ExportCell>& row) {
-                return rows(row) && ++given;
-            });
+            WriteXlsxExport(
+                path, ReimbursementColumns::titles(), [&](QList<ExportCell>& row) { return rows(row) && ++given; });
         } catch (const ExportError& error) {
             state.SkipWithError(qPrintable(error.message()));
         }

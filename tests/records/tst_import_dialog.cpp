@@ -1,10 +1,10 @@
 #include "records/ImportDialog.h"
 #include "records/RecordsWindow.h"
 #include "store/Reimbursements.h"
-#include "tests/records/ImportFixtures.h"
-#include "xls/XlsWriter.h"
+#include "tests/import/ImportFixtures.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ProgramFolderFixture.h"
+#include "xls/XlsWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,17 +86,21 @@ void ImportDialogTest::controls()
     QCOMPARE(label("importingLabel")->text(), QStringLiteral("正在导入，请耐心等待。。。"));
     QVERIFY(!label("importingLabel")->isVisible());
     QCOMPARE(label("countPrefixLabel")->text() + label("importCountLabel")->text() + label("countSuffixLabel")->text(),
-             QStringLiteral("共0条"));
+        QStringLiteral("共0条"));
 }
 
 void ImportDialogTest::pathIsChecked_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty") << "" << "请选择Excel表！";
-    QTest::newRow("missing file") << "missing.xls" << "请选择有效的Excel表！";
-    QTest::newRow("not .xls") << "data.csv" << "请选择有效的Excel表！";
-    QTest::newRow("a folder") << "folder.xls" << "请选择有效的Excel表！";
+    QTest::newRow("empty") << ""
+                           << "请选择Excel表！";
+    QTest::newRow("missing file") << "missing.xls"
+                                  << "请选择有效的Excel表！";
+    QTest::newRow("not .xls") << "data.csv"
+                              << "请选择有效的Excel表！";
+    QTest::newRow("a folder") << "folder.xls"
+                              << "请选择有效的Excel表！";
 }
 
 void ImportDialogTest::pathIsChecked()
@@ -107,7 +111,7 @@ void ImportDialogTest::pathIsChecked()
     QDir(folder_->path()).mkdir("folder.xls");
     startImport(path.isEmpty() ? path : folder_->filePath(path));
     waitForWorker();
-    QCOMPARE(dialogs_->messageTexts(), QStringList{message});
+    QCOMPARE(dialogs_->messageTexts(), QStringList {message});
     QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("提示"));
     QCOMPARE(dialogs_->lastMessage()->owner.data(), form_.get());
     QVERIFY(form_->isVisible());
@@ -129,7 +133,7 @@ void ImportDialogTest::successfulImportClosesTheWindow()
     startImport(fixtureWorkbook(workbook));
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 20000);
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(dialogs_->messageTexts(), QStringList{QStringLiteral("导入完毕, 总共 3 条数据，成功 3 条，失败 0 条！")});
+    QCOMPARE(dialogs_->messageTexts(), QStringList {QStringLiteral("导入完毕, 总共 3 条数据，成功 3 条，失败 0 条！")});
     QCOMPARE(dialogs_->lastMessage()->owner.data(), form_.get());
     QCOMPARE(label("importCountLabel")->text(), QStringLiteral("3"));
     QVERIFY(!label("importingLabel")->isVisible());
@@ -145,14 +149,14 @@ void ImportDialogTest::allDuplicatesStillClose()
     dialogs_->clear();
     startImport(fixtureWorkbook("reordered"));
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 20000);
-    QCOMPARE(dialogs_->messageTexts(), QStringList{QStringLiteral("导入完毕, 总共 3 条数据，成功 0 条，失败 3 条！")});
+    QCOMPARE(dialogs_->messageTexts(), QStringList {QStringLiteral("导入完毕, 总共 3 条数据，成功 0 条，失败 3 条！")});
 }
 
 void ImportDialogTest::refusedWorkbookThenCorrectOne()
 {
     startImport(fixtureWorkbook("five_columns"));
     waitForWorker();
-    QCOMPARE(dialogs_->messageTexts(), QStringList{QStringLiteral("请选择有效的Excel表！")});
+    QCOMPARE(dialogs_->messageTexts(), QStringList {QStringLiteral("请选择有效的Excel表！")});
     QVERIFY(form_->isVisible());
     QVERIFY(!label("importingLabel")->isVisible());
     QVERIFY(button("startImportButton")->isEnabled());
@@ -176,7 +180,7 @@ void ImportDialogTest::secondPressAndClosingRefusedDuringImport()
     QVERIFY(form_->isVisible());
 
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 20000);
-    QCOMPARE(dialogs_->messageTexts(), QStringList{QStringLiteral("导入完毕, 总共 3 条数据，成功 3 条，失败 0 条！")});
+    QCOMPARE(dialogs_->messageTexts(), QStringList {QStringLiteral("导入完毕, 总共 3 条数据，成功 3 条，失败 0 条！")});
     QCOMPARE(storedRows(folder_->context()).size(), 3);
 }
 
@@ -185,14 +189,15 @@ void ImportDialogTest::stoppedImportShowsWhyAndStaysOpen()
     const QString path = folder_->filePath("stops.xls");
     Xls::WorkbookWriter writer;
     writer.appendRow({QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
-                      QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")});
+        QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")});
     writer.appendRow({QStringLiteral("0440019001"), QStringLiteral("00000001"), QStringLiteral("12.345"),
-                      QStringLiteral("20190409"), QString(), QStringLiteral("张三")});
+        QStringLiteral("20190409"), QString(), QStringLiteral("张三")});
     QCOMPARE(writer.save(path), QString());
     startImport(path);
     waitForWorker();
     QCOMPARE(dialogs_->messageTexts().size(), 1);
-    QVERIFY(dialogs_->lastMessage()->text.startsWith(QStringLiteral("导入在工作表“Sheet1”第 2 行停止：开票金额 12.345 不是精确到分的金额")));
+    QVERIFY(dialogs_->lastMessage()->text.startsWith(
+        QStringLiteral("导入在工作表“Sheet1”第 2 行停止：开票金额 12.345 不是精确到分的金额")));
     QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("出现异常"));
     QCOMPARE(dialogs_->lastMessage()->icon, QMessageBox::Warning);
     QCOMPARE(dialogs_->lastMessage()->owner.data(), form_.get());
@@ -208,7 +213,7 @@ void ImportDialogTest::destroyedDuringImportServesItToTheEnd()
     startImport(fixtureWorkbook("reordered"));
     QVERIFY(label("importingLabel")->isVisible());
     form_.reset();
-    QCOMPARE(dialogs_->messageTexts(), QStringList{QStringLiteral("导入完毕, 总共 3 条数据，成功 3 条，失败 0 条！")});
+    QCOMPARE(dialogs_->messageTexts(), QStringList {QStringLiteral("导入完毕, 总共 3 条数据，成功 3 条，失败 0 条！")});
     QCOMPARE(storedRows(folder_->context()).size(), 3);
 }
 
@@ -231,17 +236,21 @@ void ImportDialogTest::templateDownload_data()
     QTest::addColumn<QMessageBox::StandardButton>("replace");  // the answer when a file is there
     QTest::addColumn<QStringList>("messages");
     const QString question = QStringLiteral("已存在。\n要替换它吗？");
-    QTest::newRow("under the name typed") << true << true << "20190409012040_模板.xls" << "20190409012040_模板.xls"
-                                          << QMessageBox::Yes << QStringList{"模板下载完成！"};
-    QTest::newRow("a name typed without its extension") << true << true << "我的模板" << "我的模板.xls"
-                                                        << QMessageBox::Yes << QStringList{"模板下载完成！"};
-    QTest::newRow("replacing a file, asked") << true << true << "模板.xls" << "模板.xls" << QMessageBox::Yes
-                                             << QStringList{question, "模板下载完成！"};
-    QTest::newRow("a file kept, asked") << true << true << "模板.xls" << "" << QMessageBox::No << QStringList{question};
-    QTest::newRow("a file where the folder should be") << true << false << "模板.xls" << "" << QMessageBox::Yes
-                                                       << QStringList{"模板下载失败！"};
-    QTest::newRow("no template shipped") << false << true << "新模板.xls" << "" << QMessageBox::Yes
-                                         << QStringList{"模板下载失败！"};
+    QTest::newRow("under the name typed")
+        << true << true << "20190409012040_模板.xls"
+        << "20190409012040_模板.xls" << QMessageBox::Yes << QStringList {"模板下载完成！"};
+    QTest::newRow("a name typed without its extension")
+        << true << true << "我的模板"
+        << "我的模板.xls" << QMessageBox::Yes << QStringList {"模板下载完成！"};
+    QTest::newRow("replacing a file, asked")
+        << true << true << "模板.xls"
+        << "模板.xls" << QMessageBox::Yes << QStringList {question, "模板下载完成！"};
+    QTest::newRow("a file kept, asked") << true << true << "模板.xls"
+                                        << "" << QMessageBox::No << QStringList {question};
+    QTest::newRow("a file where the folder should be") << true << false << "模板.xls"
+                                                       << "" << QMessageBox::Yes << QStringList {"模板下载失败！"};
+    QTest::newRow("no template shipped") << false << true << "新模板.xls"
+                                         << "" << QMessageBox::Yes << QStringList {"模板下载失败！"};
 }
 
 void ImportDialogTest::templateDownload()
@@ -309,9 +318,9 @@ void ImportDialogTest::recordsWindowSearchesAgainAfterImport()
     bool opened = false;
     dialogs_->formHandler = [&](QDialog* form) {
         opened = qobject_cast<ImportDialog*>(form) != nullptr && form->parent() == &records;
-        AppendReimbursement(folder_->context(), {QStringLiteral("00000001"), QStringLiteral("0440"), ReimbursementTimeNow(),
-                             QStringLiteral("2"), QString(), QStringLiteral("20190409"), QString(),
-                             QStringLiteral("张三")});
+        AppendReimbursement(folder_->context(),
+            {QStringLiteral("00000001"), QStringLiteral("0440"), ReimbursementTimeNow(), QStringLiteral("2"), QString(),
+                QStringLiteral("20190409"), QString(), QStringLiteral("张三")});
         return int(QDialog::Rejected);
     };
     records.findChild<QPushButton*>("importButton")->click();

@@ -15,7 +15,7 @@ namespace {
 const QString Quoted = QStringLiteral("x'1\"%_");
 
 // code, number, amount, invoice date, time, reimburser, method
-const QList<StoredRow> Rows{
+const QList<StoredRow> Rows {
     {"044031900111", "00000001", "88.50", "20190401", "2019-04-09 08:00:00", "张三", "0"},
     {"044031900111", "00000002", "100", "20190402", "2019-04-09 23:59:59", "李四", "1"},
     {"044031900222", "00000001", "", "20190402", "2019-04-10 00:00:00", "王五", "2"},
@@ -75,53 +75,52 @@ private slots:
         ReimbursementFilter f;
 
         QTest::newRow("no filter: everything, newest first")
-            << ReimbursementFilter{}
-            << QStringList{"044031900222-00000001", "044031900111-00000002", "044031900111-00000001",
-                           "044031900222-00000003", "x'1\"%_-x'1\"%_", "x'1\"ab-x'1\"ab"};
+            << ReimbursementFilter {}
+            << QStringList {"044031900222-00000001", "044031900111-00000002", "044031900111-00000001",
+                   "044031900222-00000003", "x'1\"%_-x'1\"%_", "x'1\"ab-x'1\"ab"};
         f = {};
         f.invoiceCode = "044031900111";
-        QTest::newRow("code") << f << QStringList{"044031900111-00000002", "044031900111-00000001"};
+        QTest::newRow("code") << f << QStringList {"044031900111-00000002", "044031900111-00000001"};
         f = {};
         f.invoiceNumber = "00000001";
-        QTest::newRow("number") << f << QStringList{"044031900222-00000001", "044031900111-00000001"};
+        QTest::newRow("number") << f << QStringList {"044031900222-00000001", "044031900111-00000001"};
         f = {};
         f.reimburser = QStringLiteral("四");
-        QTest::newRow("reimburser of one character") << f << QStringList{"044031900111-00000002"};
+        QTest::newRow("reimburser of one character") << f << QStringList {"044031900111-00000002"};
         f.reimburser = QStringLiteral("_");
         QTest::newRow("reimburser: the operator's _ matches any one character")
             << f
-            << QStringList{"044031900222-00000001", "044031900111-00000002", "044031900111-00000001",
-                           "x'1\"%_-x'1\"%_", "x'1\"ab-x'1\"ab"};
+            << QStringList {"044031900222-00000001", "044031900111-00000002", "044031900111-00000001",
+                   "x'1\"%_-x'1\"%_", "x'1\"ab-x'1\"ab"};
         f.reimburser = QStringLiteral("o%x");
         QTest::newRow("reimburser: the operator's % matches any text")
-            << f << QStringList{"x'1\"%_-x'1\"%_", "x'1\"ab-x'1\"ab"};
+            << f << QStringList {"x'1\"%_-x'1\"%_", "x'1\"ab-x'1\"ab"};
         QTest::newRow("报销时间 of one day, 23:59:59 included, midnight after excluded")
-            << days(d9, d9, false) << QStringList{"044031900111-00000002", "044031900111-00000001"};
+            << days(d9, d9, false) << QStringList {"044031900111-00000002", "044031900111-00000001"};
         QTest::newRow("报销时间 over two days")
             << days(d9, d10, false)
-            << QStringList{"044031900222-00000001", "044031900111-00000002", "044031900111-00000001"};
-        QTest::newRow("报销时间 start after end finds nothing") << days(d10, d9, false) << QStringList{};
+            << QStringList {"044031900222-00000001", "044031900111-00000002", "044031900111-00000001"};
+        QTest::newRow("报销时间 start after end finds nothing") << days(d10, d9, false) << QStringList {};
         QTest::newRow("开票日期 of one day")
-            << days(d2, d2, true) << QStringList{"044031900222-00000001", "044031900111-00000002"};
+            << days(d2, d2, true) << QStringList {"044031900222-00000001", "044031900111-00000002"};
         f = days(d2, d2, true);
         f.invoiceCode = "044031900111";
-        QTest::newRow("code and 开票日期") << f << QStringList{"044031900111-00000002"};
+        QTest::newRow("code and 开票日期") << f << QStringList {"044031900111-00000002"};
         f = days(d9, d10, false);
         f.invoiceNumber = "00000001";
         f.reimburser = QStringLiteral("王");
-        QTest::newRow("number, reimburser and 报销时间") << f << QStringList{"044031900222-00000001"};
+        QTest::newRow("number, reimburser and 报销时间") << f << QStringList {"044031900222-00000001"};
         f = {};
         f.invoiceCode = f.invoiceNumber = Quoted;
-        QTest::newRow("code and number with quotes, % and _ match exactly")
-            << f << QStringList{"x'1\"%_-x'1\"%_"};
+        QTest::newRow("code and number with quotes, % and _ match exactly") << f << QStringList {"x'1\"%_-x'1\"%_"};
         f = {};
         f.invoiceCode = QStringLiteral("' OR '1'='1");
-        QTest::newRow("code that would end a quoted literal") << f << QStringList{};
+        QTest::newRow("code that would end a quoted literal") << f << QStringList {};
         f = {};
         f.reimburser = QStringLiteral("o'b\"");
-        QTest::newRow("reimburser with quotes") << f << QStringList{"x'1\"%_-x'1\"%_", "x'1\"ab-x'1\"ab"};
+        QTest::newRow("reimburser with quotes") << f << QStringList {"x'1\"%_-x'1\"%_", "x'1\"ab-x'1\"ab"};
         f.reimburser = QStringLiteral("') OR 1=1 --");
-        QTest::newRow("reimburser that would end the pattern") << f << QStringList{};
+        QTest::newRow("reimburser that would end the pattern") << f << QStringList {};
     }
 
     void finds()
@@ -153,15 +152,15 @@ private slots:
         const SqlStatement quoted = ReimbursementSearch(filterWith(Quoted), std::nullopt, 256);
         QCOMPARE(quoted.text, plain.text);
         QVERIFY(!quoted.text.contains(Quoted));
-        QCOMPARE(quoted.values, (QVariantList{Quoted, 256}));
+        QCOMPARE(quoted.values, (QVariantList {Quoted, 256}));
         // A later page: the position is bound as well.
-        const SearchPosition position{QStringLiteral("2019-04-09 08:00:00"), Quoted, QStringLiteral("a")};
+        const SearchPosition position {QStringLiteral("2019-04-09 08:00:00"), Quoted, QStringLiteral("a")};
         const SqlStatement later = ReimbursementSearch(filterWith(Quoted), position, 256);
-        QCOMPARE(later.text, ReimbursementSearch(filterWith(QStringLiteral("a")), SearchPosition{}, 256).text);
+        QCOMPARE(later.text, ReimbursementSearch(filterWith(QStringLiteral("a")), SearchPosition {}, 256).text);
         QVERIFY(!later.text.contains(Quoted));
-        QCOMPARE(later.values, (QVariantList{Quoted, position.reimbursedAt, Quoted, QStringLiteral("a"), 256}));
+        QCOMPARE(later.values, (QVariantList {Quoted, position.reimbursedAt, Quoted, QStringLiteral("a"), 256}));
         QCOMPARE(ReimbursementSearchCount(filterWith(Quoted)).text,
-                 ReimbursementSearchCount(filterWith(QStringLiteral("a"))).text);
+            ReimbursementSearchCount(filterWith(QStringLiteral("a"))).text);
     }
 
     void rowsShowAsTheGridShowsThem()
@@ -241,7 +240,8 @@ private slots:
         QCOMPARE(model.rowCount(), Rows.size() + many.size() - 2);
         QStringList keys;
         for (int row = 0; row < model.rowCount(); ++row)
-            keys << model.value(row, SearchInvoiceCode).toString() + u'-' + model.value(row, SearchInvoiceNumber).toString();
+            keys << model.value(row, SearchInvoiceCode).toString() + u'-' +
+                    model.value(row, SearchInvoiceNumber).toString();
         QVERIFY(!keys.contains(QStringLiteral("1-") + deleted));
         QCOMPARE(keys.removeDuplicates(), 0);
         QCOMPARE(keys.at(many.size() - 3), QStringLiteral("1-100001"));  // the last of 2020, before the rows of 2019
@@ -254,8 +254,10 @@ private:
         QList<StoredRow> many;
         for (int i = 0; i < RecordsModel::BatchSize * 2 + 10; ++i)
             many.append({"1", QString::number(100000 + i), "1.00", "20200101",
-                         QStringLiteral("2020-01-01 00:%1:%2").arg(i / 60 % 60, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0')),
-                         "", "0"});
+                QStringLiteral("2020-01-01 00:%1:%2")
+                    .arg(i / 60 % 60, 2, 10, QChar(u'0'))
+                    .arg(i % 60, 2, 10, QChar(u'0')),
+                "", "0"});
         return many;
     }
 

@@ -18,7 +18,7 @@
 namespace {
 
 // R2 and R1 are today's; R3 yesterday's; R4 tomorrow's.
-const QList<StoredRow> Rows{
+const QList<StoredRow> Rows {
     {"044031900111", "00000001", "88.50", "20190401", DayTime(0, "08:00:00"), "张三", "0"},
     {"044031900111", "00000002", "100", "20190402", DayTime(0, "23:59:59"), "点击修改", "1"},
     {"044031900222", "00000003", "", "20190402", DayTime(-1, "12:00:00"), "李四", "2"},
@@ -55,7 +55,7 @@ private slots:
 
     void opensOnTodaysRowsNewestFirst()
     {
-        QCOMPARE(numbers(), (QStringList{"00000002", "00000001"}));
+        QCOMPARE(numbers(), (QStringList {"00000002", "00000001"}));
         QCOMPARE(label(), QStringLiteral("总共 2 条"));
         QCOMPARE(form_->windowTitle(), QStringLiteral("发票报销记录"));
         for (auto* box : form_->findChildren<QCheckBox*>())
@@ -78,7 +78,7 @@ private slots:
     void gridColumns()
     {
         const QHeaderView* header = grid()->horizontalHeader();
-        const QStringList titles{"发票代码", "发票号码", "开票金额", "开票日期", "报销时间", "报销人", "录入方式"};
+        const QStringList titles {"发票代码", "发票号码", "开票金额", "开票日期", "报销时间", "报销人", "录入方式"};
         const int widths[] = {88, -1, 90, 71, -1, -1, 80};
         for (int column = 0; column < titles.size(); ++column) {
             QCOMPARE(model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
@@ -99,11 +99,11 @@ private slots:
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QStringList>("controls");
-        QTest::newRow("code") << "codeFilterCheck" << QStringList{"invoiceCodeEdit"};
-        QTest::newRow("number") << "numberFilterCheck" << QStringList{"invoiceNumberEdit"};
-        QTest::newRow("reimburser") << "reimburserFilterCheck" << QStringList{"reimburserEdit"};
-        QTest::newRow("报销时间") << "reimbursedFilterCheck" << QStringList{"reimbursedFromEdit", "reimbursedToEdit"};
-        QTest::newRow("开票日期") << "invoicedFilterCheck" << QStringList{"invoicedFromEdit", "invoicedToEdit"};
+        QTest::newRow("code") << "codeFilterCheck" << QStringList {"invoiceCodeEdit"};
+        QTest::newRow("number") << "numberFilterCheck" << QStringList {"invoiceNumberEdit"};
+        QTest::newRow("reimburser") << "reimburserFilterCheck" << QStringList {"reimburserEdit"};
+        QTest::newRow("报销时间") << "reimbursedFilterCheck" << QStringList {"reimbursedFromEdit", "reimbursedToEdit"};
+        QTest::newRow("开票日期") << "invoicedFilterCheck" << QStringList {"invoicedFromEdit", "invoicedToEdit"};
     }
     void boxesEnableTheirControls()
     {
@@ -122,9 +122,12 @@ private slots:
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("message");
-        QTest::newRow("code") << "codeFilterCheck" << "请输入发票代码！";
-        QTest::newRow("number") << "numberFilterCheck" << "请输入发票号码！";
-        QTest::newRow("reimburser") << "reimburserFilterCheck" << "请输入报销人！";
+        QTest::newRow("code") << "codeFilterCheck"
+                              << "请输入发票代码！";
+        QTest::newRow("number") << "numberFilterCheck"
+                                << "请输入发票号码！";
+        QTest::newRow("reimburser") << "reimburserFilterCheck"
+                                    << "请输入报销人！";
     }
     void emptyTextFilterIsRefused()
     {
@@ -132,30 +135,28 @@ private slots:
         QFETCH(QString, message);
         child<QCheckBox>(box)->setChecked(true);
         QTest::mouseClick(child<QPushButton>("searchButton"), Qt::LeftButton);
-        QCOMPARE(dialogs_->messageTexts(), QStringList{message});
+        QCOMPARE(dialogs_->messageTexts(), QStringList {message});
         QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("提示"));
         QCOMPARE(dialogs_->lastMessage()->icon, QMessageBox::NoIcon);
         QCOMPARE(dialogs_->lastMessage()->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(numbers(), (QStringList{"00000002", "00000001"}));
+        QCOMPARE(numbers(), (QStringList {"00000002", "00000001"}));
         QCOMPARE(label(), QStringLiteral("总共 2 条"));
     }
 
     void searchWithNoBoxListsEverythingNewestFirst()
     {
         click("searchButton");
-        QCOMPARE(numbers(), (QStringList{"00000004", "00000002", "00000001", "00000003"}));
+        QCOMPARE(numbers(), (QStringList {"00000004", "00000002", "00000001", "00000003"}));
         QCOMPARE(label(), QStringLiteral("总共 4 条"));
-        QCOMPARE(model()->data(model()->index(3, SearchEntryMethod)).toString(),
-                 QStringLiteral("手工录入"));
-        QCOMPARE(model()->data(model()->index(0, SearchEntryMethod)).toString(),
-                 QStringLiteral("扫描"));
+        QCOMPARE(model()->data(model()->index(3, SearchEntryMethod)).toString(), QStringLiteral("手工录入"));
+        QCOMPARE(model()->data(model()->index(0, SearchEntryMethod)).toString(), QStringLiteral("扫描"));
     }
 
     void searchWithTheFiltersOfTheControls()
     {
         child<QCheckBox>("reimbursedFilterCheck")->setChecked(true);
         click("searchButton");
-        QCOMPARE(numbers(), (QStringList{"00000002", "00000001"}));
+        QCOMPARE(numbers(), (QStringList {"00000002", "00000001"}));
         child<QDateEdit>("reimbursedFromEdit")->setDate(QDate::currentDate().addDays(-1));
         child<QCheckBox>("codeFilterCheck")->setChecked(true);
         QTest::keyClicks(child<QLineEdit>("invoiceCodeEdit"), "044031900222");
@@ -165,11 +166,11 @@ private slots:
         child<QCheckBox>("reimburserFilterCheck")->setChecked(true);
         child<QLineEdit>("reimburserEdit")->insert(QStringLiteral("四"));
         click("searchButton");
-        QCOMPARE(numbers(), QStringList{"00000003"});
+        QCOMPARE(numbers(), QStringList {"00000003"});
         QCOMPARE(label(), QStringLiteral("总共 1 条"));
         QTest::keyClicks(child<QLineEdit>("reimburserEdit"), "'%");
         click("searchButton");
-        QCOMPARE(numbers(), QStringList{});
+        QCOMPARE(numbers(), QStringList {});
         QCOMPARE(label(), QStringLiteral("总共 0 条"));
         QVERIFY(dialogs_->messageTexts().isEmpty());
     }
@@ -182,7 +183,7 @@ private slots:
         QTest::keyClicks(child<QLineEdit>("invoiceNumberEdit"), number + QStringLiteral("9"));
         QCOMPARE(child<QLineEdit>("invoiceNumberEdit")->text(), number);
         click("searchButton");
-        QCOMPARE(numbers(), QStringList{number});
+        QCOMPARE(numbers(), QStringList {number});
         QCOMPARE(model()->data(model()->index(0, SearchInvoiceNumber)).toString(), number);
         QCOMPARE(model()->data(model()->index(0, SearchInvoiceCode)).toString(), QString());
         QCOMPARE(label(), QStringLiteral("总共 1 条"));
@@ -197,17 +198,21 @@ private slots:
         QTest::addColumn<QDate>("fromDate");
         QTest::addColumn<QStringList>("found");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("one day") << "20190402" << "20190402" << QDate(2019, 4, 2)
-                                 << QStringList{"00000002", "00000003"} << QStringList{};
-        QTest::newRow("three days") << "20190401" << "20190403" << QDate(2019, 4, 1)
-                                    << QStringList{"00000004", "00000002", "00000001", "00000003"} << QStringList{};
-        QTest::newRow("30 February kept out") << "20190230" << "20190401" << QDate::currentDate() << QStringList{}
-                                              << QStringList{"“20190230”不是有效的日期，请重新输入。"};
-        QTest::newRow("a year alone kept out") << "2019" << "20190401" << QDate::currentDate() << QStringList{}
-                                               << QStringList{"“2019”不是有效的日期，请重新输入。"};
+        QTest::newRow("one day") << "20190402"
+                                 << "20190402" << QDate(2019, 4, 2) << QStringList {"00000002", "00000003"}
+                                 << QStringList {};
+        QTest::newRow("three days") << "20190401"
+                                    << "20190403" << QDate(2019, 4, 1)
+                                    << QStringList {"00000004", "00000002", "00000001", "00000003"} << QStringList {};
+        QTest::newRow("30 February kept out") << "20190230"
+                                              << "20190401" << QDate::currentDate() << QStringList {}
+                                              << QStringList {"“20190230”不是有效的日期，请重新输入。"};
+        QTest::newRow("a year alone kept out") << "2019"
+                                               << "20190401" << QDate::currentDate() << QStringList {}
+                                               << QStringList {"“2019”不是有效的日期，请重新输入。"};
         const QString tomorrow = QDate::currentDate().addDays(1).toString("yyyyMMdd");
-        QTest::newRow("tomorrow kept out") << tomorrow << "20190401" << QDate::currentDate() << QStringList{}
-                                           << QStringList{"“" + tomorrow + "”晚于今天，请重新输入。"};
+        QTest::newRow("tomorrow kept out") << tomorrow << "20190401" << QDate::currentDate() << QStringList {}
+                                           << QStringList {"“" + tomorrow + "”晚于今天，请重新输入。"};
     }
     void invoiceDatesAreTyped()
     {
@@ -217,7 +222,7 @@ private slots:
         QFETCH(QStringList, found);
         QFETCH(QStringList, messages);
         child<QCheckBox>("invoicedFilterCheck")->setChecked(true);
-        for (const auto& [name, typed] : {std::pair{"invoicedFromEdit", from}, std::pair{"invoicedToEdit", to}}) {
+        for (const auto& [name, typed] : {std::pair {"invoicedFromEdit", from}, std::pair {"invoicedToEdit", to}}) {
             auto* picker = child<QDateEdit>(name);
             picker->setFocus();
             // Wherever the cursor is: here in the day section.
@@ -253,9 +258,9 @@ private slots:
         QTimer::singleShot(0, inspect);
         clickCell(0, SearchReimburser);
         QTimer::singleShot(0, inspect);
-        Dialogs::current().message(form_.get(), QStringLiteral("请选择报销人！"), QStringLiteral("提示"),
-                                   QMessageBox::NoIcon);
-        QCOMPARE(titles, (QStringList{"修改报销人->发票号码:" + numbers().at(0), "提示"}));
+        Dialogs::current().message(
+            form_.get(), QStringLiteral("请选择报销人！"), QStringLiteral("提示"), QMessageBox::NoIcon);
+        QCOMPARE(titles, (QStringList {"修改报销人->发票号码:" + numbers().at(0), "提示"}));
         for (int width : spare)
             QVERIFY2(width >= 100, qPrintable(QString::number(width)));
     }
@@ -266,11 +271,20 @@ private slots:
         QTest::addColumn<QString>("focused");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("left");
-        QTest::newRow("发票代码") << "invoiceCodeEdit" << "0440" << "";
-        QTest::newRow("发票号码") << "invoiceNumberEdit" << "0000" << "";
-        QTest::newRow("报销人") << "reimburserEdit" << "Zhang" << "";
-        QTest::newRow("a date picker") << "invoicedFromEdit" << "" << QDate::currentDate().toString("yyyyMMdd");
-        QTest::newRow("the grid") << "recordsGrid" << "" << "";
+        QTest::newRow("发票代码") << "invoiceCodeEdit"
+                                  << "0440"
+                                  << "";
+        QTest::newRow("发票号码") << "invoiceNumberEdit"
+                                  << "0000"
+                                  << "";
+        QTest::newRow("报销人") << "reimburserEdit"
+                                << "Zhang"
+                                << "";
+        QTest::newRow("a date picker") << "invoicedFromEdit"
+                                       << "" << QDate::currentDate().toString("yyyyMMdd");
+        QTest::newRow("the grid") << "recordsGrid"
+                                  << ""
+                                  << "";
     }
     void escapeClearsAFieldOnly()
     {
@@ -289,7 +303,7 @@ private slots:
             QCOMPARE(edit->text(), left);
         if (auto* picker = qobject_cast<QDateEdit*>(field))
             QCOMPARE(picker->text(), left);
-        QCOMPARE(numbers(), (QStringList{"00000002", "00000001"}));
+        QCOMPARE(numbers(), (QStringList {"00000002", "00000001"}));
     }
 
     // The wheel over any picker, focused or not, leaves its date as it was.
@@ -306,7 +320,7 @@ private slots:
                 for (int delta : {120, -120}) {
                     const QPoint at = picker->rect().center();
                     QWheelEvent wheel(at, picker->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
                     QApplication::sendEvent(picker, &wheel);
                     QCOMPARE(picker->date(), QDate(2019, 4, 2));
                 }
@@ -332,18 +346,20 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QStringList>("messages");
         const std::optional<QString> cancel;
-        QTest::newRow("cancel") << 1 << cancel << "张三" << "张三" << QStringList{};
-        QTest::newRow("empty") << 1 << std::optional<QString>("") << "张三" << "张三" << QStringList{};
-        QTest::newRow("9 ASCII letters refused")
-            << 1 << std::optional<QString>("ABCDEFGHI") << "张三" << "张三" << QStringList{"最长输入8个字符！"};
-        QTest::newRow("5 Chinese characters refused")
-            << 1 << std::optional<QString>("欧阳小明明") << "张三" << "张三" << QStringList{"最长输入8个字符！"};
-        QTest::newRow("8 ASCII letters stored")
-            << 1 << std::optional<QString>("ABCDEFGH") << "张三" << "ABCDEFGH" << QStringList{"保存成功"};
-        QTest::newRow("4 Chinese characters stored")
-            << 1 << std::optional<QString>("欧阳小明") << "张三" << "欧阳小明" << QStringList{"保存成功"};
-        QTest::newRow("点击修改 is offered as empty")
-            << 0 << std::optional<QString>("王") << "" << "王" << QStringList{"保存成功"};
+        QTest::newRow("cancel") << 1 << cancel << "张三"
+                                << "张三" << QStringList {};
+        QTest::newRow("empty") << 1 << std::optional<QString>("") << "张三"
+                               << "张三" << QStringList {};
+        QTest::newRow("9 ASCII letters refused") << 1 << std::optional<QString>("ABCDEFGHI") << "张三"
+                                                 << "张三" << QStringList {"最长输入8个字符！"};
+        QTest::newRow("5 Chinese characters refused") << 1 << std::optional<QString>("欧阳小明明") << "张三"
+                                                      << "张三" << QStringList {"最长输入8个字符！"};
+        QTest::newRow("8 ASCII letters stored") << 1 << std::optional<QString>("ABCDEFGH") << "张三"
+                                                << "ABCDEFGH" << QStringList {"保存成功"};
+        QTest::newRow("4 Chinese characters stored") << 1 << std::optional<QString>("欧阳小明") << "张三"
+                                                     << "欧阳小明" << QStringList {"保存成功"};
+        QTest::newRow("点击修改 is offered as empty") << 0 << std::optional<QString>("王") << ""
+                                                      << "王" << QStringList {"保存成功"};
     }
     void correctReimburser()
     {
@@ -364,14 +380,14 @@ private slots:
         if (!messages.isEmpty()) {
             QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("提示"));
             QCOMPARE(dialogs_->lastMessage()->icon,
-                     messages.first() == QStringLiteral("保存成功") ? QMessageBox::Information : QMessageBox::NoIcon);
+                messages.first() == QStringLiteral("保存成功") ? QMessageBox::Information : QMessageBox::NoIcon);
         }
         const QString before = Rows[number == "00000002" ? 1 : 0].reimburser;
-        QCOMPARE(storedReimburser(folder_->context(), number), messages == QStringList{"保存成功"} ? stored : before);
+        QCOMPARE(storedReimburser(folder_->context(), number), messages == QStringList {"保存成功"} ? stored : before);
         // The row changes in place: same position, same total.
         QCOMPARE(numbers().at(row), number);
         QCOMPARE(model()->data(model()->index(row, SearchReimburser)).toString(),
-                 messages == QStringList{"保存成功"} ? stored : before);
+            messages == QStringList {"保存成功"} ? stored : before);
         QCOMPARE(label(), QStringLiteral("总共 2 条"));
     }
 
@@ -395,7 +411,7 @@ private slots:
         QVERIFY(dialogs_->calls.isEmpty());
         dialogs_->inputAnswers.enqueue(QStringLiteral("赵六"));
         clickCell(1, SearchReimburser);
-        QCOMPARE(dialogs_->messageTexts(), QStringList{"保存成功"});
+        QCOMPARE(dialogs_->messageTexts(), QStringList {"保存成功"});
         QCOMPARE(storedReimburser(folder_->context(), "00000001"), QStringLiteral("赵六"));
     }
 
@@ -403,8 +419,8 @@ private slots:
     {
         QTest::addColumn<QMessageBox::StandardButton>("answer");
         QTest::addColumn<QStringList>("remaining");
-        QTest::newRow("confirmed") << QMessageBox::Ok << QStringList{"00000002"};
-        QTest::newRow("cancelled") << QMessageBox::Cancel << QStringList{"00000002", "00000001"};
+        QTest::newRow("confirmed") << QMessageBox::Ok << QStringList {"00000002"};
+        QTest::newRow("cancelled") << QMessageBox::Cancel << QStringList {"00000002", "00000001"};
     }
     void ctrlDeleteDeletesTheRow()
     {
@@ -414,9 +430,10 @@ private slots:
         grid()->setCurrentIndex(model()->index(1, 0));
         dialogs_->buttonAnswers.enqueue(answer);
         QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(dialogs_->messageTexts(), QStringList{"删除记录？"});
+        QCOMPARE(dialogs_->messageTexts(), QStringList {"删除记录？"});
         QCOMPARE(numbers(), remaining);
-        QCOMPARE(storedReimburser(folder_->context(), "00000001"), answer == QMessageBox::Ok ? QStringLiteral("<no row>") : "张三");
+        QCOMPARE(storedReimburser(folder_->context(), "00000001"),
+            answer == QMessageBox::Ok ? QStringLiteral("<no row>") : "张三");
         QCOMPARE(label(), QStringLiteral("总共 2 条"));
         // A plain Delete does nothing.
         dialogs_->clear();
@@ -445,7 +462,7 @@ private slots:
             QVERIFY(!child<QLineEdit>(name)->isEnabled());
         }
         QCOMPARE(child<QDateEdit>("reimbursedFromEdit")->date(), yesterday);
-        QCOMPARE(numbers(), (QStringList{"00000002", "00000001"}));
+        QCOMPARE(numbers(), (QStringList {"00000002", "00000001"}));
         QVERIFY(dialogs_->calls.isEmpty());
     }
 
@@ -453,17 +470,18 @@ private slots:
     {
         dialogs_->formHandler = [this](QDialog*) {
             if (!FindReimbursement(folder_->context(), QStringLiteral("1"), QStringLiteral("00000009")))
-                StoreManyRows(folder_->context(), {{"1", "00000009", "1", "20190401", DayTime(0, "09:00:00"), "", "2"}});
+                StoreManyRows(
+                    folder_->context(), {{"1", "00000009", "1", "20190401", DayTime(0, "09:00:00"), "", "2"}});
             return int(QDialog::Rejected);
         };
         child<QCheckBox>("reimbursedFilterCheck")->setChecked(true);
         QTest::mouseClick(child<QPushButton>("importButton"), Qt::LeftButton);
-        QCOMPARE(numbers(), (QStringList{"00000002", "00000009", "00000001"}));
+        QCOMPARE(numbers(), (QStringList {"00000002", "00000009", "00000001"}));
         QCOMPARE(label(), QStringLiteral("总共 3 条"));
         // An empty ticked text filter at that moment gives its message.
         child<QCheckBox>("reimburserFilterCheck")->setChecked(true);
         click("importButton");
-        QCOMPARE(dialogs_->messageTexts(), QStringList{"请输入报销人！"});
+        QCOMPARE(dialogs_->messageTexts(), QStringList {"请输入报销人！"});
         QCOMPARE(dialogs_->calls.first().kind, QStringLiteral("form"));
     }
 

@@ -4,10 +4,10 @@
 #include "records/RecordsModel.h"
 #include "records/RecordsWindow.h"
 #include "store/ReimbursementColumns.h"
+#include "tests/export/XlsxFile.h"
 #include "tests/records/RecordsFixture.h"
-#include "tests/records/XlsxFile.h"
-#include "tests/xls/FreeXlReader.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/xls/FreeXlReader.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -19,7 +19,7 @@
 
 namespace {
 
-const QList<StoredRow> Rows{
+const QList<StoredRow> Rows {
     {"044031900111", "00000001", "88.50", "20190401", DayTime(0, "08:00:00"), "张三", "0"},
     {"044031900111", "00000002", "100", "20190402", DayTime(0, "23:59:59"), "say \"hi\"", "1"},
     {"044031900222", "00000003", "", "20190402", DayTime(0, "12:00:00"), "", "2"},
@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(save.kind, QStringLiteral("save"));
         QCOMPARE(save.extra, ExcelFilter);
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d{14}_电子发票报销记录$")).match(save.text).hasMatch(),
-                 qPrintable(save.text));
+            qPrintable(save.text));
         QCOMPARE(dialogs_->calls[1].text, QStringLiteral("确认导出？"));
         QCOMPARE(dialogs_->calls[1].caption, QStringLiteral("确认"));
         QCOMPARE(dialogs_->calls[1].buttons, QMessageBox::Ok | QMessageBox::Cancel);
@@ -111,10 +111,11 @@ private slots:
         QVERIFY(dialogs_->offeredFilters.contains(XlsxFilter));
         QCOMPARE(dialogs_->offeredFilters.indexOf(XlsxFilter), dialogs_->offeredFilters.indexOf(ExcelFilter) + 1);
         const QString written = chosen + QStringLiteral(".xlsx");
-        QCOMPARE(dialogs_->messageTexts().last(), QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(written));
+        QCOMPARE(dialogs_->messageTexts().last(),
+            QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(written));
         const XlsxFile book(written);
         QVERIFY(book.isOpen());
-        QCOMPARE(book.sheetNames(), QStringList{"Sheet1"});
+        QCOMPARE(book.sheetNames(), QStringList {"Sheet1"});
         const auto cells = book.cells(1);
         QCOMPARE(cells.value({0, 0}).value, QStringLiteral("发票代码"));
         QCOMPARE(cells.value({0, 6}).value, QStringLiteral("录入方式"));
@@ -156,7 +157,8 @@ private slots:
         dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
         click("exportButton");
         const QString path = folder_->filePath(written);
-        QCOMPARE(dialogs_->messageTexts().last(), QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(path));
+        QCOMPARE(
+            dialogs_->messageTexts().last(), QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray start = file.read(8);
@@ -166,7 +168,7 @@ private slots:
             QVERIFY(start.startsWith("\xD0\xCF\x11\xE0"));
         else
             QCOMPARE(textLines(path).first(), ReimbursementColumns::titles().join(u'\t'));
-        QCOMPARE(QDir(folder_->path()).entryList({QStringLiteral("记录*")}), QStringList{written});
+        QCOMPARE(QDir(folder_->path()).entryList({QStringLiteral("记录*")}), QStringList {written});
     }
 
     // The save dialog opens where the last export went, and only there.
@@ -183,10 +185,12 @@ private slots:
         QCOMPARE(dialogs_->calls.size(), 1);
         const QString proposed = dialogs_->calls[0].text;
         QCOMPARE(QFileInfo(proposed).absolutePath(), target);
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{14}_电子发票报销记录$")).match(QFileInfo(proposed).fileName()).hasMatch(),
-                 qPrintable(proposed));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{14}_电子发票报销记录$"))
+                     .match(QFileInfo(proposed).fileName())
+                     .hasMatch(),
+            qPrintable(proposed));
         QCOMPARE(folder_->config().read(QStringLiteral("文件夹"), QStringLiteral("导出"), QString()),
-                 QDir::toNativeSeparators(target));
+            QDir::toNativeSeparators(target));
     }
 
     // A file already under the name the export writes: asked first, replaced only when agreed.
@@ -269,11 +273,11 @@ private slots:
         dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
         click("exportButton");
         QCOMPARE(dialogs_->messageTexts().last(),
-                 QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(chosen + QStringLiteral(".txt")));
+            QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(chosen + QStringLiteral(".txt")));
         QCOMPARE(textLines(chosen + QStringLiteral(".txt")),
-                 (QStringList{"报销人\t发票代码\t发票号码\t开票金额\t开票日期\t录入方式",
-                              "say \"hi\"\t044031900111\t00000002\t100.00\t20190402\t手工录入",
-                              "李四\t044031900222\t00000003\t\t20190402\t手工录入"}));
+            (QStringList {"报销人\t发票代码\t发票号码\t开票金额\t开票日期\t录入方式",
+                "say \"hi\"\t044031900111\t00000002\t100.00\t20190402\t手工录入",
+                "李四\t044031900222\t00000003\t\t20190402\t手工录入"}));
     }
 
     void emptyResultGivesTheTitleRowAlone()
@@ -288,7 +292,7 @@ private slots:
         dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
         click("exportButton");
         QCOMPARE(textLines(chosen),
-                 QStringList{"\"发票代码\";\"发票号码\";\"开票金额\";\"开票日期\";\"报销时间\";\"报销人\";\"录入方式\""});
+            QStringList {"\"发票代码\";\"发票号码\";\"开票金额\";\"开票日期\";\"报销时间\";\"报销人\";\"录入方式\""});
     }
 
     void unwritableFileShowsTheErrorAndNoSuccess()
@@ -320,7 +324,7 @@ private slots:
         QVERIFY(dialogs_->lastMessage());
         QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("出现异常"));
         QVERIFY2(dialogs_->lastMessage()->text.contains(QStringLiteral("数据库文件已损坏")),
-                 qPrintable(dialogs_->lastMessage()->text));
+            qPrintable(dialogs_->lastMessage()->text));
 
         dialogs_->clear();
         const QString chosen = folder_->filePath(QStringLiteral("damaged"));
@@ -373,8 +377,8 @@ private:
         QList<StoredRow> rows;
         for (int i = 0; i < count; ++i)
             rows.append({"044031900333", QString::number(10000000 + i), "12.50", "20190401",
-                         DayTime(0, QTime(0, 0).addSecs(i * 20).toString(QStringLiteral("HH:mm:ss"))),
-                         QStringLiteral("报销人%1").arg(i), "0"});
+                DayTime(0, QTime(0, 0).addSecs(i * 20).toString(QStringLiteral("HH:mm:ss"))),
+                QStringLiteral("报销人%1").arg(i), "0"});
         return rows;
     }
     QTableView* grid() const { return form_->findChild<QTableView*>(QStringLiteral("recordsGrid")); }

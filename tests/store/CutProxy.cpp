@@ -13,12 +13,14 @@ CutProxy::CutProxy(const QString& serverSocket) : serverSocket_(serverSocket)
 {
     moveToThread(&thread_);
     thread_.start();
-    QMetaObject::invokeMethod(this, [this] { listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { listen(); }, Qt::BlockingQueuedConnection);
 }
 
 CutProxy::~CutProxy()
 {
-    QMetaObject::invokeMethod(this, [this] { delete server_; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { delete server_; }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }

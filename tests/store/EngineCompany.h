@@ -26,7 +26,7 @@ inline StoreSettings testServer()
 
 inline QString newTaxNumber()
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter {0};
     return QStringLiteral("9133%1T%2").arg(QCoreApplication::applicationPid()).arg(++counter);
 }
 

@@ -20,14 +20,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -50,8 +50,8 @@ ProgramContext serverContext(const QString& taxNumber)
 
 ReimbursementValues invoice(const QString& code, int number)
 {
-    return {QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0')), code, ReimbursementTimeNow(), QStringLiteral("0"),
-            QString(), QStringLiteral("20260301"), QStringLiteral("12.30"), QStringLiteral("张三")};
+    return {QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0')), code, ReimbursementTimeNow(),
+        QStringLiteral("0"), QString(), QStringLiteral("20260301"), QStringLiteral("12.30"), QStringLiteral("张三")};
 }
 
 // One desk: records for Seconds, one recording every intervalMs (0: flat
@@ -95,28 +95,32 @@ void useOneRowCounter(const ProgramContext& context)
 {
     const DatabaseConnection connection(context);
     connection.execute(QStringLiteral(
-        "DROP TRIGGER 发票报销_增加 ON 发票报销; DROP TRIGGER 发票报销_删除 ON 发票报销; DROP TRIGGER 发票报销_清空 ON 发票报销;"
+        "DROP TRIGGER 发票报销_增加 ON 发票报销; DROP TRIGGER 发票报销_删除 ON 发票报销; DROP TRIGGER 发票报销_清空 ON "
+        "发票报销;"
         "DROP TABLE 发票报销_数量;"
         "CREATE TABLE 发票报销_数量 (id integer PRIMARY KEY CHECK (id = 1), 数量 bigint NOT NULL);"
         "INSERT INTO 发票报销_数量 (id, 数量) SELECT 1, count(*) FROM 发票报销;"
         "CREATE FUNCTION 发票报销_计数() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF TG_OP = 'INSERT' THEN "
-        "UPDATE 发票报销_数量 SET 数量 = 数量 + 1 WHERE id = 1; ELSE UPDATE 发票报销_数量 SET 数量 = 数量 - 1 WHERE id = 1; "
+        "UPDATE 发票报销_数量 SET 数量 = 数量 + 1 WHERE id = 1; ELSE UPDATE 发票报销_数量 SET 数量 = 数量 - 1 WHERE id "
+        "= 1; "
         "END IF; RETURN NULL; END; $$;"
-        "CREATE TRIGGER 发票报销_增减 AFTER INSERT OR DELETE ON 发票报销 FOR EACH ROW EXECUTE FUNCTION 发票报销_计数();"));
+        "CREATE TRIGGER 发票报销_增减 AFTER INSERT OR DELETE ON 发票报销 FOR EACH ROW EXECUTE FUNCTION "
+        "发票报销_计数();"));
 }
 
 // The floor: no counter, the table's own insert and commit alone.
 void useNoCounter(const ProgramContext& context)
 {
     const DatabaseConnection connection(context);
-    connection.execute(QStringLiteral(
-        "DROP TRIGGER 发票报销_增加 ON 发票报销; DROP TRIGGER 发票报销_删除 ON 发票报销; DROP TRIGGER 发票报销_清空 ON 发票报销;"));
+    connection.execute(QStringLiteral("DROP TRIGGER 发票报销_增加 ON 发票报销; DROP TRIGGER 发票报销_删除 ON 发票报销; "
+                                      "DROP TRIGGER 发票报销_清空 ON 发票报销;"));
 }
 
 // pgbench of the PostgreSQL installed beside the server, if any.
 QString pgbenchProgram()
 {
-    const QStringList folders = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList folders =
+        QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder) {
         const QString program = QStringLiteral("/usr/lib/postgresql/%1/bin/pgbench").arg(*folder);
         if (QFileInfo(program).isExecutable())
@@ -151,17 +155,17 @@ std::optional<Rate> pgbenchRate(const ProgramContext& context, int desks, int in
     if (program.isEmpty() || !script.open(QIODevice::WriteOnly) || script.write(PgbenchScript) < 0)
         return std::nullopt;
     script.close();
-    QStringList arguments{QStringLiteral("-n"), QStringLiteral("-M"), QStringLiteral("prepared"), QStringLiteral("-c"),
-                          QString::number(desks), QStringLiteral("-j"), QString::number(std::min(desks, 2)),
-                          QStringLiteral("-T"), QString::number(Seconds), QStringLiteral("-l"), QStringLiteral("--log-prefix"),
-                          work.filePath(QStringLiteral("latency")), QStringLiteral("-f"), script.fileName(),
-                          QStringLiteral("-h"), context.store.host, QStringLiteral("-U"), context.store.user,
-                          context.store.databaseName};
+    QStringList arguments {QStringLiteral("-n"), QStringLiteral("-M"), QStringLiteral("prepared"), QStringLiteral("-c"),
+        QString::number(desks), QStringLiteral("-j"), QString::number(std::min(desks, 2)), QStringLiteral("-T"),
+        QString::number(Seconds), QStringLiteral("-l"), QStringLiteral("--log-prefix"),
+        work.filePath(QStringLiteral("latency")), QStringLiteral("-f"), script.fileName(), QStringLiteral("-h"),
+        context.store.host, QStringLiteral("-U"), context.store.user, context.store.databaseName};
     if (intervalMs > 0)
         arguments << QStringLiteral("-R") << QString::number(desks * 1000 / intervalMs);
     QProcess pgbench;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c search_path=") + CompanySchemaName(context.taxNumber));
+    environment.insert(
+        QStringLiteral("PGOPTIONS"), QStringLiteral("-c search_path=") + CompanySchemaName(context.taxNumber));
     pgbench.setProcessEnvironment(environment);
     pgbench.start(program, arguments);
     if (!pgbench.waitForFinished(60000) || pgbench.exitCode() != 0) {
@@ -192,8 +196,8 @@ void printPgbench(const ProgramContext& context, int desks, int intervalMs, doub
         return;
     }
     std::printf("pgbench  %-9s N=%-3d %6.0f recordings/s  p50 %6.2f ms  p99 %7.2f ms  (slots at %.2f of it)\n",
-                intervalMs > 0 ? "paced" : "flat out", desks, engine->perSecond, BenchTable::Quantile(engine->samples, 0.5),
-                BenchTable::Quantile(engine->samples, 0.99), deskRate / engine->perSecond);
+        intervalMs > 0 ? "paced" : "flat out", desks, engine->perSecond, BenchTable::Quantile(engine->samples, 0.5),
+        BenchTable::Quantile(engine->samples, 0.99), deskRate / engine->perSecond);
     std::fflush(stdout);
 }
 
@@ -217,7 +221,8 @@ void measure(const QString& counter, int desks, int intervalMs)
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < desks; ++i) {
         processes.push_back(std::make_unique<QProcess>());
-        processes.back()->start(self, {QStringLiteral("desk"), taxNumber, QString::number(i), QString::number(intervalMs)});
+        processes.back()->start(
+            self, {QStringLiteral("desk"), taxNumber, QString::number(i), QString::number(intervalMs)});
     }
     processes.push_back(std::make_unique<QProcess>());
     processes.back()->start(self, {QStringLiteral("import"), taxNumber});
@@ -232,13 +237,17 @@ void measure(const QString& counter, int desks, int intervalMs)
     const double p99 = BenchTable::Quantile(samples, 0.99);
     const bool goalCase = desks == 16 && counter == QLatin1String("slots");
     std::printf("%-8s %-9s N=%-3d %6.0f recordings/s  p50 %6.2f ms  p99 %7.2f ms%s\n", qPrintable(counter),
-                intervalMs > 0 ? "paced" : "flat out", desks, samples.size() / double(Seconds),
-                BenchTable::Quantile(samples, 0.5), p99,
-                !goalCase ? "" : p99 <= P99GoalMs ? "  (goal p99 ≤ 20 ms: met)" : "  (goal p99 ≤ 20 ms: missed)");
+        intervalMs > 0 ? "paced" : "flat out", desks, samples.size() / double(Seconds),
+        BenchTable::Quantile(samples, 0.5), p99,
+        !goalCase              ? ""
+            : p99 <= P99GoalMs ? "  (goal p99 ≤ 20 ms: met)"
+                               : "  (goal p99 ≤ 20 ms: missed)");
     std::fflush(stdout);
     if (counter == QLatin1String("slots"))
         printPgbench(context, desks, intervalMs, samples.size() / double(Seconds));
-    DatabaseConnection(context.store).execute(QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA ") + CompanySchemaName(taxNumber) + QStringLiteral(" CASCADE"));
+    DatabaseConnection(context.store)
+        .execute(QStringLiteral("SET client_min_messages TO warning; DROP SCHEMA ") + CompanySchemaName(taxNumber) +
+            QStringLiteral(" CASCADE"));
 }
 
 }  // namespace

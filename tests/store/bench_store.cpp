@@ -9,9 +9,9 @@
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/StoreSession.h"
+#include "tests/support/BenchMain.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
-#include "tests/support/BenchMain.h"
 
 #include <QCoreApplication>
 
@@ -35,7 +35,7 @@ void RecordingCycleOn(benchmark::State& state, const ProgramContext& context)
         const QString number = QString::number(10000000 + next++);
         const auto start = std::chrono::steady_clock::now();
         if (!store.record({number, code, ReimbursementTimeNow(), QStringLiteral("0"), QStringLiteral("1"),
-                           QStringLiteral("20190409"), QStringLiteral("88.50"), QStringLiteral("张三")}))
+                QStringLiteral("20190409"), QStringLiteral("88.50"), QStringLiteral("张三")}))
             benchmark::DoNotOptimize(store.find(code, number));
         benchmark::DoNotOptimize(store.count());
         samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -61,9 +61,9 @@ void ImportOn(benchmark::State& state, const ProgramContext& context)
         sinceCommit.start();
         int stored = 0;
         for (int i = 0; i < Rows; ++i) {
-            stored += statements.record({QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')), code, ReimbursementTimeNow(),
-                                         QStringLiteral("2"), QString(), QStringLiteral("20190409"), QStringLiteral("88.50"),
-                                         QStringLiteral("张三")});
+            stored += statements.record({QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')), code,
+                ReimbursementTimeNow(), QStringLiteral("2"), QString(), QStringLiteral("20190409"),
+                QStringLiteral("88.50"), QStringLiteral("张三")});
             if (sinceCommit.elapsed() >= CommitIntervalMs) {
                 connection.commit();
                 connection.database().transaction();

@@ -9,9 +9,9 @@
 #include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "store/StoreCopy.h"
+#include "tests/support/BenchMain.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
-#include "tests/support/BenchMain.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -68,8 +68,8 @@ const QString Columns = QStringLiteral("发票代码, 发票号码, 开票金额
 QStringList psql(const QString& command)
 {
     return {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-            QStringLiteral("-h"), qEnvironmentVariable("FPHX_TEST_PGHOST"), QStringLiteral("-U"), QStringLiteral("fphx"),
-            QStringLiteral("-d"), QStringLiteral("fphx"), QStringLiteral("-c"), command};
+        QStringLiteral("-h"), qEnvironmentVariable("FPHX_TEST_PGHOST"), QStringLiteral("-U"), QStringLiteral("fphx"),
+        QStringLiteral("-d"), QStringLiteral("fphx"), QStringLiteral("-c"), command};
 }
 
 // psql's \copy of a SQLite file's rows into an empty table shaped as the
@@ -77,19 +77,20 @@ QStringList psql(const QString& command)
 double psqlCopySeconds(const QString& sqlitePath, const QString& taxNumber, const QString& scratch)
 {
     const QString csv = scratch + QStringLiteral("/rows.csv");
-    if (secondsOfTool(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), sqlitePath,
-                                                 QStringLiteral("SELECT ") + Columns + QStringLiteral(" FROM 发票报销")},
-                      csv) < 0)
+    if (secondsOfTool(QStringLiteral("sqlite3"),
+            {QStringLiteral("-csv"), sqlitePath,
+                QStringLiteral("SELECT ") + Columns + QStringLiteral(" FROM 发票报销")},
+            csv) < 0)
         return -1;
     const QString table = QStringLiteral("floor%1.发票报销").arg(QCoreApplication::applicationPid());
     const QString schema = table.section(u'.', 0, 0);
-    if (secondsOfTool(QStringLiteral("psql"), psql(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1; "
-                                                                   "CREATE TABLE %2 (LIKE %3.发票报销 INCLUDING ALL)")
-                                                        .arg(schema, table, CompanySchemaName(taxNumber))))
-        < 0)
+    if (secondsOfTool(QStringLiteral("psql"),
+            psql(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1; "
+                                "CREATE TABLE %2 (LIKE %3.发票报销 INCLUDING ALL)")
+                     .arg(schema, table, CompanySchemaName(taxNumber)))) < 0)
         return -1;
-    const double seconds =
-        secondsOfTool(QStringLiteral("psql"), psql(QStringLiteral("\\copy %1 (%2) FROM '%3' CSV").arg(table, Columns, csv)));
+    const double seconds = secondsOfTool(
+        QStringLiteral("psql"), psql(QStringLiteral("\\copy %1 (%2) FROM '%3' CSV").arg(table, Columns, csv)));
     secondsOfTool(QStringLiteral("psql"), psql(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema)));
     QFile::remove(csv);
     return seconds;
@@ -102,10 +103,11 @@ double sqliteAttachSeconds(const QString& emptyStore, const QString& backup, con
     QFile::remove(target);
     if (!QFile::copy(emptyStore, target))
         return -1;
-    const double seconds = secondsOfTool(
-        QStringLiteral("sqlite3"),
-        {target, QStringLiteral("ATTACH '%1' AS backup; BEGIN; INSERT INTO 发票报销 (%2) SELECT %2 FROM backup.发票报销; COMMIT;")
-                     .arg(backup, Columns)});
+    const double seconds = secondsOfTool(QStringLiteral("sqlite3"),
+        {target,
+            QStringLiteral(
+                "ATTACH '%1' AS backup; BEGIN; INSERT INTO 发票报销 (%2) SELECT %2 FROM backup.发票报销; COMMIT;")
+                .arg(backup, Columns)});
     QFile::remove(target);
     return seconds;
 }
@@ -143,11 +145,12 @@ static void MigrateToServer(benchmark::State& state)
         state.counters["first_s"] = secondsOf([&] { first = MigrateToServer(source.databasePath(), server); });
         state.counters["second_s"] = secondsOf([&] { second = MigrateToServer(source.databasePath(), server); });
         state.counters["rows_per_s"] = rows / state.counters["first_s"];
-        if (first.inserted != rows || second.inserted != 0 || second.alreadyPresent != rows || first.missing != 0
-            || second.serverRows != rows)
+        if (first.inserted != rows || second.inserted != 0 || second.alreadyPresent != rows || first.missing != 0 ||
+            second.serverRows != rows)
             state.SkipWithError("the server does not hold every row once");
         QTemporaryDir scratch;
-        reportFloor(state, "first_s", psqlCopySeconds(source.databasePath(), company.context().taxNumber, scratch.path()));
+        reportFloor(
+            state, "first_s", psqlCopySeconds(source.databasePath(), company.context().taxNumber, scratch.path()));
     }
 }
 BENCHMARK(MigrateToServer)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
@@ -177,8 +180,8 @@ static void BackupAndRestore(benchmark::State& state, bool server)
         if (restored != rows)
             state.SkipWithError("the restore does not hold every row");
         reportFloor(state, "restore_s",
-                    server ? psqlCopySeconds(backup, target.taxNumber, dir.path())
-                           : sqliteAttachSeconds(emptyStore, backup, dir.path()));
+            server ? psqlCopySeconds(backup, target.taxNumber, dir.path())
+                   : sqliteAttachSeconds(emptyStore, backup, dir.path()));
     }
 }
 BENCHMARK_CAPTURE(BackupAndRestore, sqlite, false)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);

@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() != 6)
         return 2;
-    ProgramContext context{ProgramPlaces::besidePrograms(args[1]), args[2], {}};
+    ProgramContext context {ProgramPlaces::besidePrograms(args[1]), args[2], {}};
     if (args[3] != QLatin1String("-")) {
         context.store.engine = StoreSettings::Engine::Postgresql;
         context.store.host = args[3];
@@ -38,8 +38,8 @@ int main(int argc, char** argv)
     StoreSession store(context);
     try {
         for (int invoice : order) {
-            const InvoiceFields fields{QStringLiteral("044001900111"), QString::number(10000000 + invoice),
-                                       QStringLiteral("88.50"), QStringLiteral("20190409"), QStringLiteral("12345678901234567890")};
+            const InvoiceFields fields {QStringLiteral("044001900111"), QString::number(10000000 + invoice),
+                QStringLiteral("88.50"), QStringLiteral("20190409"), QStringLiteral("12345678901234567890")};
             const RecordResult result = RecordInvoice(context, store, fields, ScannedMethod, QStringLiteral("张三"));
             if (result.outcome == RecordOutcome::LookupFailed) {
                 QTextStream(stderr) << result.problem << '\n';

@@ -29,8 +29,8 @@ Key keyOf(const QString& at, const QString& code, const QString& number)
 
 Key keyOf(const SearchPages::Row& row)
 {
-    return keyOf(row[SearchReimbursedAt].toString(), row[SearchInvoiceCode].toString(),
-                 row[SearchInvoiceNumber].toString());
+    return keyOf(
+        row[SearchReimbursedAt].toString(), row[SearchInvoiceCode].toString(), row[SearchInvoiceNumber].toString());
 }
 
 // Newest first, then code and number descending: the keys are fixed-width
@@ -42,7 +42,8 @@ void sortAsSearched(QStringList& keys)
 
 ReimbursementValues value(const QString& at, const QString& code, const QString& number, const QString& reimburser)
 {
-    return {number, code, at, QStringLiteral("0"), QString(), QStringLiteral("20260301"), QStringLiteral("1.00"), reimburser};
+    return {number, code, at, QStringLiteral("0"), QString(), QStringLiteral("20260301"), QStringLiteral("1.00"),
+        reimburser};
 }
 
 // 24 rows on each of three seconds, the last second of 1 March, midnight after
@@ -50,12 +51,13 @@ ReimbursementValues value(const QString& at, const QString& code, const QString&
 // second differ in either.
 QList<ReimbursementValues> manyInOneSecond()
 {
-    const QStringList seconds{QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("2026-03-01 23:59:59"),
-                              QStringLiteral("2026-03-02 00:00:00")};
+    const QStringList seconds {QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("2026-03-01 23:59:59"),
+        QStringLiteral("2026-03-02 00:00:00")};
     QList<ReimbursementValues> rows;
     for (int i = 0; i < 72; ++i)
-        rows << value(seconds[i % 3], QStringLiteral("04400190000%1").arg(i % 4), QStringLiteral("%1").arg(i, 8, 10, QChar(u'0')),
-                      i % 5 == 0 ? QStringLiteral("李四") : QStringLiteral("张三"));
+        rows << value(seconds[i % 3], QStringLiteral("04400190000%1").arg(i % 4),
+            QStringLiteral("%1").arg(i, 8, 10, QChar(u'0')),
+            i % 5 == 0 ? QStringLiteral("李四") : QStringLiteral("张三"));
     return rows;
 }
 
@@ -115,10 +117,10 @@ QString explained(const DatabaseConnection& connection, const SqlStatement& stat
 QStringList indexesOf(const DatabaseConnection& connection)
 {
     QSqlQuery names = connection.run(connection.onServer()
-                                         ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
-                                                          "AND tablename = '发票报销' ORDER BY 1")
-                                         : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
-                                                          "AND tbl_name = '发票报销' AND sql IS NOT NULL ORDER BY 1"));
+            ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
+                             "AND tablename = '发票报销' ORDER BY 1")
+            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                             "AND tbl_name = '发票报销' AND sql IS NOT NULL ORDER BY 1"));
     QStringList list;
     while (DatabaseConnection::next(names))
         list << names.value(0).toString();
@@ -135,7 +137,8 @@ class TestSearchPages : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY2(!qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST"), "the test run starts the server (scripts/test-postgresql)");
+        QVERIFY2(!qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST"),
+            "the test run starts the server (scripts/test-postgresql)");
     }
 
     void pagesJoinUpWhenManyRowsShareASecond_data()
@@ -143,8 +146,8 @@ private slots:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<ReimbursementFilter>("filter");
         QTest::addColumn<QString>("firstSecond");  // the rows kept: from this second
-        QTest::addColumn<QString>("lastSecond");   // to this one
-        QTest::addColumn<QString>("reimburser");   // and of this reimburser, when not empty
+        QTest::addColumn<QString>("lastSecond");  // to this one
+        QTest::addColumn<QString>("reimburser");  // and of this reimburser, when not empty
         QTest::addColumn<int>("limit");
         const QDate march1(2026, 3, 1);
         ReimbursementFilter lastDay;
@@ -158,7 +161,7 @@ private slots:
         for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
             for (int limit : {1, 7, 24, 100}) {
                 QTest::addRow("%s, everything, pages of %d", qPrintable(engine), limit)
-                    << engine << ReimbursementFilter{} << first << last << QString() << limit;
+                    << engine << ReimbursementFilter {} << first << last << QString() << limit;
                 QTest::addRow("%s, up to a last day, pages of %d", qPrintable(engine), limit)
                     << engine << lastDay << first << QStringLiteral("2026-03-01 23:59:59") << QString() << limit;
             }
@@ -181,8 +184,8 @@ private slots:
         store(company.context(), rows);
         QStringList expected;
         for (const ReimbursementValues& row : rows) {
-            if (row.reimbursedAt >= firstSecond && row.reimbursedAt <= lastSecond
-                && (reimburser.isEmpty() || row.reimburser == reimburser))
+            if (row.reimbursedAt >= firstSecond && row.reimbursedAt <= lastSecond &&
+                (reimburser.isEmpty() || row.reimburser == reimburser))
                 expected << keyOf(row.reimbursedAt, row.invoiceCode, row.invoiceNumber);
         }
         sortAsSearched(expected);
@@ -220,20 +223,22 @@ private slots:
         UpdateReimburser(desk, QStringLiteral("044001900000"), QStringLiteral("00000000"), QStringLiteral("王五"));
         const QString six = QStringLiteral("赵六");
         const ReimbursementValues behind[] = {value(second, code, QStringLiteral("00000045"), six),
-                                              value(second, QStringLiteral("044001900001"), QStringLiteral("99999999"), six),
-                                              value(QStringLiteral("2026-03-01 09:00:00"), code, QStringLiteral("90000000"), six)};
+            value(second, QStringLiteral("044001900001"), QStringLiteral("99999999"), six),
+            value(QStringLiteral("2026-03-01 09:00:00"), code, QStringLiteral("90000000"), six)};
         const ReimbursementValues ahead[] = {value(second, code, QStringLiteral("00000047"), six),
-                                             value(second, QStringLiteral("044001900003"), QStringLiteral("90000000"), six),
-                                             value(QStringLiteral("2026-03-03 00:00:00"), code, QStringLiteral("90000001"), six)};
-        store(desk, QList<ReimbursementValues>(std::begin(behind), std::end(behind)) + QList<ReimbursementValues>(std::begin(ahead), std::end(ahead)));
+            value(second, QStringLiteral("044001900003"), QStringLiteral("90000000"), six),
+            value(QStringLiteral("2026-03-03 00:00:00"), code, QStringLiteral("90000001"), six)};
+        store(desk,
+            QList<ReimbursementValues>(std::begin(behind), std::end(behind)) +
+                QList<ReimbursementValues>(std::begin(ahead), std::end(ahead)));
 
         QStringList rest;
         QString corrected;
         while (!pages.atEnd()) {
             for (const SearchPages::Row& row : pages.next(window, 20)) {
                 rest << keyOf(row);
-                if (row[SearchInvoiceCode].toString() == QStringLiteral("044001900000")
-                    && row[SearchInvoiceNumber].toString() == QStringLiteral("00000000"))
+                if (row[SearchInvoiceCode].toString() == QStringLiteral("044001900000") &&
+                    row[SearchInvoiceNumber].toString() == QStringLiteral("00000000"))
                     corrected = row[SearchReimburser].toString();
             }
         }
@@ -268,8 +273,8 @@ private slots:
         days.reimbursedFrom = QDate(2026, 2, 1);
         days.reimbursedTo = QDate(2026, 3, 1);
         for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
-            QTest::addRow("%s, first page", qPrintable(engine)) << engine << ReimbursementFilter{} << false;
-            QTest::addRow("%s, later page", qPrintable(engine)) << engine << ReimbursementFilter{} << true;
+            QTest::addRow("%s, first page", qPrintable(engine)) << engine << ReimbursementFilter {} << false;
+            QTest::addRow("%s, later page", qPrintable(engine)) << engine << ReimbursementFilter {} << true;
             QTest::addRow("%s, first page of a range", qPrintable(engine)) << engine << days << false;
             QTest::addRow("%s, later page of a range", qPrintable(engine)) << engine << days << true;
         }
@@ -280,21 +285,24 @@ private slots:
         QFETCH(ReimbursementFilter, filter);
         QFETCH(bool, later);
         Company company(engine);
-        const std::optional<SearchPosition> after =
-            later ? std::optional(SearchPosition{QStringLiteral("2026-02-20 10:00:00"), QStringLiteral("1"), QStringLiteral("2")})
-                  : std::nullopt;
+        const std::optional<SearchPosition> after = later
+            ? std::optional(
+                  SearchPosition {QStringLiteral("2026-02-20 10:00:00"), QStringLiteral("1"), QStringLiteral("2")})
+            : std::nullopt;
         const DatabaseConnection connection(company.context());
         const QString plan = explained(connection, ReimbursementSearch(filter, after, 256));
         QVERIFY2(plan.contains(SearchIndex), qPrintable(plan));
-        QVERIFY2(!plan.contains(QStringLiteral("Sort")) && !plan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan));
+        QVERIFY2(
+            !plan.contains(QStringLiteral("Sort")) && !plan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan));
         if (later || filter.reimbursedTo) {
             // The position bounds the index range itself, not a filter on what it reads.
             const bool onServer = engine == QLatin1String("postgresql");
             const QStringList range =
                 plan.split(u'\n').filter(onServer ? QStringLiteral("Index Cond") : QStringLiteral("SEARCH"));
             QVERIFY2(range.size() == 1, qPrintable(plan));
-            QVERIFY2(range[0].contains(onServer ? QStringLiteral("ROW(") : QStringLiteral("(报销时间,发票代码,发票号码)<")),
-                     qPrintable(plan));
+            QVERIFY2(
+                range[0].contains(onServer ? QStringLiteral("ROW(") : QStringLiteral("(报销时间,发票代码,发票号码)<")),
+                qPrintable(plan));
         }
     }
 
@@ -315,7 +323,7 @@ private slots:
         QVERIFY(ProvisionCompanyFolder(company.context()));
         QVERIFY(ProvisionCompanyFolder(company.context()));
         const DatabaseConnection connection(company.context());
-        QCOMPARE(indexesOf(connection), (QStringList{QStringLiteral("发票报销_发票"), SearchIndex}));
+        QCOMPARE(indexesOf(connection), (QStringList {QStringLiteral("发票报销_发票"), SearchIndex}));
         QCOMPARE(CountRecords(company.context()), QStringLiteral("72"));
         QVERIFY(company.folder().logLines().isEmpty());
     }

@@ -19,16 +19,16 @@ namespace {
 ReimbursementValues row(const QString& code, const QString& number, const QString& method = QStringLiteral("0"))
 {
     return {number, code, ReimbursementTimeNow(), method, QStringLiteral("12345678901234567890"),
-            QStringLiteral("20190409"), QStringLiteral("88.50"), QStringLiteral("张三")};
+        QStringLiteral("20190409"), QStringLiteral("88.50"), QStringLiteral("张三")};
 }
 
-QString storedValue(const ProgramFolderFixture& folder, const QString& column, const QString& code, const QString& number)
+QString storedValue(
+    const ProgramFolderFixture& folder, const QString& column, const QString& code, const QString& number)
 {
     DatabaseConnection connection(folder.context());
-    QSqlQuery query = connection.run(QStringLiteral("SELECT ") + column
-                                         + QStringLiteral(", typeof(") + column
-                                         + QStringLiteral(") FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"),
-                                     {code, number});
+    QSqlQuery query = connection.run(QStringLiteral("SELECT ") + column + QStringLiteral(", typeof(") + column +
+            QStringLiteral(") FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"),
+        {code, number});
     return query.next() ? query.value(0).toString() + u'|' + query.value(1).toString() : QStringLiteral("<none>");
 }
 
@@ -73,7 +73,8 @@ private slots:
     {
         ProgramFolderFixture folder(ProgramFolderFixture::DefaultTaxNumber, false, false);
         QDir(folder.path()).mkdir(QStringLiteral("database"));
-        QVERIFY(QFile::copy(ProgramFolderFixture::stagedTemplate(), folder.filePath(QStringLiteral("database/FPBX.DB"))));
+        QVERIFY(
+            QFile::copy(ProgramFolderFixture::stagedTemplate(), folder.filePath(QStringLiteral("database/FPBX.DB"))));
         QVERIFY(ProvisionCompanyFolder(folder.context()));
         QVERIFY(QDir(folder.companyFolder()).isEmpty());
     }
@@ -95,7 +96,8 @@ private slots:
         } catch (const StoreError& error) {
             QCOMPARE(error.message(), QStringLiteral("数据库文件已损坏或不是数据库（%1）").arg(folder.databasePath()));
         }
-        QVERIFY_THROWS_EXCEPTION(StoreError, FindReimbursement(folder.context(), QStringLiteral("1"), QStringLiteral("2")));
+        QVERIFY_THROWS_EXCEPTION(
+            StoreError, FindReimbursement(folder.context(), QStringLiteral("1"), QStringLiteral("2")));
     }
 
     void theInvoiceKeyIsCodeAndNumber()
@@ -109,7 +111,8 @@ private slots:
         QVERIFY(!FindReimbursement(folder.context(), QStringLiteral("44001900111"), number));
         QVERIFY(!FindReimbursement(folder.context(), QStringLiteral("044001900111"), QStringLiteral("1234567")));
         // A second append of a stored key fails in the database rather than storing a duplicate.
-        QVERIFY_THROWS_EXCEPTION(StoreError, AppendReimbursement(folder.context(), row(QStringLiteral("044001900111"), number)));
+        QVERIFY_THROWS_EXCEPTION(
+            StoreError, AppendReimbursement(folder.context(), row(QStringLiteral("044001900111"), number)));
         QCOMPARE(CountRecords(folder.context()), QStringLiteral("2"));
     }
 
@@ -129,20 +132,29 @@ private slots:
     {
         ProgramFolderFixture folder;
         AppendReimbursement(folder.context(), row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
-        QCOMPARE(storedValue(folder, QStringLiteral("开票金额"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
-                 QStringLiteral("88.5|real"));
-        QCOMPARE(storedValue(folder, QStringLiteral("报销方式"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
-                 QStringLiteral("0|integer"));
-        QCOMPARE(storedValue(folder, QStringLiteral("发票代码"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
-                 QStringLiteral("044001900111|text"));
-        const QString time = storedValue(folder, QStringLiteral("报销时间"), QStringLiteral("044001900111"), QStringLiteral("00000001"));
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\|text$")).match(time).hasMatch(),
-                 qPrintable(time));
-        UpdateReimburser(folder.context(), QStringLiteral("044001900111"), QStringLiteral("00000001"), QStringLiteral("李四"));
-        QCOMPARE(storedValue(folder, QStringLiteral("报销人"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
-                 QStringLiteral("李四|text"));
-        QCOMPARE(storedValue(folder, QStringLiteral("开票日期"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
-                 QStringLiteral("20190409|text"));
+        QCOMPARE(
+            storedValue(folder, QStringLiteral("开票金额"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
+            QStringLiteral("88.5|real"));
+        QCOMPARE(
+            storedValue(folder, QStringLiteral("报销方式"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
+            QStringLiteral("0|integer"));
+        QCOMPARE(
+            storedValue(folder, QStringLiteral("发票代码"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
+            QStringLiteral("044001900111|text"));
+        const QString time =
+            storedValue(folder, QStringLiteral("报销时间"), QStringLiteral("044001900111"), QStringLiteral("00000001"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\|text$"))
+                     .match(time)
+                     .hasMatch(),
+            qPrintable(time));
+        UpdateReimburser(
+            folder.context(), QStringLiteral("044001900111"), QStringLiteral("00000001"), QStringLiteral("李四"));
+        QCOMPARE(
+            storedValue(folder, QStringLiteral("报销人"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
+            QStringLiteral("李四|text"));
+        QCOMPARE(
+            storedValue(folder, QStringLiteral("开票日期"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
+            QStringLiteral("20190409|text"));
     }
 
     void valuesTheColumnsRefuseAreNotAppended_data()
@@ -164,14 +176,15 @@ private slots:
         ProgramFolderFixture folder;
         ReimbursementValues values = row(QStringLiteral("1"), QStringLiteral("1"));
         QString* fields[] = {&values.invoiceNumber, &values.invoiceCode, &values.reimbursedAt, &values.entryMethod,
-                             &values.checkCode,     &values.invoiceDate, &values.amount,       &values.reimburser};
+            &values.checkCode, &values.invoiceDate, &values.amount, &values.reimburser};
         *fields[field] = value;
         try {
             AppendReimbursement(folder.context(), values);
             QFAIL("the value must be refused");
         } catch (const StoreError& error) {
             // The operator's words, naming the column.
-            static const char* const columns[] = {"发票号码", "发票代码", "报销时间", "报销方式", "校验码", "开票日期", "开票金额", "报销人"};
+            static const char* const columns[] = {
+                "发票号码", "发票代码", "报销时间", "报销方式", "校验码", "开票日期", "开票金额", "报销人"};
             QCOMPARE(error.message(), QStringLiteral("值不符合规则（%1）").arg(QString::fromUtf8(columns[field])));
         }
         QCOMPARE(CountRecords(folder.context()), QStringLiteral("0"));
@@ -183,7 +196,8 @@ private slots:
         ReimbursementValues values = row(QStringLiteral("1"), QStringLiteral("1"));
         values.amount.clear();
         AppendReimbursement(folder.context(), values);
-        QCOMPARE(storedValue(folder, QStringLiteral("开票金额"), QStringLiteral("1"), QStringLiteral("1")), QStringLiteral("|null"));
+        QCOMPARE(storedValue(folder, QStringLiteral("开票金额"), QStringLiteral("1"), QStringLiteral("1")),
+            QStringLiteral("|null"));
     }
 
     void emptyReimburserAndCheckCodeAreStoredAsEmptyText()
@@ -193,8 +207,10 @@ private slots:
         values.reimburser = QString();
         values.checkCode = QString();
         AppendReimbursement(folder.context(), values);
-        QCOMPARE(storedValue(folder, QStringLiteral("报销人"), QStringLiteral("1"), QStringLiteral("1")), QStringLiteral("|text"));
-        QCOMPARE(storedValue(folder, QStringLiteral("校验码"), QStringLiteral("1"), QStringLiteral("1")), QStringLiteral("|text"));
+        QCOMPARE(storedValue(folder, QStringLiteral("报销人"), QStringLiteral("1"), QStringLiteral("1")),
+            QStringLiteral("|text"));
+        QCOMPARE(storedValue(folder, QStringLiteral("校验码"), QStringLiteral("1"), QStringLiteral("1")),
+            QStringLiteral("|text"));
     }
 
     void theLookUpTellsWhenAndForWhom()
@@ -211,7 +227,8 @@ private slots:
         QCOMPARE(found->reimburser, QStringLiteral("张三"));
         // A NULL that an older program left reads as empty.
         DatabaseConnection(folder.databasePath()).run(QStringLiteral("UPDATE 发票报销 SET 报销人 = NULL"));
-        QCOMPARE(FindReimbursement(folder.context(), QString(), QStringLiteral("24442000000012345678"))->reimburser, QString());
+        QCOMPARE(FindReimbursement(folder.context(), QString(), QStringLiteral("24442000000012345678"))->reimburser,
+            QString());
     }
 
     // A row that cannot be read is an error, never "not reimbursed yet".

@@ -31,16 +31,18 @@ QList<QVariantList> edgeRows()
 {
     // 发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式, 校验码
     return {
-        {QStringLiteral("044001900111"), QStringLiteral("00000001"), QStringLiteral("88.50"), QStringLiteral("20190409"),
-         QStringLiteral("2019-04-09 09:05:03"), QStringLiteral("张三"), 0, QStringLiteral("12345678901234567890")},
-        {QStringLiteral("044001900111"), QStringLiteral("00000002"), Null, Null, QStringLiteral("2020-02-29 23:59:59"), Null, 1,
-         Null},
+        {QStringLiteral("044001900111"), QStringLiteral("00000001"), QStringLiteral("88.50"),
+            QStringLiteral("20190409"), QStringLiteral("2019-04-09 09:05:03"), QStringLiteral("张三"), 0,
+            QStringLiteral("12345678901234567890")},
+        {QStringLiteral("044001900111"), QStringLiteral("00000002"), Null, Null, QStringLiteral("2020-02-29 23:59:59"),
+            Null, 1, Null},
         {QStringLiteral(""), QStringLiteral("24442000000012345678"), QStringLiteral("0.01"), QStringLiteral(""),
-         QStringLiteral("1899-12-30 00:00:00"), QStringLiteral(""), 2, QStringLiteral("")},
-        {QStringLiteral("044001900112"), QStringLiteral("00000001"), QStringLiteral("1234567890123.45"), QStringLiteral("20260101"),
-         QStringLiteral("2026-01-01 00:00:00"), QStringLiteral("a\tb\nc\\d\\N"), 7, QStringLiteral("\\N")},
-        {QStringLiteral("1100192130"), QStringLiteral("00000010"), QStringLiteral("100"), QStringLiteral("20260102"), QStringLiteral("2026-01-02 08:00:00"),
-         QStringLiteral("\r李四 "), 0, QStringLiteral("x")},
+            QStringLiteral("1899-12-30 00:00:00"), QStringLiteral(""), 2, QStringLiteral("")},
+        {QStringLiteral("044001900112"), QStringLiteral("00000001"), QStringLiteral("1234567890123.45"),
+            QStringLiteral("20260101"), QStringLiteral("2026-01-01 00:00:00"), QStringLiteral("a\tb\nc\\d\\N"), 7,
+            QStringLiteral("\\N")},
+        {QStringLiteral("1100192130"), QStringLiteral("00000010"), QStringLiteral("100"), QStringLiteral("20260102"),
+            QStringLiteral("2026-01-02 08:00:00"), QStringLiteral("\r李四 "), 0, QStringLiteral("x")},
     };
 }
 
@@ -49,9 +51,11 @@ void insertRows(const ProgramContext& context, const QList<QVariantList>& rows)
     const DatabaseConnection connection(context);
     connection.begin();
     for (const QVariantList& row : rows)
-        connection.run(QStringLiteral("INSERT INTO 发票报销 (发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式, 校验码) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                       row);
+        connection.run(
+            QStringLiteral(
+                "INSERT INTO 发票报销 (发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式, 校验码) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            row);
     connection.commit();
 }
 
@@ -80,8 +84,9 @@ const QString DuringCode = QStringLiteral("2222222222");
 
 ReimbursementValues deskRow(const QString& code, int number)
 {
-    return {QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0')), code, ReimbursementTimeNow(), QStringLiteral("0"),
-            QStringLiteral("12345678901234567890"), QStringLiteral("20260301"), QStringLiteral("12.30"), QStringLiteral("王五")};
+    return {QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0')), code, ReimbursementTimeNow(),
+        QStringLiteral("0"), QStringLiteral("12345678901234567890"), QStringLiteral("20260301"),
+        QStringLiteral("12.30"), QStringLiteral("王五")};
 }
 
 // A desk recording invoices of its own code one after the other on its own connections.
@@ -110,7 +115,7 @@ public:
     }
 
 private:
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_ {false};
     int recorded_ = 0;
     QString failure_;
     std::thread thread_;
@@ -127,9 +132,11 @@ QString keyTableFile(const QString& path, bool withRefusedKeys)
     for (int i = 0; i < cases.size(); ++i) {
         if (cases[i].storedNumber.isEmpty() && !withRefusedKeys)
             continue;
-        file.run(QStringLiteral("INSERT INTO 发票报销 (发票代码, 发票号码, 报销时间, 报销人, 报销方式) VALUES (?, ?, ?, ?, 0)"),
-                 {text(cases[i].code), text(cases[i].number), QStringLiteral("2026-01-01 10:00:%1").arg(59 - i, 2, 10, QLatin1Char('0')),
-                  QString::fromLatin1(cases[i].name)});
+        file.run(QStringLiteral(
+                     "INSERT INTO 发票报销 (发票代码, 发票号码, 报销时间, 报销人, 报销方式) VALUES (?, ?, ?, ?, 0)"),
+            {text(cases[i].code), text(cases[i].number),
+                QStringLiteral("2026-01-01 10:00:%1").arg(59 - i, 2, 10, QLatin1Char('0')),
+                QString::fromLatin1(cases[i].name)});
     }
     return path;
 }
@@ -177,7 +184,8 @@ class TestStoreCopy : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY2(!qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST"), "the test run starts the server (scripts/test-postgresql)");
+        QVERIFY2(!qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST"),
+            "the test run starts the server (scripts/test-postgresql)");
     }
 
     // The backup is one moment of the store: rows recorded while it is taken
@@ -206,7 +214,7 @@ private slots:
         const QString recorded = desk.stop();
         QVERIFY2(recorded.toInt() > 0, qPrintable(recorded));
         QVERIFY(steps > 0);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("备份.db")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList {QStringLiteral("备份.db")});
 
         QStringList saved = rowsOfFile(backup);
         // The desk records one invoice after the other, so one moment holds
@@ -239,11 +247,12 @@ private slots:
         BackupStore(source.context(), backup);
 
         Company target(engine);
-        const QList<QVariantList> own{{QStringLiteral("044001900111"), QStringLiteral("00000001"), QStringLiteral("1.00"),
-                                       QStringLiteral("20260101"), QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("赵六"), 0,
-                                       QStringLiteral("")},
-                                      {QStringLiteral("9"), QStringLiteral("9"), Null, Null, QStringLiteral("2026-01-01 10:00:00"),
-                                       Null, 1, Null}};
+        const QList<QVariantList> own {
+            {QStringLiteral("044001900111"), QStringLiteral("00000001"), QStringLiteral("1.00"),
+                QStringLiteral("20260101"), QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("赵六"), 0,
+                QStringLiteral("")},
+            {QStringLiteral("9"), QStringLiteral("9"), Null, Null, QStringLiteral("2026-01-01 10:00:00"), Null, 1,
+                Null}};
         insertRows(target.context(), own);
         const QStringList ownRows = rowsOf(target.context());
         QVERIFY_THROWS_EXCEPTION(StoreNotEmptyError, RestoreStore(target.context(), backup, false));
@@ -262,9 +271,12 @@ private slots:
         for (const char* engine : {"sqlite", "postgresql"}) {
             const QString e = QString::fromLatin1(engine);
             QTest::addRow("%s missing", engine) << e << QStringLiteral("missing") << QStringLiteral("不存在");
-            QTest::addRow("%s text", engine) << e << QStringLiteral("text") << QStringLiteral("不是可读的 SQLite 数据库");
-            QTest::addRow("%s no table", engine) << e << QStringLiteral("other database") << QStringLiteral("没有表 发票报销");
-            QTest::addRow("%s no column", engine) << e << QStringLiteral("short table") << QStringLiteral("缺少列：报销方式、校验码");
+            QTest::addRow("%s text", engine)
+                << e << QStringLiteral("text") << QStringLiteral("不是可读的 SQLite 数据库");
+            QTest::addRow("%s no table", engine)
+                << e << QStringLiteral("other database") << QStringLiteral("没有表 发票报销");
+            QTest::addRow("%s no column", engine)
+                << e << QStringLiteral("short table") << QStringLiteral("缺少列：报销方式、校验码");
         }
     }
     void restoreRefusesWhatIsNoBackup()
@@ -279,8 +291,8 @@ private slots:
         } else if (file != QLatin1String("missing")) {
             const DatabaseConnection other(path, DatabaseConnection::FileAccess::Create);
             other.execute(file == QLatin1String("short table")
-                              ? QStringLiteral("CREATE TABLE 发票报销 (发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人)")
-                              : QStringLiteral("CREATE TABLE 发票 (发票代码, 发票号码)"));
+                    ? QStringLiteral("CREATE TABLE 发票报销 (发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人)")
+                    : QStringLiteral("CREATE TABLE 发票 (发票代码, 发票号码)"));
         }
         const QByteArray content = ReadTestFile(path);
         Company target(engine);
@@ -306,8 +318,10 @@ private slots:
         WriteTestFile(existing, "an earlier backup");
         QVERIFY_THROWS_EXCEPTION(StoreError, BackupStore(source.context(), existing));
         QCOMPARE(ReadTestFile(existing), QByteArray("an earlier backup"));
-        QVERIFY_THROWS_EXCEPTION(StoreError, BackupStore(source.context(), dir.filePath(QStringLiteral("no folder/fpbx.db"))));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("fpbx.db")});
+        QVERIFY_THROWS_EXCEPTION(
+            StoreError, BackupStore(source.context(), dir.filePath(QStringLiteral("no folder/fpbx.db"))));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList {QStringLiteral("fpbx.db")});
     }
 
     // Rows the server holds already are counted, not duplicated, and keep
@@ -318,22 +332,24 @@ private slots:
         BenchTable::Fill(source.context(), 12001);
         insertRows(source.context(), edgeRows());
         Company server(QStringLiteral("postgresql"));
-        const QList<QVariantList> stored{{QStringLiteral("044001900111"), QStringLiteral("00000001"), QStringLiteral("1.00"),
-                                          QStringLiteral("20260101"), QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("赵六"), 0,
-                                          QStringLiteral("")},
-                                         {QStringLiteral("9"), QStringLiteral("9"), Null, Null, QStringLiteral("2026-01-01 10:00:00"),
-                                          Null, 1, Null}};
+        const QList<QVariantList> stored {
+            {QStringLiteral("044001900111"), QStringLiteral("00000001"), QStringLiteral("1.00"),
+                QStringLiteral("20260101"), QStringLiteral("2026-01-01 10:00:00"), QStringLiteral("赵六"), 0,
+                QStringLiteral("")},
+            {QStringLiteral("9"), QStringLiteral("9"), Null, Null, QStringLiteral("2026-01-01 10:00:00"), Null, 1,
+                Null}};
         insertRows(server.context(), stored);
         const QStringList serverOwn = rowsOf(server.context());
         const QStringList sourceRows = rowsOf(source.context());
         const qint64 sourceCount = sourceRows.size();
 
         qint64 lastDone = 0;
-        const MigrationResult first = MigrateToServer(source.context().databasePath(), server.context(), [&](qint64 done, qint64 total) {
-            QCOMPARE(total, sourceCount);
-            QVERIFY(done >= lastDone);
-            lastDone = done;
-        });
+        const MigrationResult first =
+            MigrateToServer(source.context().databasePath(), server.context(), [&](qint64 done, qint64 total) {
+                QCOMPARE(total, sourceCount);
+                QVERIFY(done >= lastDone);
+                lastDone = done;
+            });
         QCOMPARE(lastDone, sourceCount);
         QCOMPARE(first.sourceRows, sourceCount);
         QCOMPARE(first.inserted, sourceCount - 1);
@@ -367,8 +383,9 @@ private slots:
         BenchTable::Fill(source.context(), Rows);
         Company server(QStringLiteral("postgresql"));
         // The source's row reimbursed last, so in its last batch.
-        insertRows(server.context(), {{QStringLiteral("044001900000"), QStringLiteral("00000000"), Null, Null,
-                                       QStringLiteral("2020-01-01 10:00:00"), QStringLiteral("赵六"), 1, Null}});
+        insertRows(server.context(),
+            {{QStringLiteral("044001900000"), QStringLiteral("00000000"), Null, Null,
+                QStringLiteral("2020-01-01 10:00:00"), QStringLiteral("赵六"), 1, Null}});
         RecordingDesk desk(server.context());
         const MigrationResult result = MigrateToServer(source.context().databasePath(), server.context());
         const QString recorded = desk.stop();
@@ -378,7 +395,8 @@ private slots:
         QCOMPARE(result.missing, qint64(0));
         QCOMPARE(counterAndCount(server.context()), QStringLiteral("%1/%1").arg(Rows + recorded.toInt()));
         const DatabaseConnection connection(server.context());
-        QSqlQuery kept = connection.run(QStringLiteral("SELECT 报销人 FROM 发票报销 WHERE 发票代码 = '044001900000' AND 发票号码 = '00000000'"));
+        QSqlQuery kept = connection.run(
+            QStringLiteral("SELECT 报销人 FROM 发票报销 WHERE 发票代码 = '044001900000' AND 发票号码 = '00000000'"));
         QVERIFY(DatabaseConnection::next(kept));
         QCOMPARE(kept.value(0).toString(), QStringLiteral("赵六"));
     }
@@ -409,8 +427,9 @@ private slots:
             copyFile(refused);
             QFAIL("a key that is no invoice's was copied");
         } catch (const StoreError& error) {
-            QVERIFY2(error.message().contains(QDir::toNativeSeparators(refused)) && error.message().contains(QStringLiteral("文件中的记录均未复制")),
-                     qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QDir::toNativeSeparators(refused)) &&
+                    error.message().contains(QStringLiteral("文件中的记录均未复制")),
+                qPrintable(error.message()));
         }
         QCOMPARE(counterAndCount(target.context()), QStringLiteral("0/0"));
 
@@ -437,7 +456,8 @@ private slots:
         down.store.host = noServer.path();
         QVERIFY_THROWS_EXCEPTION(StoreUnreachableError, MigrateToServer(source.context().databasePath(), down));
         QVERIFY_THROWS_EXCEPTION(StoreError, MigrateToServer(source.context().databasePath(), source.context()));
-        QVERIFY_THROWS_EXCEPTION(StoreError, MigrateToServer(newCompany.filePath(QStringLiteral("config.ini")), server));
+        QVERIFY_THROWS_EXCEPTION(
+            StoreError, MigrateToServer(newCompany.filePath(QStringLiteral("config.ini")), server));
     }
 };
 

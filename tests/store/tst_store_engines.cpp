@@ -20,7 +20,7 @@ namespace {
 ReimbursementValues row(const QString& code, const QString& number, const QString& method = QStringLiteral("0"))
 {
     return {number, code, ReimbursementTimeNow(), method, QStringLiteral("12345678901234567890"),
-            QStringLiteral("20190409"), QStringLiteral("88.50"), QStringLiteral("张三")};
+        QStringLiteral("20190409"), QStringLiteral("88.50"), QStringLiteral("张三")};
 }
 
 void addEngineColumn()
@@ -38,7 +38,8 @@ class TestStoreEngines : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY2(!qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST"), "the test run starts the server (scripts/test-postgresql)");
+        QVERIFY2(!qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST"),
+            "the test run starts the server (scripts/test-postgresql)");
     }
 
     void recordingInsertsEachInvoiceKeyOnce_data() { engines(); }
@@ -60,7 +61,8 @@ private slots:
         QCOMPARE(found->reimburser, QStringLiteral("张三"));
         QVERIFY(!FindReimbursement(company.context(), QStringLiteral("44001900111"), number));
         // A plain append of a stored key fails in the database.
-        QVERIFY_THROWS_EXCEPTION(StoreError, AppendReimbursement(company.context(), row(QStringLiteral("044001900111"), number)));
+        QVERIFY_THROWS_EXCEPTION(
+            StoreError, AppendReimbursement(company.context(), row(QStringLiteral("044001900111"), number)));
     }
 
     void countUpdateAndDeletion_data() { engines(); }
@@ -72,8 +74,10 @@ private slots:
             QVERIFY(RecordReimbursement(company.context(), row(QStringLiteral("1"), method, method)));
         QCOMPARE(CountRecords(company.context()), QStringLiteral("3"));
         UpdateReimburser(company.context(), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("李四"));
-        QCOMPARE(FindReimbursement(company.context(), QStringLiteral("1"), QStringLiteral("1"))->reimburser, QStringLiteral("李四"));
-        QCOMPARE(FindReimbursement(company.context(), QStringLiteral("1"), QStringLiteral("2"))->reimburser, QStringLiteral("张三"));
+        QCOMPARE(FindReimbursement(company.context(), QStringLiteral("1"), QStringLiteral("1"))->reimburser,
+            QStringLiteral("李四"));
+        QCOMPARE(FindReimbursement(company.context(), QStringLiteral("1"), QStringLiteral("2"))->reimburser,
+            QStringLiteral("张三"));
         DeleteReimbursement(company.context(), QStringLiteral("1"), QStringLiteral("2"));
         QCOMPARE(CountRecords(company.context()), QStringLiteral("2"));
         QVERIFY(!FindReimbursement(company.context(), QStringLiteral("1"), QStringLiteral("2")));
@@ -112,7 +116,7 @@ private slots:
         Company company(engine);
         ReimbursementValues values = row(QStringLiteral("1"), QStringLiteral("1"));
         QString* fields[] = {&values.invoiceNumber, &values.invoiceCode, &values.reimbursedAt, &values.entryMethod,
-                             &values.checkCode,     &values.invoiceDate, &values.amount,       &values.reimburser};
+            &values.checkCode, &values.invoiceDate, &values.amount, &values.reimburser};
         *fields[field] = value;
         QVERIFY_THROWS_EXCEPTION(StoreError, RecordReimbursement(company.context(), values));
         QCOMPARE(CountRecords(company.context()), QStringLiteral("0"));
@@ -160,14 +164,18 @@ private slots:
         addEngineColumn();
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("found");
-        const QStringList reimbursers{QStringLiteral("%"), QStringLiteral("\\"), QStringLiteral("a_b"), QStringLiteral("axb")};
+        const QStringList reimbursers {
+            QStringLiteral("%"), QStringLiteral("\\"), QStringLiteral("a_b"), QStringLiteral("axb")};
         for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
-            QTest::addRow("%s backslash", qPrintable(engine)) << engine << QStringLiteral("\\") << QStringList{QStringLiteral("\\")};
+            QTest::addRow("%s backslash", qPrintable(engine))
+                << engine << QStringLiteral("\\") << QStringList {QStringLiteral("\\")};
             QTest::addRow("%s percent", qPrintable(engine)) << engine << QStringLiteral("%") << reimbursers;
-            QTest::addRow("%s underscore", qPrintable(engine)) << engine << QStringLiteral("a_b")
-                                                               << QStringList{QStringLiteral("a_b"), QStringLiteral("axb")};
-            QTest::addRow("%s backslash before a wildcard", qPrintable(engine)) << engine << QStringLiteral("\\%") << QStringList{QStringLiteral("\\")};
-            QTest::addRow("%s plain", qPrintable(engine)) << engine << QStringLiteral("b") << QStringList{QStringLiteral("a_b"), QStringLiteral("axb")};
+            QTest::addRow("%s underscore", qPrintable(engine))
+                << engine << QStringLiteral("a_b") << QStringList {QStringLiteral("a_b"), QStringLiteral("axb")};
+            QTest::addRow("%s backslash before a wildcard", qPrintable(engine))
+                << engine << QStringLiteral("\\%") << QStringList {QStringLiteral("\\")};
+            QTest::addRow("%s plain", qPrintable(engine))
+                << engine << QStringLiteral("b") << QStringList {QStringLiteral("a_b"), QStringLiteral("axb")};
         }
     }
     void reimburserSearchMatchesTextLiterally()
@@ -176,7 +184,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QStringList, found);
         Company company(engine);
-        const QStringList reimbursers{QStringLiteral("%"), QStringLiteral("\\"), QStringLiteral("a_b"), QStringLiteral("axb")};
+        const QStringList reimbursers {
+            QStringLiteral("%"), QStringLiteral("\\"), QStringLiteral("a_b"), QStringLiteral("axb")};
         for (int i = 0; i < reimbursers.size(); ++i) {
             ReimbursementValues values = row(QStringLiteral("1"), QString::number(i));
             values.reimburser = reimbursers[i];
@@ -208,10 +217,11 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
-            QTest::addRow("%s NUL", qPrintable(engine)) << engine << 7 << QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")
-                                                        << QStringLiteral("报销人中含有空字符");
-            QTest::addRow("%s amount finer than a cent", qPrintable(engine)) << engine << 6 << QStringLiteral("1.005")
-                                                                             << QStringLiteral("开票金额");
+            QTest::addRow("%s NUL", qPrintable(engine))
+                << engine << 7 << QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")
+                << QStringLiteral("报销人中含有空字符");
+            QTest::addRow("%s amount finer than a cent", qPrintable(engine))
+                << engine << 6 << QStringLiteral("1.005") << QStringLiteral("开票金额");
         }
     }
     void aRefusedRowIsNamedAndNothingIsPrinted()
@@ -228,7 +238,7 @@ private slots:
         batch.add(row(QStringLiteral("1"), QStringLiteral("1")));
         ReimbursementValues refused = row(QStringLiteral("1"), QStringLiteral("2"));
         QString* fields[] = {&refused.invoiceNumber, &refused.invoiceCode, &refused.reimbursedAt, &refused.entryMethod,
-                             &refused.checkCode,     &refused.invoiceDate, &refused.amount,       &refused.reimburser};
+            &refused.checkCode, &refused.invoiceDate, &refused.amount, &refused.reimburser};
         *fields[field] = value;
         batch.add(refused);
         try {
@@ -236,12 +246,13 @@ private slots:
             QFAIL("the refused row was stored");
         } catch (const ReimbursementBatchError& error) {
             QVERIFY2(error.message().contains(message), qPrintable(error.message()));
-            QCOMPARE(error.insertedBefore(), QList<bool>{true});
+            QCOMPARE(error.insertedBefore(), QList<bool> {true});
         }
         connection.commit();
         QCOMPARE(CountRecords(company.context()), QStringLiteral("1"));
-        QVERIFY_THROWS_EXCEPTION(StoreError, UpdateReimburser(company.context(), QStringLiteral("1"), QStringLiteral("1"),
-                                                             QStringLiteral("x") + QChar(0)));
+        QVERIFY_THROWS_EXCEPTION(StoreError,
+            UpdateReimburser(
+                company.context(), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("x") + QChar(0)));
     }
 
     void batchesInTransactionsKeepTheirCounts_data() { engines(); }
@@ -277,15 +288,19 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         const QString longCode(51, u'1');
-        QTest::newRow("sqlite amount finer than a cent") << "sqlite" << 6 << "1.005" << "值不符合规则（开票金额）";
-        QTest::newRow("sqlite time not a date") << "sqlite" << 2 << "2019-02-30 10:00:00" << "值不符合规则（报销时间）";
+        QTest::newRow("sqlite amount finer than a cent") << "sqlite" << 6 << "1.005"
+                                                         << "值不符合规则（开票金额）";
+        QTest::newRow("sqlite time not a date") << "sqlite" << 2 << "2019-02-30 10:00:00"
+                                                << "值不符合规则（报销时间）";
         QTest::newRow("sqlite code too long") << "sqlite" << 1 << longCode << "值不符合规则（发票代码）";
-        QTest::newRow("postgresql amount finer than a cent") << "postgresql" << 6 << "1.005" << "值不符合规则（开票金额 = 1.005）";
-        QTest::newRow("postgresql amount not a number") << "postgresql" << 6 << "88,50" << "不是有效的数字（88,50）";
-        QTest::newRow("postgresql time not a date")
-            << "postgresql" << 2 << "2019-02-30 10:00:00" << "不是有效的日期和时间（2019-02-30 10:00:00）";
-        QTest::newRow("postgresql time with fractions")
-            << "postgresql" << 2 << "2019-04-09 09:05:03.750" << "文本太长（19 个字符以内）";
+        QTest::newRow("postgresql amount finer than a cent") << "postgresql" << 6 << "1.005"
+                                                             << "值不符合规则（开票金额 = 1.005）";
+        QTest::newRow("postgresql amount not a number") << "postgresql" << 6 << "88,50"
+                                                        << "不是有效的数字（88,50）";
+        QTest::newRow("postgresql time not a date") << "postgresql" << 2 << "2019-02-30 10:00:00"
+                                                    << "不是有效的日期和时间（2019-02-30 10:00:00）";
+        QTest::newRow("postgresql time with fractions") << "postgresql" << 2 << "2019-04-09 09:05:03.750"
+                                                        << "文本太长（19 个字符以内）";
         QTest::newRow("postgresql code too long") << "postgresql" << 1 << longCode << "文本太长（50 个字符以内）";
     }
     void engineErrorsInTheOperatorsWords()
@@ -297,7 +312,7 @@ private slots:
         Company company(engine);
         ReimbursementValues values = row(QStringLiteral("1"), QStringLiteral("1"));
         QString* fields[] = {&values.invoiceNumber, &values.invoiceCode, &values.reimbursedAt, &values.entryMethod,
-                             &values.checkCode,     &values.invoiceDate, &values.amount,       &values.reimburser};
+            &values.checkCode, &values.invoiceDate, &values.amount, &values.reimburser};
         *fields[field] = value;
         try {
             RecordReimbursement(company.context(), values);
@@ -317,9 +332,10 @@ private slots:
             AppendReimbursement(company.context(), row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
             QFAIL("a key stored twice must be refused");
         } catch (const StoreError& error) {
-            QCOMPARE(error.message(), engine == QLatin1String("sqlite")
-                                          ? QStringLiteral("发票已存储，不能重复（发票代码, 发票号码）")
-                                          : QStringLiteral("发票已存储，不能重复（发票代码 044001900111、发票号码 00000001）"));
+            QCOMPARE(error.message(),
+                engine == QLatin1String("sqlite")
+                    ? QStringLiteral("发票已存储，不能重复（发票代码, 发票号码）")
+                    : QStringLiteral("发票已存储，不能重复（发票代码 044001900111、发票号码 00000001）"));
         }
     }
 
@@ -339,8 +355,8 @@ private slots:
         QCOMPARE(batch.flush(), QList<bool>({true, true, true, true, true, false, true, true, false, false}));
         ReimbursementValues refused = row(QStringLiteral("2"), QStringLiteral("3"));
         refused.amount = QStringLiteral("1.005");
-        for (const ReimbursementValues& values : {row(QStringLiteral("2"), QStringLiteral("1")), row(QStringLiteral("1"), QStringLiteral("1")),
-                                                  refused, row(QStringLiteral("2"), QStringLiteral("4"))})
+        for (const ReimbursementValues& values : {row(QStringLiteral("2"), QStringLiteral("1")),
+                 row(QStringLiteral("1"), QStringLiteral("1")), refused, row(QStringLiteral("2"), QStringLiteral("4"))})
             batch.add(values);
         try {
             batch.flush();
@@ -369,16 +385,20 @@ private slots:
         {
             const DatabaseConnection connection(company.context());
             connection.execute(QStringLiteral(
-                "DROP TRIGGER 发票报销_增加 ON 发票报销; DROP TRIGGER 发票报销_删除 ON 发票报销; DROP TRIGGER 发票报销_清空 ON 发票报销;"
+                "DROP TRIGGER 发票报销_增加 ON 发票报销; DROP TRIGGER 发票报销_删除 ON 发票报销; DROP TRIGGER "
+                "发票报销_清空 ON 发票报销;"
                 "DROP TABLE 发票报销_数量;"
                 "CREATE TABLE 发票报销_数量 (id integer PRIMARY KEY CHECK (id = 1), 数量 bigint NOT NULL);"
                 "INSERT INTO 发票报销_数量 (id, 数量) VALUES (1, 5);"
                 "CREATE FUNCTION 发票报销_计数() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF TG_OP = 'INSERT' THEN "
-                "UPDATE 发票报销_数量 SET 数量 = 数量 + 1 WHERE id = 1; ELSE UPDATE 发票报销_数量 SET 数量 = 数量 - 1 WHERE id = 1; "
+                "UPDATE 发票报销_数量 SET 数量 = 数量 + 1 WHERE id = 1; ELSE UPDATE 发票报销_数量 SET 数量 = 数量 - 1 "
+                "WHERE id = 1; "
                 "END IF; RETURN NULL; END; $$;"
-                "CREATE TRIGGER 发票报销_增减 AFTER INSERT OR DELETE ON 发票报销 FOR EACH ROW EXECUTE FUNCTION 发票报销_计数();"));
+                "CREATE TRIGGER 发票报销_增减 AFTER INSERT OR DELETE ON 发票报销 FOR EACH ROW EXECUTE FUNCTION "
+                "发票报销_计数();"));
         }
-        RecordReimbursement(company.context(), row(QStringLiteral("1"), QStringLiteral("5")));  // an earlier desk still recording
+        RecordReimbursement(
+            company.context(), row(QStringLiteral("1"), QStringLiteral("5")));  // an earlier desk still recording
         QVERIFY(ProvisionCompanyFolder(company.context()));
         const DatabaseConnection connection(company.context());
         QSqlQuery triggers = connection.run(QStringLiteral(
@@ -400,9 +420,10 @@ private slots:
     void counterFunctionsGainTheirOwnersRights()
     {
         Company company(QStringLiteral("postgresql"));
-        const QString definers = QStringLiteral(
-            "SELECT count(*) FROM pg_proc WHERE pronamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) AND prosecdef "
-            "AND proname IN ('发票报销_计数增加', '发票报销_计数删除', '发票报销_计数清空')");
+        const QString definers =
+            QStringLiteral("SELECT count(*) FROM pg_proc WHERE pronamespace = (SELECT oid FROM pg_namespace WHERE "
+                           "nspname = current_schema()) AND prosecdef "
+                           "AND proname IN ('发票报销_计数增加', '发票报销_计数删除', '发票报销_计数清空')");
         {
             const DatabaseConnection connection(company.context());
             QSqlQuery provisioned = connection.run(definers);
@@ -427,7 +448,7 @@ private slots:
         ProgramFolderFixture folder(newTaxNumber(), false, false);
         ProgramContext context = folder.context();
         context.store = testServer();
-        std::atomic<int> provisioned{0};
+        std::atomic<int> provisioned {0};
         std::vector<std::thread> desks;
         for (int desk = 0; desk < 4; ++desk)
             desks.emplace_back([&] { provisioned += ProvisionCompanyFolder(context); });
@@ -452,7 +473,7 @@ private slots:
         ProgramContext context = folder.context();
         context.taxNumber = taxNumber;
         context.store = testServer();
-        QVERIFY_THROWS_EXCEPTION(StoreError, DatabaseConnection{context});
+        QVERIFY_THROWS_EXCEPTION(StoreError, DatabaseConnection {context});
         QVERIFY(!ProvisionCompanyFolder(context));
         QVERIFY(folder.logLines().join(u'\n').contains(QStringLiteral("只能包含字母和数字")));
     }

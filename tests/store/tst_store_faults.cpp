@@ -52,7 +52,8 @@ int cutConnectionsOf(const QString& role)
 {
     DatabaseConnection admin(testServer());
     QSqlQuery cut = admin.run(
-        QStringLiteral("SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 5000)) FROM pg_stat_activity WHERE usename = ?"),
+        QStringLiteral(
+            "SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 5000)) FROM pg_stat_activity WHERE usename = ?"),
         {role});
     return DatabaseConnection::next(cut) ? cut.value(0).toInt() : -1;
 }
@@ -66,7 +67,7 @@ int connectionsOf(const QString& role)
 
 QString newTaxNumber()
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter {0};
     return QStringLiteral("9133%1F%2").arg(QCoreApplication::applicationPid()).arg(++counter);
 }
 
@@ -96,7 +97,7 @@ private:
 ReimbursementValues row(const QString& number, const QString& reimburser = QStringLiteral("张三"))
 {
     return {number, QStringLiteral("044001900111"), ReimbursementTimeNow(), QStringLiteral("0"), QString(),
-            QStringLiteral("20190409"), QStringLiteral("88.50"), reimburser};
+        QStringLiteral("20190409"), QStringLiteral("88.50"), reimburser};
 }
 
 // The company reached through the relay.
@@ -117,7 +118,8 @@ InvoiceFields invoice(const QString& number)
 bool testServerScript(const QString& action, const QString& folder)
 {
     QProcess script;
-    script.start(qEnvironmentVariable("FPHX_SOURCE_DIR") + QStringLiteral("/scripts/test-postgresql"), {action, folder});
+    script.start(
+        qEnvironmentVariable("FPHX_SOURCE_DIR") + QStringLiteral("/scripts/test-postgresql"), {action, folder});
     return script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
 }
 
@@ -128,7 +130,7 @@ QList<pid_t> clusterProcesses(const QString& folder)
     if (!pidFile.open(QIODevice::ReadOnly))
         return {};
     const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toInt());
-    QList<pid_t> processes{postmaster};
+    QList<pid_t> processes {postmaster};
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
         if (entry.toInt() <= 0 || !stat.open(QIODevice::ReadOnly))
@@ -145,7 +147,8 @@ QList<pid_t> clusterProcesses(const QString& folder)
 // A throw-away server in a folder of its own, started for one test.
 class OwnServer {
 public:
-    OwnServer() : folder_(QStringLiteral("/tmp/fphx-pg-faults-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count_))
+    OwnServer()
+        : folder_(QStringLiteral("/tmp/fphx-pg-faults-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count_))
     {
         // Directly under /tmp, as the script's server runs as an unprivileged user when the test is root.
         started_ = testServerScript(QStringLiteral("start"), folder_);
@@ -188,7 +191,8 @@ class TestStoreFaults : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY2(!qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST"), "the test run starts the server (scripts/test-postgresql)");
+        QVERIFY2(!qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST"),
+            "the test run starts the server (scripts/test-postgresql)");
     }
 
     // The server ended the session's connection (a restart, an administrator):
@@ -206,7 +210,8 @@ private slots:
         QCOMPARE(cutConnectionsOf(role), 1);
         QVERIFY(!store.record(row(QStringLiteral("00000001"), QStringLiteral("李四"))));
         QCOMPARE(cutConnectionsOf(role), 1);
-        QCOMPARE(store.find(QStringLiteral("044001900111"), QStringLiteral("00000001"))->reimburser, QStringLiteral("张三"));
+        QCOMPARE(
+            store.find(QStringLiteral("044001900111"), QStringLiteral("00000001"))->reimburser, QStringLiteral("张三"));
         QCOMPARE(cutConnectionsOf(role), 1);
         QCOMPARE(store.count(), QStringLiteral("2"));
         QCOMPARE(connectionsOf(role), 1);
@@ -233,7 +238,8 @@ private slots:
         QFETCH(QString, state);
         QFETCH(bool, lost);
         DatabaseConnection connection(testServer());
-        const QString raise = QStringLiteral("DO $$ BEGIN RAISE EXCEPTION 'raised' USING ERRCODE = '%1'; END $$").arg(state);
+        const QString raise =
+            QStringLiteral("DO $$ BEGIN RAISE EXCEPTION 'raised' USING ERRCODE = '%1'; END $$").arg(state);
         try {
             connection.execute(raise);
             QFAIL("the statement raised no error");
@@ -277,7 +283,7 @@ private slots:
         QVERIFY(proxy.hasCut());
         QCOMPARE(company.rows(), 2);
         QCOMPARE(store.find(QStringLiteral("044001900111"), QStringLiteral("00000002"))->reimburser,
-                 storedByAnother ? QStringLiteral("李四") : QStringLiteral("张三"));
+            storedByAnother ? QStringLiteral("李四") : QStringLiteral("张三"));
     }
 
     // The commit's answer never comes, on the first attempt or on the one
@@ -288,9 +294,9 @@ private slots:
     {
         QTest::addColumn<QByteArrayList>("cuts");
         QTest::addColumn<bool>("held");
-        QTest::newRow("commit answer held back") << QByteArrayList{} << true;
-        QTest::newRow("connection lost, then the retry's commit cut") << QByteArrayList{"BEGIN", "COMMIT"} << false;
-        QTest::newRow("connection lost, then the retry's commit held back") << QByteArrayList{"BEGIN"} << true;
+        QTest::newRow("commit answer held back") << QByteArrayList {} << true;
+        QTest::newRow("connection lost, then the retry's commit cut") << QByteArrayList {"BEGIN", "COMMIT"} << false;
+        QTest::newRow("connection lost, then the retry's commit held back") << QByteArrayList {"BEGIN"} << true;
     }
     void aCommitWhoseAnswerNeverComesIsAskedAbout()
     {
@@ -324,21 +330,22 @@ private slots:
         QVERIFY(store.record(row(QStringLiteral("00000001"))));
 
         proxy.stopAfter("COMMIT");
-        const RecordResult unknown = RecordInvoice(context, store, invoice(QStringLiteral("00000002")), ScannedMethod,
-                                                   QStringLiteral("张三"));
+        const RecordResult unknown =
+            RecordInvoice(context, store, invoice(QStringLiteral("00000002")), ScannedMethod, QStringLiteral("张三"));
         QCOMPARE(int(unknown.outcome), int(RecordOutcome::Unconfirmed));
-        QVERIFY2(unknown.problem.endsWith(QStringLiteral("无法确定是否已记录，请重新扫描核对")), qPrintable(unknown.problem));
+        QVERIFY2(unknown.problem.endsWith(QStringLiteral("无法确定是否已记录，请重新扫描核对")),
+            qPrintable(unknown.problem));
         QCOMPARE(company.rows(), 2);
 
         proxy.setSilent(false);
-        const RecordResult rescan = RecordInvoice(context, store, invoice(QStringLiteral("00000002")), ScannedMethod,
-                                                  QStringLiteral("张三"));
+        const RecordResult rescan =
+            RecordInvoice(context, store, invoice(QStringLiteral("00000002")), ScannedMethod, QStringLiteral("张三"));
         QCOMPARE(int(rescan.outcome), int(RecordOutcome::Recorded));
         QCOMPARE(rescan.previous.reimburser, QStringLiteral("张三"));
         QVERIFY(!rescan.previous.reimbursedAt.isEmpty());
         // Asked once: a third scan is a second claim like any other.
-        const RecordResult third = RecordInvoice(context, store, invoice(QStringLiteral("00000002")), ScannedMethod,
-                                                 QStringLiteral("张三"));
+        const RecordResult third =
+            RecordInvoice(context, store, invoice(QStringLiteral("00000002")), ScannedMethod, QStringLiteral("张三"));
         QCOMPARE(int(third.outcome), int(RecordOutcome::AlreadyRecorded));
         QCOMPARE(company.rows(), 2);
     }
@@ -361,15 +368,15 @@ private slots:
             QFAIL(qPrintable(error.message()));
         }
         StoreSession store(company->context());
-        const RecordResult first =
-            RecordInvoice(company->context(), store, invoice(QStringLiteral("00000001")), ScannedMethod, QStringLiteral("张三"));
+        const RecordResult first = RecordInvoice(
+            company->context(), store, invoice(QStringLiteral("00000001")), ScannedMethod, QStringLiteral("张三"));
         QVERIFY(testServerScript(QStringLiteral("stop"), folder));
         QCOMPARE(int(first.outcome), int(RecordOutcome::Recorded));
 
         QElapsedTimer timer;
         timer.start();
-        const RecordResult second =
-            RecordInvoice(company->context(), store, invoice(QStringLiteral("00000002")), ScannedMethod, QStringLiteral("张三"));
+        const RecordResult second = RecordInvoice(
+            company->context(), store, invoice(QStringLiteral("00000002")), ScannedMethod, QStringLiteral("张三"));
         QCOMPARE(int(second.outcome), int(RecordOutcome::LookupFailed));
         QVERIFY2(second.problem.contains(server.serverText()), qPrintable(second.problem));
         QVERIFY(!second.problem.contains(server.password));
@@ -389,15 +396,15 @@ private slots:
         const ServerCompany company(server.settings());
         StoreSession store(company.context());
         QCOMPARE(int(RecordInvoice(company.context(), store, invoice(QStringLiteral("00000001")), ScannedMethod,
-                                   QStringLiteral("张三"))
+                     QStringLiteral("张三"))
                          .outcome),
-                 int(RecordOutcome::Recorded));
+            int(RecordOutcome::Recorded));
 
         server.signalAll(SIGSTOP);
         QElapsedTimer timer;
         timer.start();
-        const RecordResult silent =
-            RecordInvoice(company.context(), store, invoice(QStringLiteral("00000002")), ScannedMethod, QStringLiteral("张三"));
+        const RecordResult silent = RecordInvoice(
+            company.context(), store, invoice(QStringLiteral("00000002")), ScannedMethod, QStringLiteral("张三"));
         const qint64 waited = timer.elapsed();
         server.signalAll(SIGCONT);
         qInfo("the silent server was reported after %lld ms", waited);
@@ -406,9 +413,9 @@ private slots:
         QVERIFY2(silent.problem.contains(QStringLiteral("没有应答")), qPrintable(silent.problem));
 
         QCOMPARE(int(RecordInvoice(company.context(), store, invoice(QStringLiteral("00000002")), ScannedMethod,
-                                   QStringLiteral("张三"))
+                     QStringLiteral("张三"))
                          .outcome),
-                 int(RecordOutcome::Recorded));
+            int(RecordOutcome::Recorded));
         QCOMPARE(store.count(), QStringLiteral("2"));
         QCOMPARE(company.rows(), 2);
     }

@@ -15,25 +15,40 @@ private slots:
         QTest::addColumn<QString>("engineText");
         QTest::addColumn<QString>("message");
         const QString file = QStringLiteral("/srv/fphx/913301/fpbx.db");
-        QTest::newRow("not a database") << false << "26" << "file is not a database"
+        QTest::newRow("not a database") << false << "26"
+                                        << "file is not a database"
                                         << "数据库文件已损坏或不是数据库（" + file + "）";
-        QTest::newRow("damaged page") << false << "11" << "database disk image is malformed"
+        QTest::newRow("damaged page") << false << "11"
+                                      << "database disk image is malformed"
                                       << "数据库文件已损坏或不是数据库（" + file + "）";
-        QTest::newRow("disk full") << false << "13" << "database or disk is full" << "磁盘已满或文件太大（" + file + "）";
-        QTest::newRow("disk I/O") << false << "778" << "disk I/O error" << "读写文件出错，可能磁盘已满或文件太大（" + file + "）";
-        QTest::newRow("file key twice") << false << "2067" << "UNIQUE constraint failed: 发票报销.发票代码, 发票报销.发票号码"
+        QTest::newRow("disk full") << false << "13"
+                                   << "database or disk is full"
+                                   << "磁盘已满或文件太大（" + file + "）";
+        QTest::newRow("disk I/O") << false << "778"
+                                  << "disk I/O error"
+                                  << "读写文件出错，可能磁盘已满或文件太大（" + file + "）";
+        QTest::newRow("file key twice") << false << "2067"
+                                        << "UNIQUE constraint failed: 发票报销.发票代码, 发票报销.发票号码"
                                         << "发票已存储，不能重复（发票代码, 发票号码）";
-        QTest::newRow("file check") << false << "275" << "CHECK constraint failed: 报销时间 IS strftime('%Y-%m-%d %H:%M:%S', julianday(报销时间))"
-                                    << "值不符合规则（报销时间）";
-        QTest::newRow("trigger's refusal") << false << "1811" << "no room" << "值不符合规则（no room）";
-        QTest::newRow("another cause") << false << "1" << "no such table: 发票报销"
+        QTest::newRow("file check")
+            << false << "275"
+            << "CHECK constraint failed: 报销时间 IS strftime('%Y-%m-%d %H:%M:%S', julianday(报销时间))"
+            << "值不符合规则（报销时间）";
+        QTest::newRow("trigger's refusal") << false << "1811"
+                                           << "no room"
+                                           << "值不符合规则（no room）";
+        QTest::newRow("another cause") << false << "1"
+                                       << "no such table: 发票报销"
                                        << "数据库出错（" + file + "：no such table: 发票报销）";
         QTest::newRow("ended by an administrator")
-            << true << "57P01" << "FATAL:  terminating connection due to administrator command\nCONTEXT: …"
+            << true << "57P01"
+            << "FATAL:  terminating connection due to administrator command\nCONTEXT: …"
             << "与数据库服务器的连接已断开（db.office.lan:5432，服务器管理员终止了连接）";
-        QTest::newRow("permission on a table") << true << "42501" << "ERROR:  permission denied for table 发票报销"
+        QTest::newRow("permission on a table") << true << "42501"
+                                               << "ERROR:  permission denied for table 发票报销"
                                                << "没有权限（表 发票报销）";
-        QTest::newRow("permission on the database") << true << "42501" << "ERROR:  permission denied for database fphx"
+        QTest::newRow("permission on the database") << true << "42501"
+                                                    << "ERROR:  permission denied for database fphx"
                                                     << "没有权限（数据库 fphx）";
         QTest::newRow("server key twice")
             << true << "23505"
@@ -45,8 +60,10 @@ private slots:
             << "ERROR:  new row for relation \"发票报销\" violates check constraint \"发票报销_开票金额_check\"\n"
                "DETAIL:  Failing row contains (1, 1, 1.005, 20190409, 2019-04-09 10:00:00, 张三, 0, )."
             << "值不符合规则（开票金额 = 1.005）";
-        QTest::newRow("server disk full") << true << "53100" << "ERROR:  could not extend file \"base/16384/16385\": No space left on device"
-                                          << "数据库服务器的磁盘已满（db.office.lan:5432）";
+        QTest::newRow("server disk full")
+            << true << "53100"
+            << "ERROR:  could not extend file \"base/16384/16385\": No space left on device"
+            << "数据库服务器的磁盘已满（db.office.lan:5432）";
     }
     void messages()
     {
@@ -54,7 +71,8 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, engineText);
         QFETCH(QString, message);
-        const EngineSite site{onServer, onServer ? QStringLiteral("db.office.lan:5432") : QStringLiteral("/srv/fphx/913301/fpbx.db")};
+        const EngineSite site {
+            onServer, onServer ? QStringLiteral("db.office.lan:5432") : QStringLiteral("/srv/fphx/913301/fpbx.db")};
         QCOMPARE(EngineErrorText(site, code, engineText), message);
     }
 

@@ -44,14 +44,14 @@ private slots:
         for (int desk = 0; desk < Desks; ++desk) {
             auto process = std::make_unique<QProcess>();
             process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/race_desk"),
-                           {folder.path(), taxNumber, serverFolder, QString::number(desk), QString::number(Invoices)});
+                {folder.path(), taxNumber, serverFolder, QString::number(desk), QString::number(Invoices)});
             desks.push_back(std::move(process));
         }
         std::vector<int> recorded(Invoices, 0);
         for (const auto& process : desks) {
             QVERIFY(process->waitForFinished(120000));
             QVERIFY2(process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0,
-                     process->readAllStandardError().constData());
+                process->readAllStandardError().constData());
             for (const QByteArray& line : process->readAllStandardOutput().split('\n'))
                 if (!line.isEmpty())
                     ++recorded.at(line.toInt());

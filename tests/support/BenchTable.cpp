@@ -20,14 +20,15 @@ namespace {
 void fillOnServer(const DatabaseConnection& connection, int rows, int days)
 {
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    connection.run(QStringLiteral(
-                       "INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, 开票日期, 开票金额, 报销人) "
-                       "SELECT to_char(i, 'FM00000000'), '04400190' || to_char(i % 97, 'FM0000'), "
-                       "to_char(at, 'YYYY-MM-DD HH24:MI:SS'), i % 3, '12345678901234567890', to_char(at, 'YYYYMMDD'), "
-                       "(i % 100000) / 100.0, (ARRAY['张三', '李四', '王五', '赵六'])[i % 4 + 1] "
-                       "FROM generate_series(0, CAST(? AS integer) - 1) AS i, "
-                       "LATERAL (SELECT CAST(? AS timestamp) - make_interval(secs => i::bigint * ? / ?) AS at) AS t"),
-                   {rows, now, qint64(days) * 86400, std::max(rows, 1)});
+    connection.run(
+        QStringLiteral(
+            "INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, 开票日期, 开票金额, 报销人) "
+            "SELECT to_char(i, 'FM00000000'), '04400190' || to_char(i % 97, 'FM0000'), "
+            "to_char(at, 'YYYY-MM-DD HH24:MI:SS'), i % 3, '12345678901234567890', to_char(at, 'YYYYMMDD'), "
+            "(i % 100000) / 100.0, (ARRAY['张三', '李四', '王五', '赵六'])[i % 4 + 1] "
+            "FROM generate_series(0, CAST(? AS integer) - 1) AS i, "
+            "LATERAL (SELECT CAST(? AS timestamp) - make_interval(secs => i::bigint * ? / ?) AS at) AS t"),
+        {rows, now, qint64(days) * 86400, std::max(rows, 1)});
     connection.execute(QStringLiteral("ANALYZE 发票报销"));
 }
 
@@ -45,7 +46,8 @@ void Fill(const ProgramContext& context, int rows, int days)
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, 开票日期, "
                                   "开票金额, 报销人) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-    const QStringList people{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("赵六")};
+    const QStringList people {
+        QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("赵六")};
     const QDateTime now = QDateTime::currentDateTime();
     const qint64 span = qint64(days) * 86400;
     for (int i = 0; i < rows; ++i) {
@@ -87,7 +89,7 @@ double Quantile(std::vector<double> samples, double q)
     if (samples.empty())
         return 0;
     std::sort(samples.begin(), samples.end());
-    const auto index = static_cast<size_t>(std::ceil(q * double(samples.size()))) ;
+    const auto index = static_cast<size_t>(std::ceil(q * double(samples.size())));
     return samples[std::min(samples.size() - 1, index == 0 ? 0 : index - 1)];
 }
 

@@ -30,8 +30,7 @@ const FakeDialogs::Call* FakeDialogs::lastMessage() const
 }
 
 QMessageBox::StandardButton FakeDialogs::message(QWidget* owner, const QString& text, const QString& caption,
-                                                 QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
-                                                 QMessageBox::StandardButton)
+    QMessageBox::Icon icon, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton)
 {
     calls.append({QStringLiteral("message"), text, caption, icon, buttons, owner, {}});
     if (!buttonAnswers.isEmpty())
@@ -42,25 +41,24 @@ QMessageBox::StandardButton FakeDialogs::message(QWidget* owner, const QString& 
     return QMessageBox::Ok;
 }
 
-QString FakeDialogs::openFileName(QWidget* owner, const QString& caption, const QString& folder,
-                                  const QString& filter)
+QString FakeDialogs::openFileName(QWidget* owner, const QString& caption, const QString& folder, const QString& filter)
 {
     calls.append({QStringLiteral("open"), folder, caption, QMessageBox::NoIcon, {}, owner, filter});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-QStringList FakeDialogs::openFileNames(QWidget* owner, const QString& caption, const QString& folder,
-                                       const QString& filter)
+QStringList FakeDialogs::openFileNames(
+    QWidget* owner, const QString& caption, const QString& folder, const QString& filter)
 {
     calls.append({QStringLiteral("openMany"), folder, caption, QMessageBox::NoIcon, {}, owner, filter});
     return fileAnswers.isEmpty() ? QStringList() : fileAnswers.dequeue().split(u'\n', Qt::SkipEmptyParts);
 }
 
-QString FakeDialogs::saveFileName(QWidget* owner, const QString& caption, const QString& proposedPath,
-                                  const QString& filter, QString* selectedFilter)
+QString FakeDialogs::saveFileName(
+    QWidget* owner, const QString& caption, const QString& proposedPath, const QString& filter, QString* selectedFilter)
 {
     calls.append({QStringLiteral("save"), proposedPath, caption, QMessageBox::NoIcon, {}, owner,
-                  selectedFilter ? *selectedFilter : QString()});
+        selectedFilter ? *selectedFilter : QString()});
     offeredFilters = filter.split(QStringLiteral(";;"));
     if (selectedFilter && !filterAnswers.isEmpty())
         *selectedFilter = filterAnswers.dequeue();
@@ -73,8 +71,8 @@ QString FakeDialogs::existingFolder(QWidget* owner, const QString& caption, cons
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-std::optional<QString> FakeDialogs::inputText(QWidget* owner, const QString& caption, const QString& label,
-                                              const QString& text)
+std::optional<QString> FakeDialogs::inputText(
+    QWidget* owner, const QString& caption, const QString& label, const QString& text)
 {
     calls.append({QStringLiteral("input"), label, caption, QMessageBox::NoIcon, {}, owner, text});
     return inputAnswers.isEmpty() ? std::nullopt : inputAnswers.dequeue();
@@ -83,6 +81,6 @@ std::optional<QString> FakeDialogs::inputText(QWidget* owner, const QString& cap
 int FakeDialogs::execForm(QDialog* form)
 {
     calls.append({QStringLiteral("form"), form->objectName(), form->windowTitle(), QMessageBox::NoIcon, {},
-                  form->parentWidget(), {}});
+        form->parentWidget(), {}});
     return formHandler ? formHandler(form) : QDialog::Rejected;
 }

@@ -32,7 +32,7 @@ public:
     QQueue<QMessageBox::StandardButton> buttonAnswers;
     QQueue<QString> fileAnswers;  // several files: their paths joined by line breaks
     QQueue<QString> filterAnswers;  // the filter the operator picked in a save dialog
-    QStringList offeredFilters;     // the filters the last save dialog offered
+    QStringList offeredFilters;  // the filters the last save dialog offered
     QQueue<std::optional<QString>> inputAnswers;
     // Called with each form shown; returns the form's result (Rejected when unset).
     std::function<int(QDialog*)> formHandler;
@@ -42,16 +42,15 @@ public:
     void clear() { calls.clear(); }
 
     QMessageBox::StandardButton message(QWidget* owner, const QString& text, const QString& caption,
-                                        QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton defaultButton) override;
-    QString openFileName(QWidget* owner, const QString& caption, const QString& folder,
-                         const QString& filter) override;
-    QStringList openFileNames(QWidget* owner, const QString& caption, const QString& folder,
-                              const QString& filter) override;
-    QString saveFileName(QWidget* owner, const QString& caption, const QString& proposedPath,
-                         const QString& filter, QString* selectedFilter) override;
+        QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton) override;
+    QString openFileName(QWidget* owner, const QString& caption, const QString& folder, const QString& filter) override;
+    QStringList openFileNames(
+        QWidget* owner, const QString& caption, const QString& folder, const QString& filter) override;
+    QString saveFileName(QWidget* owner, const QString& caption, const QString& proposedPath, const QString& filter,
+        QString* selectedFilter) override;
     QString existingFolder(QWidget* owner, const QString& caption, const QString& folder) override;
-    std::optional<QString> inputText(QWidget* owner, const QString& caption, const QString& label,
-                                     const QString& text) override;
+    std::optional<QString> inputText(
+        QWidget* owner, const QString& caption, const QString& label, const QString& text) override;
     int execForm(QDialog* form) override;
 };

@@ -15,10 +15,7 @@ public:
         connect(server_, &QTcpServer::newConnection, this, &LoopbackHttpCore::accept);
     }
 
-    quint16 listen()
-    {
-        return server_->listen(QHostAddress::LocalHost, 0) ? server_->serverPort() : 0;
-    }
+    quint16 listen() { return server_->listen(QHostAddress::LocalHost, 0) ? server_->serverPort() : 0; }
 
 private:
     void accept()
@@ -41,8 +38,8 @@ private:
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         request.method = requestLine.value(0);
         request.target = requestLine.value(1);
-        request.path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size()
-                                                                             : request.target.indexOf('?'));
+        request.path =
+            request.target.left(request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
@@ -114,12 +111,14 @@ LoopbackHttpServer::LoopbackHttpServer()
     thread_->start();
     core_ = new LoopbackHttpCore(this);
     core_->moveToThread(thread_);
-    QMetaObject::invokeMethod(core_, [this] { port_ = core_->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        core_, [this] { port_ = core_->listen(); }, Qt::BlockingQueuedConnection);
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
-    QMetaObject::invokeMethod(core_, [this] { delete core_; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        core_, [this] { delete core_; }, Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
     delete thread_;

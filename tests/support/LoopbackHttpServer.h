@@ -16,18 +16,18 @@ public:
     struct Request {
         QByteArray method;
         QByteArray target;  // path and query exactly as the request line carried them
-        QByteArray path;    // the target up to "?"
+        QByteArray path;  // the target up to "?"
         QMap<QByteArray, QByteArray> headers;  // names in lower case
         QByteArray body;
     };
 
     struct Response {
         enum class Mode {
-            Answer,       // status line, headers and body
+            Answer,  // status line, headers and body
             NeverAnswer,  // read the request, then stay silent with the connection open
-            Stall,        // announce the whole body, send stallAfterBytes of it, then stay silent
-            Close,        // close the connection without a word
-            Endless,      // announce declaredLength (no length when -1), then send zeros until the client goes away
+            Stall,  // announce the whole body, send stallAfterBytes of it, then stay silent
+            Close,  // close the connection without a word
+            Endless,  // announce declaredLength (no length when -1), then send zeros until the client goes away
         };
         int status = 200;
         QByteArray body;

@@ -40,8 +40,8 @@ IniFile ProgramFolderFixture::config() const
 
 QByteArray ProgramFolderFixture::logBytes() const
 {
-    QFile file(dir_.filePath(QStringLiteral("log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
-                             + QStringLiteral(".log")));
+    QFile file(dir_.filePath(
+        QStringLiteral("log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

@@ -13,8 +13,8 @@ class ProgramFolderFixture {
 public:
     static inline const QString DefaultTaxNumber = QStringLiteral("913301000000000001");
 
-    explicit ProgramFolderFixture(const QString& taxNumber = DefaultTaxNumber, bool withTemplate = true,
-                                  bool provision = true);
+    explicit ProgramFolderFixture(
+        const QString& taxNumber = DefaultTaxNumber, bool withTemplate = true, bool provision = true);
 
     QString path() const { return dir_.path(); }
     const ProgramContext& context() const { return context_; }

@@ -14,9 +14,10 @@
 inline QStringList StoredRowTexts(const DatabaseConnection& connection, bool withMethodType = false)
 {
     const QString amount = connection.onServer()
-                               ? QStringLiteral("CAST(round(开票金额, 2) AS text)")
-                               : QStringLiteral("CASE WHEN 开票金额 IS NULL THEN NULL ELSE printf('%.2f', 开票金额) END");
-    QString columns = QStringLiteral("发票代码, 发票号码, %1, 开票日期, 报销时间, 报销人, 报销方式, 校验码").arg(amount);
+        ? QStringLiteral("CAST(round(开票金额, 2) AS text)")
+        : QStringLiteral("CASE WHEN 开票金额 IS NULL THEN NULL ELSE printf('%.2f', 开票金额) END");
+    QString columns =
+        QStringLiteral("发票代码, 发票号码, %1, 开票日期, 报销时间, 报销人, 报销方式, 校验码").arg(amount);
     if (withMethodType)
         columns += connection.onServer() ? QStringLiteral(", 'integer'") : QStringLiteral(", typeof(报销方式)");
     QSqlQuery query = connection.run(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM 发票报销"));

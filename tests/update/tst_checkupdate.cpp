@@ -91,23 +91,25 @@ void TestCheckUpdate::unsetUrlIsWrittenAndNothingAsked()
 
     QVERIFY(!CheckUpdate(folder_->config()).newer);
 
-    QCOMPARE(folder_->config().read(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("absent")), written);
+    QCOMPARE(
+        folder_->config().read(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("absent")), written);
     // The check stopped before the version step: no request was prepared.
     QCOMPARE(folder_->config().read(Settings::VersionSection, Settings::VersionKey, QStringLiteral("absent")),
-             QStringLiteral("absent"));
+        QStringLiteral("absent"));
     if (packaged) {
         // The next start finds the same: a packaged install stays without an address.
         QVERIFY(!CheckUpdate(folder_->config()).newer);
-        QCOMPARE(folder_->config().read(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("absent")), QString());
+        QCOMPARE(folder_->config().read(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("absent")),
+            QString());
         QCOMPARE(folder_->config().read(Settings::VersionSection, Settings::VersionKey, QStringLiteral("absent")),
-                 QStringLiteral("absent"));
+            QStringLiteral("absent"));
     }
 }
 
 void TestCheckUpdate::requestUrlIsBuiltAsItStands()
 {
     QCOMPARE(UpdateRequestUrl(QStringLiteral("http://h/x"), QStringLiteral("16"), QStringLiteral("a&b c")),
-             QStringLiteral("http://h/x/client.do?method=updateVersion&flag=16&server=a&b c"));
+        QStringLiteral("http://h/x/client.do?method=updateVersion&flag=16&server=a&b c"));
 
     pointAt(*server_);
     folder_->config().write(Settings::ServerSection, Settings::ServerKey, QStringLiteral("a&b c"));
@@ -130,8 +132,8 @@ void TestCheckUpdate::missingVersionIsWrittenBack()
 
     QVERIFY(CheckUpdate(folder_->config()).newer);
 
-    QCOMPARE(folder_->config().read(Settings::VersionSection, Settings::VersionKey, QString()),
-             QStringLiteral("1.0.1"));
+    QCOMPARE(
+        folder_->config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.1"));
 }
 
 void TestCheckUpdate::presentVersionIsKept()
@@ -142,8 +144,8 @@ void TestCheckUpdate::presentVersionIsKept()
 
     QVERIFY(!CheckUpdate(folder_->config()).newer);
 
-    QCOMPARE(folder_->config().read(Settings::VersionSection, Settings::VersionKey, QString()),
-             QStringLiteral("1.0.2"));
+    QCOMPARE(
+        folder_->config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.2"));
 }
 
 void TestCheckUpdate::reply_data()
@@ -162,23 +164,21 @@ void TestCheckUpdate::reply_data()
     QTest::newRow("version not a number") << unset << 200 << successReply("1.x.1") << false;
     QTest::newRow("version missing") << unset << 200 << QByteArray(R"({"code":"success"})") << false;
     QTest::newRow("version not a text") << unset << 200 << QByteArray(R"({"code":"success","version":2})") << false;
-    QTest::newRow("SUCCESS in capitals") << unset << 200
-                                         << QByteArray(R"({"code":"SUCCESS","version":"9.9.9"})") << false;
+    QTest::newRow("SUCCESS in capitals") << unset << 200 << QByteArray(R"({"code":"SUCCESS","version":"9.9.9"})")
+                                         << false;
     QTest::newRow("code missing") << unset << 200 << QByteArray(R"({"version":"9.9.9"})") << false;
     QTest::newRow("empty body") << unset << 200 << QByteArray() << false;
     QTest::newRow("HTML page") << unset << 200 << QByteArray("<html><body>maintenance</body></html>") << false;
-    QTest::newRow("JSON array") << unset << 200 << QByteArray(R"([{"code":"success","version":"9.9.9"}])")
-                                << false;
-    QTest::newRow("text after the object") << unset << 200
-                                           << QByteArray(R"({"code":"success","version":"9.9.9"} trailing)")
-                                           << false;
+    QTest::newRow("JSON array") << unset << 200 << QByteArray(R"([{"code":"success","version":"9.9.9"}])") << false;
+    QTest::newRow("text after the object")
+        << unset << 200 << QByteArray(R"({"code":"success","version":"9.9.9"} trailing)") << false;
     QTest::newRow("HTTP error status") << unset << 500 << successReply("9.9.9") << false;
     QTest::newRow("65 [") << unset << 200 << QByteArray(65, '[') << false;
-    QTest::newRow("code with a NUL inside") << unset << 200
-                                            << QByteArray(R"({"code":"success\u0000x","version":"9.9.9"})") << false;
+    QTest::newRow("code with a NUL inside")
+        << unset << 200 << QByteArray(R"({"code":"success\u0000x","version":"9.9.9"})") << false;
     QTest::newRow("huge reply") << unset << 200
-                                << QByteArray(R"({"code":"success","version":"9.9.9","pad":")")
-                                       + QByteArray(4 << 20, 'x') + "\"}"
+                                << QByteArray(R"({"code":"success","version":"9.9.9","pad":")") +
+            QByteArray(4 << 20, 'x') + "\"}"
                                 << false;
 }
 
@@ -203,10 +203,10 @@ void TestCheckUpdate::reply()
 void TestCheckUpdate::refusedConnectionIsNoUpdate()
 {
     folder_->config().write(Settings::ServerSection, Settings::UpdateUrlKey,
-                            QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::RefusedPort()));
+        QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::RefusedPort()));
     QVERIFY(!CheckUpdate(folder_->config()).newer);
-    QCOMPARE(folder_->config().read(Settings::VersionSection, Settings::VersionKey, QString()),
-             QStringLiteral("1.0.1"));
+    QCOMPARE(
+        folder_->config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.1"));
 }
 
 void TestCheckUpdate::silentServerIsNoUpdate()

@@ -35,7 +35,7 @@ void TestFileReplacement::replacesAndKeepsTheOldFileForItsReaders()
     QCOMPARE(ReadTestFile(target), QByteArray("new updater"));
     QCOMPARE(reader.readAll(), QByteArray("old updater"));
     QCOMPARE(ReadTestFile(source), QByteArray("new updater"));  // the source stays for the caller to remove
-    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Update"});
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"Update"});
 }
 
 void TestFileReplacement::createsMissingFoldersAndTakesThePermissions()
@@ -63,8 +63,9 @@ void TestFileReplacement::failureLeavesTheTargetAsItWas()
     QVERIFY_THROWS_EXCEPTION(UpdateError, ReplaceFile(dir_.filePath(QStringLiteral("missing")), target));
 
     QCOMPARE(ReadTestFile(target + QStringLiteral("/inside")), QByteArray("kept"));
-    QCOMPARE(QDir(dir_.filePath(QStringLiteral("blocked"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{"readme.txt"});
+    QCOMPARE(QDir(dir_.filePath(QStringLiteral("blocked")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList {"readme.txt"});
 }
 
 QTEST_GUILESS_MAIN(TestFileReplacement)

@@ -49,19 +49,19 @@ bool ZipBuilder::write(const QString& path) const
         if ((entry.mode & S_IFMT) == S_IFDIR) {
             index = zip_dir_add(archive, name.constData(), ZIP_FL_ENC_UTF_8);
         } else {
-            zip_source_t* source = zip_source_buffer(archive, entry.content.constData(),
-                                                     static_cast<zip_uint64_t>(entry.content.size()), 0);
+            zip_source_t* source = zip_source_buffer(
+                archive, entry.content.constData(), static_cast<zip_uint64_t>(entry.content.size()), 0);
             index = source ? zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
             if (index < 0 && source)
                 zip_source_free(source);
         }
-        ok = ok && index >= 0
-             && zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                                 static_cast<zip_uint32_t>(entry.mode) << 16)
-                    == 0;
+        ok = ok && index >= 0 &&
+            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                static_cast<zip_uint32_t>(entry.mode) << 16) == 0;
     }
     if (!comment_.isEmpty())
-        ok = ok && zip_set_archive_comment(archive, comment_.constData(), static_cast<zip_uint16_t>(comment_.size())) == 0;
+        ok = ok &&
+            zip_set_archive_comment(archive, comment_.constData(), static_cast<zip_uint16_t>(comment_.size())) == 0;
     return zip_close(archive) == 0 && ok;
 }
 
@@ -78,9 +78,9 @@ QByteArray ZipBuilder::bytes() const
 MinisignKey::MinisignKey()
 {
     QProcess minisign;
-    minisign.start(QStringLiteral("minisign"), {QStringLiteral("-G"), QStringLiteral("-W"), QStringLiteral("-f"),
-                                                QStringLiteral("-p"), dir_.filePath(QStringLiteral("key.pub")),
-                                                QStringLiteral("-s"), dir_.filePath(QStringLiteral("key.sec"))});
+    minisign.start(QStringLiteral("minisign"),
+        {QStringLiteral("-G"), QStringLiteral("-W"), QStringLiteral("-f"), QStringLiteral("-p"),
+            dir_.filePath(QStringLiteral("key.pub")), QStringLiteral("-s"), dir_.filePath(QStringLiteral("key.sec"))});
     minisign.closeWriteChannel();
     if (!minisign.waitForFinished(30000) || minisign.exitCode() != 0)
         return;
@@ -91,8 +91,8 @@ MinisignKey::MinisignKey()
 
 QByteArray MinisignKey::sign(const QString& filePath, const QString& trustedComment, bool legacy) const
 {
-    QStringList arguments{QStringLiteral("-S"), QStringLiteral("-s"), dir_.filePath(QStringLiteral("key.sec")),
-                          QStringLiteral("-m"), filePath, QStringLiteral("-t"), trustedComment};
+    QStringList arguments {QStringLiteral("-S"), QStringLiteral("-s"), dir_.filePath(QStringLiteral("key.sec")),
+        QStringLiteral("-m"), filePath, QStringLiteral("-t"), trustedComment};
     if (legacy)
         arguments << QStringLiteral("-l");
     QProcess minisign;
@@ -128,17 +128,14 @@ zip_int64_t zeroSource(void* user, void* data, zip_uint64_t length, zip_source_c
 {
     auto* stream = static_cast<ZeroStream*>(user);
     switch (command) {
-    case ZIP_SOURCE_OPEN:
-        stream->given = 0;
-        return 0;
+    case ZIP_SOURCE_OPEN: stream->given = 0; return 0;
     case ZIP_SOURCE_READ: {
         const auto n = static_cast<zip_int64_t>(std::min<zip_uint64_t>(length, stream->size - stream->given));
         memset(data, 0, static_cast<size_t>(n));
         stream->given += n;
         return n;
     }
-    case ZIP_SOURCE_CLOSE:
-        return 0;
+    case ZIP_SOURCE_CLOSE: return 0;
     case ZIP_SOURCE_STAT: {
         auto* stat = static_cast<zip_stat_t*>(data);
         zip_stat_init(stat);
@@ -146,15 +143,12 @@ zip_int64_t zeroSource(void* user, void* data, zip_uint64_t length, zip_source_c
         stat->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_ERROR:
-        return 2 * sizeof(int);
-    case ZIP_SOURCE_FREE:
-        return 0;
+    case ZIP_SOURCE_ERROR: return 2 * sizeof(int);
+    case ZIP_SOURCE_FREE: return 0;
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-        return -1;
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: return -1;
     }
 }
 
@@ -167,7 +161,7 @@ bool WriteZeroBomb(const QString& path, const QString& name, qint64 size)
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive)
         return false;
-    ZeroStream stream{size};
+    ZeroStream stream {size};
     zip_source_t* source = zip_source_function(archive, zeroSource, &stream);
     const zip_int64_t index = source ? zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) : -1;
     if (index < 0) {

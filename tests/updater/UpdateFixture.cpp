@@ -6,13 +6,14 @@
 
 void PackageShelf::offer(const QString& version, const QString& name)
 {
-    server_.setJson("/svc/client.do", QStringLiteral(R"({"code":"success","version":"%1","downloadUrl":"%2/files/%3"})")
-                                          .arg(version, server_.baseUrl(), name)
-                                          .toUtf8());
+    server_.setJson("/svc/client.do",
+        QStringLiteral(R"({"code":"success","version":"%1","downloadUrl":"%2/files/%3"})")
+            .arg(version, server_.baseUrl(), name)
+            .toUtf8());
 }
 
 bool PackageShelf::publish(const QString& version, const QByteArray& package, const QString& name,
-                           const QString& signedComment, const MinisignKey* signer)
+    const QString& signedComment, const MinisignKey* signer)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(name);

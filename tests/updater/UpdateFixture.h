@@ -25,14 +25,14 @@ public:
 // packages with their signatures under /files/.
 class PackageShelf {
 public:
-    PackageShelf(LoopbackHttpServer& server, const MinisignKey& key) : server_(server), key_(key) {}
+    PackageShelf(LoopbackHttpServer& server, const MinisignKey& key) : server_(server), key_(key) { }
 
     // The reply offering version with the package of that name.
     void offer(const QString& version, const QString& name);
     // Offers the package under the name, signed with the trusted comment
     // ("version:<version>" unless given) by signer (the shelf's key unless given).
     bool publish(const QString& version, const QByteArray& package, const QString& name = QStringLiteral("pkg.zip"),
-                 const QString& signedComment = QString(), const MinisignKey* signer = nullptr);
+        const QString& signedComment = QString(), const MinisignKey* signer = nullptr);
     // The paths the server was asked for, in order.
     QStringList requestedPaths() const;
 

@@ -16,8 +16,8 @@ namespace {
 QStringList everythingBelow(const QString& folder)
 {
     QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext())
         found << QDir(folder).relativeFilePath(it.next());
     found.sort();
@@ -81,8 +81,8 @@ void TestArchiveExtraction::extractsTheTreeBelowTheFolder()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     QCOMPARE(everythingBelow(temp_),
-             QStringList({"database", "database/fpbx.db", "readme.txt", "win", "win/style.txt", "x", "x/y",
-                          "x/y/deep.txt", "说明.txt"}));
+        QStringList({"database", "database/fpbx.db", "readme.txt", "win", "win/style.txt", "x", "x/y", "x/y/deep.txt",
+            "说明.txt"}));
     QCOMPARE(ReadTestFile(temp_ + "database/fpbx.db"), QByteArray("db 2"));
     QCOMPARE(ReadTestFile(temp_ + "x/y/deep.txt"), QByteArray("deep"));
 }
@@ -90,7 +90,10 @@ void TestArchiveExtraction::extractsTheTreeBelowTheFolder()
 void TestArchiveExtraction::keepsExecutableBits()
 {
     QVERIFY(ZipBuilder()
-                .file(QStringLiteral("Fphx"), "\x7f" "ELF", 0755)
+                .file(QStringLiteral("Fphx"),
+                    "\x7f"
+                    "ELF",
+                    0755)
                 .file(QStringLiteral("notes.txt"), "text", 0644)
                 .write(archive_));
     QCOMPARE(extractionFailure(archive_, temp_), QString());
@@ -159,19 +162,27 @@ void TestArchiveExtraction::limits_data()
     QTest::addColumn<QString>("refusal");  // a part of the reason; empty when extracted
 
     constexpr qint64 MiB = 1024 * 1024;
-    const QByteArray twoSmall =
-        ZipBuilder().file(QStringLiteral("a.txt"), QByteArray(600, 'a')).file(QStringLiteral("b.txt"), QByteArray(600, 'b')).bytes();
-    QTest::newRow("entry within the limit") << twoSmall << "entry 1000" << "";
-    QTest::newRow("entry above the limit") << twoSmall << "entry 500" << "larger than 500 bytes";
-    QTest::newRow("total above the limit") << twoSmall << "total 1000" << "more than 1000 bytes";
+    const QByteArray twoSmall = ZipBuilder()
+                                    .file(QStringLiteral("a.txt"), QByteArray(600, 'a'))
+                                    .file(QStringLiteral("b.txt"), QByteArray(600, 'b'))
+                                    .bytes();
+    QTest::newRow("entry within the limit") << twoSmall << "entry 1000"
+                                            << "";
+    QTest::newRow("entry above the limit") << twoSmall << "entry 500"
+                                           << "larger than 500 bytes";
+    QTest::newRow("total above the limit") << twoSmall << "total 1000"
+                                           << "more than 1000 bytes";
     QTest::newRow("a large entry compressed above 200 : 1")
-        << ZipBuilder().file(QStringLiteral("zeros.bin"), QByteArray(2 * MiB, '\0')).bytes() << "" << "200 : 1";
+        << ZipBuilder().file(QStringLiteral("zeros.bin"), QByteArray(2 * MiB, '\0')).bytes() << ""
+        << "200 : 1";
     QTest::newRow("a small entry may compress well")
-        << ZipBuilder().file(QStringLiteral("zeros.bin"), QByteArray(512 * 1024, '\0')).bytes() << "" << "";
-    QTest::newRow("no room left on the file system") << twoSmall << "no room" << "bytes free";
+        << ZipBuilder().file(QStringLiteral("zeros.bin"), QByteArray(512 * 1024, '\0')).bytes() << ""
+        << "";
+    QTest::newRow("no room left on the file system") << twoSmall << "no room"
+                                                     << "bytes free";
     QTest::newRow("entry larger than it declares")
-        << WithDeclaredSize(ZipBuilder().file(QStringLiteral("a.txt"), QByteArray(300 * 1024, 'a')).bytes(), 1000)
-        << "" << "grows past its declared size";
+        << WithDeclaredSize(ZipBuilder().file(QStringLiteral("a.txt"), QByteArray(300 * 1024, 'a')).bytes(), 1000) << ""
+        << "grows past its declared size";
 }
 
 void TestArchiveExtraction::limits()

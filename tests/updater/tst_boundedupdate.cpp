@@ -26,8 +26,9 @@ constexpr qint64 MiB = 1024 * 1024;
 const QString FailedDownload = QStringLiteral("message|下载更新失败,请重试！|提示|none");
 const QString FailedUnpack = QStringLiteral("message|更新文件解压失败,请重试！|提示|none");
 const QString FailedCheck = QStringLiteral("message|更新文件校验失败,请重试！|提示|none");
-const QStringList StoppedAtZero{QStringLiteral("status|下载更新失败！"), QStringLiteral("stop"), QStringLiteral("gauge|0")};
-const QStringList ExtractionFailed{QStringLiteral("status|正在解压文件。。。"), FailedUnpack};
+const QStringList StoppedAtZero {
+    QStringLiteral("status|下载更新失败！"), QStringLiteral("stop"), QStringLiteral("gauge|0")};
+const QStringList ExtractionFailed {QStringLiteral("status|正在解压文件。。。"), FailedUnpack};
 
 // Files this process holds open below the folder, deleted ones included.
 QStringList openFilesBelow(const QString& folder)
@@ -132,12 +133,13 @@ void TestBoundedUpdate::downloadBeyondTheLimit_data()
 {
     QTest::addColumn<QString>("serving");
     QTest::addColumn<QStringList>("events");
-    const QStringList failedDownload = QStringList{FailedDownload} + StoppedAtZero;
+    const QStringList failedDownload = QStringList {FailedDownload} + StoppedAtZero;
     QTest::newRow("endless body without a length") << "endless" << failedDownload;
     QTest::newRow("endless body declared as 100 GB") << "endless 100 GB" << failedDownload;
     QTest::newRow("one byte over the limit") << "over" << failedDownload;
     QTest::newRow("declared length longer than the body") << "long length" << failedDownload;
-    QTest::newRow("declared length shorter than the body") << "short length" << QStringList{FailedCheck} + StoppedAtZero;
+    QTest::newRow("declared length shorter than the body")
+        << "short length" << QStringList {FailedCheck} + StoppedAtZero;
 }
 
 void TestBoundedUpdate::downloadBeyondTheLimit()
@@ -167,7 +169,7 @@ void TestBoundedUpdate::downloadBeyondTheLimit()
     QCOMPARE(shelf_->requestedPaths(), QStringList({"/svc/client.do", "/files/pkg.zip.minisig", "/files/pkg.zip"}));
     // Nothing is left behind, named or unnamed.
     QCOMPARE(QDir(prog()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList({"config.ini", "readme.txt"}));
+        QStringList({"config.ini", "readme.txt"}));
     QCOMPARE(openFilesBelow(prog()), QStringList());
     QCOMPARE(ReadTestFile(prog("readme.txt")), QByteArray("old readme"));
     QCOMPARE(config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.1"));
@@ -187,15 +189,14 @@ void TestBoundedUpdate::packageAtTheLimitIsInstalled()
 
 void TestBoundedUpdate::oversizedServiceReplyIsARequestFailure()
 {
-    server_->setJson("/svc/client.do", R"({"code":"success","version":"1.0.2","pad":")" + QByteArray(10 * MiB, 'x')
-                                           + "\"}");
+    server_->setJson(
+        "/svc/client.do", R"({"code":"success","version":"1.0.2","pad":")" + QByteArray(10 * MiB, 'x') + "\"}");
 
     QVERIFY(!run());
 
     QCOMPARE(view_.events.size(), 3);
     QVERIFY(view_.events[0].startsWith(QStringLiteral("log|更新服务的回复过大")));
-    QCOMPARE(view_.events.mid(1),
-             QStringList({"message|下载更新失败,请重试！|错误提示|error", "stop"}));
+    QCOMPARE(view_.events.mid(1), QStringList({"message|下载更新失败,请重试！|错误提示|error", "stop"}));
 }
 
 void TestBoundedUpdate::archiveBombIsRefused()
@@ -258,10 +259,11 @@ void TestBoundedUpdate::deskInUseIsReportedAndNotRecorded()
     QProcess desk;
     desk.start(prog("Fphx"), {QStringLiteral("30")});
     QVERIFY(desk.waitForStarted());
-    QVERIFY(shelf_->publish(QStringLiteral("1.0.2"), ZipBuilder()
-                                                         .file(QStringLiteral("Fphx"), "new desk", 0755)
-                                                         .file(QStringLiteral("readme.txt"), "new readme")
-                                                         .bytes()));
+    QVERIFY(shelf_->publish(QStringLiteral("1.0.2"),
+        ZipBuilder()
+            .file(QStringLiteral("Fphx"), "new desk", 0755)
+            .file(QStringLiteral("readme.txt"), "new readme")
+            .bytes()));
 
     const bool installed = run();
     desk.kill();
@@ -270,8 +272,9 @@ void TestBoundedUpdate::deskInUseIsReportedAndNotRecorded()
     QVERIFY(!installed);
     const QString message = PartialInstallationText({QStringLiteral("Fphx")});
     QVERIFY(message.contains(QStringLiteral("\nFphx\n")));
-    QCOMPARE(view_.events, QStringList({"status|正在解压文件。。。", "close desk", "stop", "message|" + message + "|提示|error",
-                                        "start|" + prog("Fphx"), "finished"}));
+    QCOMPARE(view_.events,
+        QStringList({"status|正在解压文件。。。", "close desk", "stop", "message|" + message + "|提示|error",
+            "start|" + prog("Fphx"), "finished"}));
     QCOMPARE(config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.1"));
     QCOMPARE(ReadTestFile(prog("temp/Fphx")), QByteArray("new desk"));
     QCOMPARE(ReadTestFile(prog("Fphx")), ReadTestFile(sleepTool));

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 bool deskListening()
 {
     QLocalSocket socket;
@@ -55,12 +54,13 @@ private:
 void TestEndToEnd::initTestCase()
 {
     for (int number = 90; number < 200 && display_.isEmpty(); ++number)
-        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
-            && !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
+            !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
             display_ = QStringLiteral(":%1").arg(number);
     QVERIFY(!display_.isEmpty());
-    xvfb_.start(QStringLiteral("Xvfb"), {display_, QStringLiteral("-screen"), QStringLiteral("0"),
-                                         QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    xvfb_.start(QStringLiteral("Xvfb"),
+        {display_, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QVERIFY2(xvfb_.waitForStarted(), "Xvfb is missing (package xvfb)");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists("/tmp/.X11-unix/X" + display_.mid(1)), 15000);
 
@@ -96,8 +96,8 @@ QString TestEndToEnd::waitForWindow(const QString& title, int timeoutMs) const
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < timeoutMs) {
-        const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                       QStringLiteral("^%1$").arg(title)});
+        const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+            QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)});
         if (!found.isEmpty())
             return found.split(u'\n').constFirst();
         QTest::qWait(200);
@@ -108,13 +108,15 @@ QString TestEndToEnd::waitForWindow(const QString& title, int timeoutMs) const
 QByteArray TestEndToEnd::scene(const LoopbackHttpServer& server) const
 {
     QStringList titles;
-    const QString ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".")});
+    const QString ids = xdotool(
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".")});
     for (const QString& id : ids.split(u'\n', Qt::SkipEmptyParts))
         titles << xdotool({QStringLiteral("getwindowname"), id});
     QStringList requests;
     for (const auto& request : server.requests())
         requests << QString::fromUtf8(request.method + ' ' + request.target);
-    return ("windows: " + titles.join(QStringLiteral(", ")) + "; requests: " + requests.join(QStringLiteral(", "))).toUtf8();
+    return ("windows: " + titles.join(QStringLiteral(", ")) + "; requests: " + requests.join(QStringLiteral(", ")))
+        .toUtf8();
 }
 
 void TestEndToEnd::confirm(const QString& windowId) const
@@ -134,9 +136,11 @@ void TestEndToEnd::deskHandsOverAndComesBackUpdated()
 
     // The publisher's side: a key pair, a package, signed with scripts/sign-package.
     QProcess tool;
-    tool.start(QStringLiteral("minisign"), {"-G", "-W", "-p", work.filePath("update.pub"), "-s", work.filePath("update.key")});
+    tool.start(
+        QStringLiteral("minisign"), {"-G", "-W", "-p", work.filePath("update.pub"), "-s", work.filePath("update.key")});
     QVERIFY(tool.waitForFinished(30000) && tool.exitCode() == 0);
-    const QString publicKey = QString::fromLatin1(ReadTestFile(work.filePath("update.pub")).split('\n').value(1).trimmed());
+    const QString publicKey =
+        QString::fromLatin1(ReadTestFile(work.filePath("update.pub")).split('\n').value(1).trimmed());
     const QString package = work.filePath(QStringLiteral("fphx-1.0.2.zip"));
     // Programs whose bytes differ from the installed ones: trailing bytes do not change how they run.
     const QByteArray build = "\nFphx 1.0.2 build\n";
@@ -145,8 +149,9 @@ void TestEndToEnd::deskHandsOverAndComesBackUpdated()
                 .file(QStringLiteral("Update"), ReadTestFile(stage + "/Update") + build, 0755)
                 .file(QStringLiteral("readme.txt"), "Fphx 1.0.2")
                 .write(package));
-    tool.start(QStringLiteral("bash"), {qEnvironmentVariable("FPHX_SOURCE_DIR") + "/scripts/sign-package", package,
-                                        QStringLiteral("1.0.2"), work.filePath("update.key")});
+    tool.start(QStringLiteral("bash"),
+        {qEnvironmentVariable("FPHX_SOURCE_DIR") + "/scripts/sign-package", package, QStringLiteral("1.0.2"),
+            work.filePath("update.key")});
     QVERIFY(tool.waitForFinished(30000));
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
 
@@ -156,9 +161,10 @@ void TestEndToEnd::deskHandsOverAndComesBackUpdated()
     server.setResponse("/files/fphx-1.0.2.zip", file);
     file.body = ReadTestFile(package + ".minisig");
     server.setResponse("/files/fphx-1.0.2.zip.minisig", file);
-    server.setJson("/client.do", QStringLiteral(R"({"code":"success","version":"1.0.2","downloadUrl":"%1/files/fphx-1.0.2.zip"})")
-                                     .arg(server.baseUrl())
-                                     .toUtf8());
+    server.setJson("/client.do",
+        QStringLiteral(R"({"code":"success","version":"1.0.2","downloadUrl":"%1/files/fphx-1.0.2.zip"})")
+            .arg(server.baseUrl())
+            .toUtf8());
     const IniFile config = folder.config();
     config.write(Settings::ServerSection, Settings::UpdateUrlKey, server.baseUrl());
     config.write(Settings::ServerSection, Settings::UpdatePublicKeyKey, publicKey);
@@ -198,8 +204,9 @@ void TestEndToEnd::deskHandsOverAndComesBackUpdated()
     QStringList targets;
     for (const auto& request : requests)
         targets << QString::fromUtf8(request.method + ' ' + request.path);
-    QCOMPARE(targets, QStringList({"POST /client.do", "POST /client.do", "GET /files/fphx-1.0.2.zip.minisig",
-                                   "GET /files/fphx-1.0.2.zip", "POST /client.do"}));
+    QCOMPARE(targets,
+        QStringList({"POST /client.do", "POST /client.do", "GET /files/fphx-1.0.2.zip.minisig",
+            "GET /files/fphx-1.0.2.zip", "POST /client.do"}));
     // The updater waiting in temp/ was put in place by the desk's start.
     QVERIFY(!QFileInfo::exists(prog + "/temp/Update"));
     QVERIFY(QFileInfo(prog + "/Update").isExecutable());
@@ -221,9 +228,10 @@ void TestEndToEnd::deskWithoutAKeyOpensAndLogsTheOffer()
     QFile(prog + "/Update").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     LoopbackHttpServer server;
-    server.setJson("/client.do", QStringLiteral(R"({"code":"success","version":"1.0.2","downloadUrl":"%1/files/fphx-1.0.2.zip"})")
-                                     .arg(server.baseUrl())
-                                     .toUtf8());
+    server.setJson("/client.do",
+        QStringLiteral(R"({"code":"success","version":"1.0.2","downloadUrl":"%1/files/fphx-1.0.2.zip"})")
+            .arg(server.baseUrl())
+            .toUtf8());
     const IniFile config = folder.config();
     config.write(Settings::ServerSection, Settings::UpdateUrlKey, server.baseUrl());
     config.write(Settings::ServerSection, Settings::UpdatePublicKeyKey, QString());

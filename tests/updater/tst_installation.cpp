@@ -114,7 +114,7 @@ void TestInstallation::fileInUseIsSkipped()
     const QStringList failed = install();
 
     running.kill();
-    QCOMPARE(failed, QStringList{"busytool"});
+    QCOMPARE(failed, QStringList {"busytool"});
     running.waitForFinished();
     QCOMPARE(ReadTestFile(temp("busytool")), QByteArray("new tool"));
     QVERIFY(ReadTestFile(prog("busytool")) != QByteArray("new tool"));
@@ -140,7 +140,7 @@ void TestInstallation::listFolderSeesEverything()
     WriteTestFile(temp(".hidden"), "h");
     WriteTestFile(temp("noext"), "n");
     QDir().mkpath(temp("folder"));
-    QStringList names{QStringLiteral("kept")};
+    QStringList names {QStringLiteral("kept")};
     ListFolder(temp(), QStringLiteral("*.*"), names);
     names.sort();
     QCOMPARE(names, QStringList({".", "..", ".hidden", "folder", "kept", "noext"}));
@@ -159,7 +159,7 @@ void TestInstallation::replacesWholeFilesByRenaming()
     QCOMPARE(reader.readAll(), QByteArray("old readme"));
     QCOMPARE(ReadTestFile(prog("readme.txt")), QByteArray("new readme"));
     const QStringList names = QDir(prog()).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(names, QStringList{"readme.txt"});  // no temporary copy left beside it
+    QCOMPARE(names, QStringList {"readme.txt"});  // no temporary copy left beside it
 }
 
 void TestInstallation::unwritableTargetIsReported()

@@ -21,7 +21,8 @@ using Mode = LoopbackHttpServer::Response::Mode;
 const QString FailedDownload = QStringLiteral("message|下载更新失败,请重试！|提示|none");
 const QString FailedUnpack = QStringLiteral("message|更新文件解压失败,请重试！|提示|none");
 const QString FailedCheck = QStringLiteral("message|更新文件校验失败,请重试！|提示|none");
-const QStringList StoppedAtZero{QStringLiteral("status|下载更新失败！"), QStringLiteral("stop"), QStringLiteral("gauge|0")};
+const QStringList StoppedAtZero {
+    QStringLiteral("status|下载更新失败！"), QStringLiteral("stop"), QStringLiteral("gauge|0")};
 
 }  // namespace
 
@@ -47,7 +48,7 @@ private:
     IniFile config() const { return IniFile(prog(QStringLiteral("config.ini"))); }
     // Offers the package under the name, signed with the trusted comment.
     void publish(const QString& version, const QByteArray& package, const QString& name = QStringLiteral("pkg.zip"),
-                 const QString& signedComment = QString(), const MinisignKey* signer = nullptr);
+        const QString& signedComment = QString(), const MinisignKey* signer = nullptr);
     void offer(const QString& version, const QString& name);
     bool run();
 
@@ -87,7 +88,7 @@ void TestUpdateProcedure::offer(const QString& version, const QString& name)
 }
 
 void TestUpdateProcedure::publish(const QString& version, const QByteArray& package, const QString& name,
-                                  const QString& signedComment, const MinisignKey* signer)
+    const QString& signedComment, const MinisignKey* signer)
 {
     QVERIFY(PackageShelf(*server_, key_).publish(version, package, name, signedComment, signer));
 }
@@ -125,21 +126,23 @@ void TestUpdateProcedure::installsASignedPackage()
     WriteTestFile(prog("database/fpbx.db"), "old template");
     WriteTestFile(prog("Fphx"), "old desk");
     WriteTestFile(prog("Update"), "running updater");
-    publish(QStringLiteral("1.0.2"), ZipBuilder()
-                                         .file(QStringLiteral("Update"), "new updater", 0755)
-                                         .file(QStringLiteral("Fphx"), "new desk", 0755)
-                                         .file(QStringLiteral("readme.txt"), "new readme")
-                                         .file(QStringLiteral("database/fpbx.db"), "new template")
-                                         .file(QStringLiteral("x/y/deep.txt"), "deep")
-                                         .file(QStringLiteral("a.db"), "short name")
-                                         .bytes(),
-            name);
+    publish(QStringLiteral("1.0.2"),
+        ZipBuilder()
+            .file(QStringLiteral("Update"), "new updater", 0755)
+            .file(QStringLiteral("Fphx"), "new desk", 0755)
+            .file(QStringLiteral("readme.txt"), "new readme")
+            .file(QStringLiteral("database/fpbx.db"), "new template")
+            .file(QStringLiteral("x/y/deep.txt"), "deep")
+            .file(QStringLiteral("a.db"), "short name")
+            .bytes(),
+        name);
 
     QVERIFY(run());
 
-    QCOMPARE(view_.events, QStringList({"status|正在解压文件。。。", "close desk", "stop", "gauge|100",
-                                        "message|软件更新完毕！|提示|none", "start|" + prog("Fphx"), "finished"}));
-    QCOMPARE(stateAtDeskClose_, QStringList{"old readme"});
+    QCOMPARE(view_.events,
+        QStringList({"status|正在解压文件。。。", "close desk", "stop", "gauge|100", "message|软件更新完毕！|提示|none",
+            "start|" + prog("Fphx"), "finished"}));
+    QCOMPARE(stateAtDeskClose_, QStringList {"old readme"});
     QCOMPARE(config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.2"));
     QCOMPARE(ReadTestFile(prog("readme.txt")), QByteArray("new readme"));
     QCOMPARE(ReadTestFile(prog("database/fpbx.db")), QByteArray("new template"));
@@ -175,8 +178,9 @@ void TestUpdateProcedure::olderOfferInstallsLeftoversOnly()
 
     QVERIFY(run());
 
-    QCOMPARE(view_.events, QStringList({"close desk", "stop", "gauge|100", "message|软件更新完毕！|提示|none",
-                                        "start|" + prog("Fphx"), "finished"}));
+    QCOMPARE(view_.events,
+        QStringList({"close desk", "stop", "gauge|100", "message|软件更新完毕！|提示|none", "start|" + prog("Fphx"),
+            "finished"}));
     QCOMPARE(ReadTestFile(prog("readme.txt")), QByteArray("left over"));
     QCOMPARE(config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.3"));
     QCOMPARE(server_->requests().size(), 1);
@@ -187,29 +191,29 @@ void TestUpdateProcedure::failureOutcomes_data()
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QStringList>("events");
 
-    QTest::newRow("no update URL") << "no url"
-                                   << QStringList{"stop", "message|请先设置更新路径！|提示|error"};
+    QTest::newRow("no update URL") << "no url" << QStringList {"stop", "message|请先设置更新路径！|提示|error"};
     QTest::newRow("request refused") << "refused"
-                                     << QStringList{"message|下载服务器超时，请稍后重试！|错误提示|error", "stop"};
+                                     << QStringList {"message|下载服务器超时，请稍后重试！|错误提示|error", "stop"};
     QTest::newRow("request HTTP error") << "http 500"
-                                        << QStringList{"message|下载服务器超时，请稍后重试！|错误提示|error", "stop"};
-    QTest::newRow("empty reply") << "empty" << QStringList{};
-    QTest::newRow("HTML reply") << "html" << QStringList{FailedDownload} + StoppedAtZero;
-    QTest::newRow("JSON array") << "array" << QStringList{FailedDownload} + StoppedAtZero;
-    QTest::newRow("SUCCESS in capitals") << "capitals" << QStringList{FailedDownload} + StoppedAtZero;
+                                        << QStringList {"message|下载服务器超时，请稍后重试！|错误提示|error", "stop"};
+    QTest::newRow("empty reply") << "empty" << QStringList {};
+    QTest::newRow("HTML reply") << "html" << QStringList {FailedDownload} + StoppedAtZero;
+    QTest::newRow("JSON array") << "array" << QStringList {FailedDownload} + StoppedAtZero;
+    QTest::newRow("SUCCESS in capitals") << "capitals" << QStringList {FailedDownload} + StoppedAtZero;
     QTest::newRow("already newest") << "same version"
-                                    << QStringList{"status|软件已经是最新版本！", "gauge|0",
-                                                   "message|软件已经是最新版本！|提示|none", "stop"};
-    QTest::newRow("package missing") << "404" << QStringList{FailedDownload} + StoppedAtZero;
-    QTest::newRow("package download stalls") << "stall" << QStringList{FailedDownload} + StoppedAtZero;
-    QTest::newRow("rar package") << "rar" << QStringList{FailedUnpack} + StoppedAtZero;
-    QTest::newRow("tampered package") << "tampered" << QStringList{FailedCheck} + StoppedAtZero;
-    QTest::newRow("signed by another key") << "other key" << QStringList{FailedCheck} + StoppedAtZero;
-    QTest::newRow("signed for another version") << "other version" << QStringList{FailedCheck} + StoppedAtZero;
-    QTest::newRow("no signature") << "no signature" << QStringList{FailedCheck} + StoppedAtZero;
-    QTest::newRow("no public key set") << "no key" << QStringList{FailedCheck} + StoppedAtZero;
-    QTest::newRow("signed zip-slip archive") << "zip slip" << QStringList{"status|正在解压文件。。。", FailedUnpack};
-    QTest::newRow("signed archive that is no ZIP") << "not zip" << QStringList{"status|正在解压文件。。。", FailedUnpack};
+                                    << QStringList {"status|软件已经是最新版本！", "gauge|0",
+                                           "message|软件已经是最新版本！|提示|none", "stop"};
+    QTest::newRow("package missing") << "404" << QStringList {FailedDownload} + StoppedAtZero;
+    QTest::newRow("package download stalls") << "stall" << QStringList {FailedDownload} + StoppedAtZero;
+    QTest::newRow("rar package") << "rar" << QStringList {FailedUnpack} + StoppedAtZero;
+    QTest::newRow("tampered package") << "tampered" << QStringList {FailedCheck} + StoppedAtZero;
+    QTest::newRow("signed by another key") << "other key" << QStringList {FailedCheck} + StoppedAtZero;
+    QTest::newRow("signed for another version") << "other version" << QStringList {FailedCheck} + StoppedAtZero;
+    QTest::newRow("no signature") << "no signature" << QStringList {FailedCheck} + StoppedAtZero;
+    QTest::newRow("no public key set") << "no key" << QStringList {FailedCheck} + StoppedAtZero;
+    QTest::newRow("signed zip-slip archive") << "zip slip" << QStringList {"status|正在解压文件。。。", FailedUnpack};
+    QTest::newRow("signed archive that is no ZIP")
+        << "not zip" << QStringList {"status|正在解压文件。。。", FailedUnpack};
 }
 
 void TestUpdateProcedure::failureOutcomes()
@@ -224,13 +228,13 @@ void TestUpdateProcedure::failureOutcomes()
         config().write(Settings::ServerSection, Settings::UpdateUrlKey, QStringLiteral("100"));
     } else if (setup == "refused") {
         config().write(Settings::ServerSection, Settings::UpdateUrlKey,
-                       QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::RefusedPort()));
+            QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::RefusedPort()));
     } else if (setup == "http 500" || setup == "empty" || setup == "html" || setup == "array" || setup == "capitals") {
         response.status = setup == "http 500" ? 500 : 200;
-        response.body = setup == "html"       ? QByteArray("<html>down</html>")
-                        : setup == "array"    ? QByteArray(R"([{"code":"success","version":"1.0.2"}])")
-                        : setup == "capitals" ? QByteArray(R"({"code":"SUCCESS","version":"1.0.2"})")
-                                              : QByteArray();
+        response.body = setup == "html" ? QByteArray("<html>down</html>")
+            : setup == "array"          ? QByteArray(R"([{"code":"success","version":"1.0.2"}])")
+            : setup == "capitals"       ? QByteArray(R"({"code":"SUCCESS","version":"1.0.2"})")
+                                        : QByteArray();
         server_->setResponse("/svc/client.do", response);
     } else if (setup == "same version") {
         publish(QStringLiteral("1.0.1"), package);
@@ -263,10 +267,11 @@ void TestUpdateProcedure::failureOutcomes()
         publish(QStringLiteral("1.0.2"), package);
         config().write(Settings::ServerSection, Settings::UpdatePublicKeyKey, QString());
     } else if (setup == "zip slip") {
-        publish(QStringLiteral("1.0.2"), ZipBuilder()
-                                             .file(QStringLiteral("readme.txt"), "new readme")
-                                             .file(QStringLiteral("../escaped.txt"), "x")
-                                             .bytes());
+        publish(QStringLiteral("1.0.2"),
+            ZipBuilder()
+                .file(QStringLiteral("readme.txt"), "new readme")
+                .file(QStringLiteral("../escaped.txt"), "x")
+                .bytes());
     } else if (setup == "not zip") {
         publish(QStringLiteral("1.0.2"), "not a zip at all");
     }
@@ -294,39 +299,35 @@ void TestUpdateProcedure::hostileReplies_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QStringList>("events");
 
-    const QStringList failedDownload = QStringList{FailedDownload} + StoppedAtZero;
+    const QStringList failedDownload = QStringList {FailedDownload} + StoppedAtZero;
     const QByteArray url = "http://127.0.0.1:1/files/";
     const auto offer = [&](const QByteArray& version, const QByteArray& downloadUrl) {
         return R"({"code":"success","version":")" + version + R"(","downloadUrl":")" + downloadUrl + R"("})";
     };
     QTest::newRow("65 [") << QByteArray(65, '[') << failedDownload;
     QTest::newRow("10,000 [") << QByteArray(10000, '[') << failedDownload;
-    QTest::newRow("objects nested 200 deep") << QByteArray(R"({"a":)").repeated(200) + "1" + QByteArray(200, '}')
-                                             << failedDownload;
+    QTest::newRow("objects nested 200 deep")
+        << QByteArray(R"({"a":)").repeated(200) + "1" + QByteArray(200, '}') << failedDownload;
     QTest::newRow("a number") << QByteArray("42") << failedDownload;
     QTest::newRow("null") << QByteArray("null") << failedDownload;
     QTest::newRow("a string") << QByteArray(R"("success")") << failedDownload;
     QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe{\x01\"", 7) << failedDownload;
     QTest::newRow("unterminated string") << QByteArray(R"({"code":"success","version":"1.0.2)") << failedDownload;
-    QTest::newRow("code with a NUL inside") << QByteArray(R"({"code":"success\u0000x","version":"1.0.2"})")
-                                            << failedDownload;
+    QTest::newRow("code with a NUL inside")
+        << QByteArray(R"({"code":"success\u0000x","version":"1.0.2"})") << failedDownload;
     QTest::newRow("version not convertible") << offer("1.x.1", url + "pkg.zip") << failedDownload;
     QTest::newRow("version empty") << offer("", url + "pkg.zip") << failedDownload;
     QTest::newRow("version not a text") << QByteArray(R"({"code":"success","version":102})") << failedDownload;
-    QTest::newRow("version beyond any integer") << offer("1.0.99999999999999999999", url + "pkg.zip")
-                                                << failedDownload;
+    QTest::newRow("version beyond any integer") << offer("1.0.99999999999999999999", url + "pkg.zip") << failedDownload;
     QTest::newRow("version of invalid UTF-8") << offer("\xff\xfe.\x80", url + "pkg.zip") << failedDownload;
-    QTest::newRow("package name with backslashes") << offer("1.0.2", url + R"(..\\..\\escaped.zip)")
-                                                   << failedDownload;
-    QTest::newRow("package name too long") << offer("1.0.2", url + QByteArray(300, 'n') + ".zip")
-                                           << failedDownload;
-    QTest::newRow("package name with a control character") << offer("1.0.2", url + R"(a\u0001.zip)")
-                                                           << failedDownload;
-    QTest::newRow("no package URL") << offer("1.0.2", "") << QStringList{FailedUnpack} + StoppedAtZero;
-    QTest::newRow("package on another protocol") << offer("1.0.2", "file:///etc/hostname.zip")
-                                                 << QStringList{FailedCheck} + StoppedAtZero;
-    QTest::newRow("package URL that is no URL") << offer("1.0.2", "http://[::1/x.zip")
-                                                << QStringList{FailedCheck} + StoppedAtZero;
+    QTest::newRow("package name with backslashes") << offer("1.0.2", url + R"(..\\..\\escaped.zip)") << failedDownload;
+    QTest::newRow("package name too long") << offer("1.0.2", url + QByteArray(300, 'n') + ".zip") << failedDownload;
+    QTest::newRow("package name with a control character") << offer("1.0.2", url + R"(a\u0001.zip)") << failedDownload;
+    QTest::newRow("no package URL") << offer("1.0.2", "") << QStringList {FailedUnpack} + StoppedAtZero;
+    QTest::newRow("package on another protocol")
+        << offer("1.0.2", "file:///etc/hostname.zip") << QStringList {FailedCheck} + StoppedAtZero;
+    QTest::newRow("package URL that is no URL")
+        << offer("1.0.2", "http://[::1/x.zip") << QStringList {FailedCheck} + StoppedAtZero;
 }
 
 // Whatever the service answers ends in an outcome the operator knows, never
@@ -345,7 +346,8 @@ void TestUpdateProcedure::hostileReplies()
     QCOMPARE(view_.events, events);
     QCOMPARE(ReadTestFile(prog("readme.txt")), QByteArray("old readme"));
     QCOMPARE(config().read(Settings::VersionSection, Settings::VersionKey, QString()), QStringLiteral("1.0.1"));
-    QCOMPARE(QDir(prog()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"config.ini", "readme.txt"}));
+    QCOMPARE(
+        QDir(prog()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"config.ini", "readme.txt"}));
     QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("../escaped.zip"))));
 }
 

@@ -84,16 +84,16 @@ UpdateProcedure::Context TestUpdaterWindow::context()
 void TestUpdaterWindow::refusesToStartAlone_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("none") << QStringList{};
-    QTest::newRow("desk name only") << QStringList{"Fphx"};
-    QTest::newRow("empty flag") << QStringList{"Fphx", ""};
+    QTest::newRow("none") << QStringList {};
+    QTest::newRow("desk name only") << QStringList {"Fphx"};
+    QTest::newRow("empty flag") << QStringList {"Fphx", ""};
 }
 
 void TestUpdaterWindow::refusesToStartAlone()
 {
     QFETCH(QStringList, arguments);
     QVERIFY(!CreateUpdaterWindow(arguments, context()));
-    QCOMPARE(dialogs_->messageTexts(), QStringList{"不能单独启动"});
+    QCOMPARE(dialogs_->messageTexts(), QStringList {"不能单独启动"});
     QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("提示"));
     QCOMPARE(dialogs_->lastMessage()->icon, QMessageBox::Critical);
     QVERIFY(!dialogs_->lastMessage()->owner);
@@ -103,7 +103,7 @@ void TestUpdaterWindow::refusesToStartAlone()
 void TestUpdaterWindow::flagNotANumberShowsTheErrorBox()
 {
     QVERIFY(!CreateUpdaterWindow({"Fphx", "abc"}, context()));
-    QCOMPARE(dialogs_->messageTexts(), QStringList{"'abc' is not a valid integer value"});
+    QCOMPARE(dialogs_->messageTexts(), QStringList {"'abc' is not a valid integer value"});
     QCOMPARE(dialogs_->lastMessage()->caption, UpdaterTitle);
     QCOMPARE(server_->requests().size(), 0);
 }
@@ -115,7 +115,7 @@ void TestUpdaterWindow::flagZeroStopsAtOnce()
     QCOMPARE(window->windowTitle(), QStringLiteral("在线更新"));
     QCOMPARE(window->size(), QSize(471, 104));
     QVERIFY(statusLabel(*window) && progressGauge(*window) && gaugeTimer(*window));
-    QCOMPARE(dialogs_->messageTexts(), QStringList{"更新失败！"});
+    QCOMPARE(dialogs_->messageTexts(), QStringList {"更新失败！"});
     QCOMPARE(dialogs_->lastMessage()->caption, QStringLiteral("提示"));
     QCOMPARE(dialogs_->lastMessage()->icon, QMessageBox::Critical);
     QCOMPARE(dialogs_->lastMessage()->owner.data(), window.get());
@@ -142,8 +142,8 @@ void TestUpdaterWindow::gaugeWrapsFrom100To1()
     timer->setInterval(0);
     timer->start();
     QTRY_COMPARE(seen.size(), 23);
-    QCOMPARE(seen, QList<int>({10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 1, 11, 21, 31, 41, 51, 61, 71, 81, 91,
-                               100, 1, 11}));
+    QCOMPARE(
+        seen, QList<int>({10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 1, 11, 21, 31, 41, 51, 61, 71, 81, 91, 100, 1, 11}));
 }
 
 void TestUpdaterWindow::flagIsSentAsANumber()
@@ -155,7 +155,7 @@ void TestUpdaterWindow::flagIsSentAsANumber()
     QVERIFY(ended.wait(20000));
 
     QCOMPARE(server_->requests().value(0).target, QByteArray("/client.do?method=updateVersion&flag=16&server="));
-    QCOMPARE(dialogs_->messageTexts(), QStringList{"软件已经是最新版本！"});
+    QCOMPARE(dialogs_->messageTexts(), QStringList {"软件已经是最新版本！"});
     QCOMPARE(dialogs_->lastMessage()->owner.data(), window.get());
     QCOMPARE(statusLabel(*window)->text(), QStringLiteral("软件已经是最新版本！"));
     QVERIFY(!gaugeTimer(*window)->isActive());
@@ -178,9 +178,10 @@ void TestUpdaterWindow::workerInstallsAndClosesTheWindow()
     server_->setResponse("/files/pkg.zip", file);
     file.body = signature;
     server_->setResponse("/files/pkg.zip.minisig", file);
-    server_->setJson("/client.do", QStringLiteral(R"({"code":"success","version":"1.0.2","downloadUrl":"%1/files/pkg.zip"})")
-                                       .arg(server_->baseUrl())
-                                       .toUtf8());
+    server_->setJson("/client.do",
+        QStringLiteral(R"({"code":"success","version":"1.0.2","downloadUrl":"%1/files/pkg.zip"})")
+            .arg(server_->baseUrl())
+            .toUtf8());
 
     const auto window = CreateUpdaterWindow({"Fphx", "16"}, context());
     window->show();
@@ -188,7 +189,7 @@ void TestUpdaterWindow::workerInstallsAndClosesTheWindow()
     QVERIFY(ended.wait(20000));
     QTRY_VERIFY(!window->isVisible());
 
-    QCOMPARE(dialogs_->messageTexts(), QStringList{"软件更新完毕！"});
+    QCOMPARE(dialogs_->messageTexts(), QStringList {"软件更新完毕！"});
     QCOMPARE(dialogs_->lastMessage()->owner.data(), window.get());
     QCOMPARE(progressGauge(*window)->value(), 100);
     QVERIFY(!gaugeTimer(*window)->isActive());

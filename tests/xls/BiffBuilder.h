@@ -55,8 +55,8 @@ public:
     }
 
     // Writes the workbook with one sheet named name (globals and sheet get their BOF and EOF here).
-    bool save(const QString& path, const QString& name = QStringLiteral("Sheet1"),
-              quint16 version = Xls::Biff::Biff8Version)
+    bool save(
+        const QString& path, const QString& name = QStringLiteral("Sheet1"), quint16 version = Xls::Biff::Biff8Version)
     {
         using namespace Xls::Biff;
         QByteArray head;

@@ -35,8 +35,8 @@ public:
     }
     bool selectSheet(int index)
     {
-        return freexl_select_active_worksheet(handle_, unsigned(index)) == FREEXL_OK
-            && freexl_worksheet_dimensions(handle_, &rows_, &columns_) == FREEXL_OK;
+        return freexl_select_active_worksheet(handle_, unsigned(index)) == FREEXL_OK &&
+            freexl_worksheet_dimensions(handle_, &rows_, &columns_) == FREEXL_OK;
     }
     int rows() const { return int(rows_); }
     int columns() const { return int(columns_); }
@@ -52,17 +52,12 @@ private:
         if (freexl_get_cell_value(handle_, unsigned(row), unsigned(column), &v) != FREEXL_OK)
             return {QStringLiteral("error"), {}};
         switch (v.type) {
-        case FREEXL_CELL_INT:
-            return {QStringLiteral("int"), v.value.int_value};
-        case FREEXL_CELL_DOUBLE:
-            return {QStringLiteral("double"), v.value.double_value};
+        case FREEXL_CELL_INT: return {QStringLiteral("int"), v.value.int_value};
+        case FREEXL_CELL_DOUBLE: return {QStringLiteral("double"), v.value.double_value};
         case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-            return {QStringLiteral("text"), QString::fromUtf8(v.value.text_value)};
-        case FREEXL_CELL_NULL:
-            return {QStringLiteral("null"), {}};
-        default:
-            return {QStringLiteral("other"), QString::fromUtf8(v.value.text_value)};
+        case FREEXL_CELL_SST_TEXT: return {QStringLiteral("text"), QString::fromUtf8(v.value.text_value)};
+        case FREEXL_CELL_NULL: return {QStringLiteral("null"), {}};
+        default: return {QStringLiteral("other"), QString::fromUtf8(v.value.text_value)};
         }
     }
 

@@ -22,7 +22,10 @@ QByteArray sheetWith(const QByteArray& sheetData, const QByteArray& sharedString
     return XlsxBuilder::workbook({{"Sheet1", XlsxBuilder::sheetXml(sheetData)}}, sharedStrings, styles).bytes();
 }
 
-QByteArray nested(qint64 n) { return sheetWith(QByteArray("<x>").repeated(n)); }
+QByteArray nested(qint64 n)
+{
+    return sheetWith(QByteArray("<x>").repeated(n));
+}
 
 QByteArray numbers(qint64 n)
 {
@@ -54,19 +57,20 @@ QByteArray oneLongText(qint64 n)
 QByteArray longFormat(qint64 n)
 {
     return sheetWith("<row>" + QByteArray("<c s=\"1\"><v>1</v></c>").repeated(600) + "</row>", {},
-                     "<styleSheet><numFmts><numFmt numFmtId=\"200\" formatCode=\"" + QByteArray(n, '0')
-                         + "\"/></numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"200\"/></cellXfs></styleSheet>");
+        "<styleSheet><numFmts><numFmt numFmtId=\"200\" formatCode=\"" + QByteArray(n, '0') +
+            "\"/></numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"200\"/></cellXfs></styleSheet>");
 }
 
 QByteArray manyFormats(qint64 n)
 {
     QByteArray formats, xfs;
     for (qint64 i = 0; i < n; ++i) {
-        formats += "<numFmt numFmtId=\"" + QByteArray::number(164 + i) + "\" formatCode=\"[h]" + QByteArray(250, '0') + "\"/>";
+        formats +=
+            "<numFmt numFmtId=\"" + QByteArray::number(164 + i) + "\" formatCode=\"[h]" + QByteArray(250, '0') + "\"/>";
         xfs += "<xf numFmtId=\"" + QByteArray::number(164 + i) + "\"/>";
     }
     return sheetWith("<row><c s=\"1\"><v>1</v></c></row>", {},
-                     "<styleSheet><numFmts>" + formats + "</numFmts><cellXfs>" + xfs + "</cellXfs></styleSheet>");
+        "<styleSheet><numFmts>" + formats + "</numFmts><cellXfs>" + xfs + "</cellXfs></styleSheet>");
 }
 
 QByteArray cellWithAttributes(qint64 n)
@@ -77,15 +81,20 @@ QByteArray cellWithAttributes(qint64 n)
     return "<row><c" + attributes + "><v>1</v></c></row>";
 }
 
-QByteArray manyAttributes(qint64 n) { return sheetWith(cellWithAttributes(n)); }
+QByteArray manyAttributes(qint64 n)
+{
+    return sheetWith(cellWithAttributes(n));
+}
 
 // n sheet entries naming one part of 35 n rows of empty cells.
 QByteArray samePart(qint64 n)
 {
-    XlsxBuilder b = XlsxBuilder::workbook({{"A", XlsxBuilder::sheetXml(QByteArray("<row><c/></row>").repeated(n * 35))}});
+    XlsxBuilder b =
+        XlsxBuilder::workbook({{"A", XlsxBuilder::sheetXml(QByteArray("<row><c/></row>").repeated(n * 35))}});
     QByteArray entries;
     for (qint64 i = 1; i < n; ++i)
-        entries += "<sheet name=\"S" + QByteArray::number(i) + "\" sheetId=\"" + QByteArray::number(i + 1) + "\" r:id=\"rId10\"/>";
+        entries += "<sheet name=\"S" + QByteArray::number(i) + "\" sheetId=\"" + QByteArray::number(i + 1) +
+            "\" r:id=\"rId10\"/>";
     for (auto& [name, xml] : b.parts) {
         if (name == "xl/workbook.xml")
             xml.replace("</sheets>", entries + "</sheets>");
@@ -107,8 +116,8 @@ QByteArray farCellXlsx(qint64 n)
 {
     QByteArray rows = Headings;
     for (int r = 2; r <= 4; ++r)
-        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
-            + "\" t=\"inlineStr\"><is><t>0440019001" + QByteArray::number(10 + r) + "</t></is></c></row>";
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+            "\" t=\"inlineStr\"><is><t>0440019001" + QByteArray::number(10 + r) + "</t></is></c></row>";
     rows += "<row r=\"" + QByteArray::number(n) + "\"><c r=\"A" + QByteArray::number(n) + "\"><v>1</v></c></row>";
     return sheetWith(rows);
 }
@@ -120,9 +129,9 @@ QByteArray invoiceRow(qint64 r)
     auto text = [&](char column, const QByteArray& value) {
         return "<c r=\"" + QByteArray(1, column) + n + "\" s=\"1\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
     };
-    return "<row r=\"" + n + "\">" + text('A', "044001900111") + text('B', QByteArray::number(10000000 + r))
-        + "<c r=\"C" + n + "\" s=\"2\"><v>" + QByteArray::number(100 + r % 900) + ".5</v></c>" + text('D', "20190409")
-        + text('E', "2019-05-01 10:20:30") + text('F', "张三") + text('G', "手工录入") + "</row>";
+    return "<row r=\"" + n + "\">" + text('A', "044001900111") + text('B', QByteArray::number(10000000 + r)) +
+        "<c r=\"C" + n + "\" s=\"2\"><v>" + QByteArray::number(100 + r % 900) + ".5</v></c>" + text('D', "20190409") +
+        text('E', "2019-05-01 10:20:30") + text('F', "张三") + text('G', "手工录入") + "</row>";
 }
 
 QByteArray legitimateRows(qint64 n)
@@ -131,7 +140,8 @@ QByteArray legitimateRows(qint64 n)
     rows.reserve(n * 420);
     for (qint64 r = 2; r <= n + 1; ++r)
         rows += invoiceRow(r);
-    return sheetWith(rows, {}, "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"49\"/><xf numFmtId=\"2\"/></cellXfs></styleSheet>");
+    return sheetWith(rows, {},
+        "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"49\"/><xf numFmtId=\"2\"/></cellXfs></styleSheet>");
 }
 
 // An .xls whose globals list the worksheets at these stream positions, its
@@ -179,7 +189,10 @@ QByteArray sheetEof()
 }
 
 // n entries naming one worksheet of 10 n blank records.
-QByteArray sameSheetXls(qint64 n) { return xlsWith(QList<qint64>(n, 0), sheetBof() + blankRecords(10 * n) + sheetEof()); }
+QByteArray sameSheetXls(qint64 n)
+{
+    return xlsWith(QList<qint64>(n, 0), sheetBof() + blankRecords(10 * n) + sheetEof());
+}
 
 // n worksheets nested one in another, each named by an entry: every sheet
 // spans the blank records of all.
@@ -202,7 +215,7 @@ QByteArray farCellXls(qint64 n)
 {
     QByteArray sheet = sheetBof();
     const QStringList headings = {QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
-                                  QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")};
+        QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人")};
     for (int c = 0; c < headings.size(); ++c)
         sheet += labelRecord(0, c, headings[c]);
     for (int r = 1; r <= 3; ++r)
@@ -243,8 +256,14 @@ QByteArray longLabelsXls(qint64 n, bool reversed)
     return xlsWith({0}, sheet + sheetEof());
 }
 
-QByteArray longLabelsXls(qint64 n) { return longLabelsXls(n, false); }
-QByteArray reversedLongLabelsXls(qint64 n) { return longLabelsXls(n, true); }
+QByteArray longLabelsXls(qint64 n)
+{
+    return longLabelsXls(n, false);
+}
+QByteArray reversedLongLabelsXls(qint64 n)
+{
+    return longLabelsXls(n, true);
+}
 
 }  // namespace
 
@@ -257,17 +276,19 @@ const QList<Shape>& shapes()
         {"shared-text.xlsx", "240 million characters of shared texts of 1,000 each", 240'000'000, 20'000, sharedText},
         {"one-long-text.xlsx", "one shared text of 240 million characters", 240'000'000, 2'000'000, oneLongText},
         {"long-format.xlsx", "a number format of 10 million characters used by 600 cells", 10'000'000, 300, longFormat},
-        {"many-formats.xlsx", "200,000 number formats of 254 characters and as many cell formats", 200'000, 100, manyFormats},
+        {"many-formats.xlsx", "200,000 number formats of 254 characters and as many cell formats", 200'000, 100,
+            manyFormats},
         {"many-attributes.xlsx", "a cell with 13,000 attributes", 13'000, 100, manyAttributes},
         {"same-part.xlsx", "2,000 sheet entries naming one part", 2'000, 20, samePart},
         {"many-parts.xlsx", "2,000 sheets of a megabyte of empty rows each", 2'000, 1, manyParts},
         {"far-cell.xlsx", "three rows and a cell in the last row", 1'048'576, 5'000, farCellXlsx},
         {"same-sheet.xls", "20,000 sheet entries naming one sheet of 200,000 blank records", 20'000, 50, sameSheetXls},
-        {"overlapping-sheets.xls", "20,000 nested sheets around 200,000 blank records", 20'000, 50, overlappingSheetsXls},
+        {"overlapping-sheets.xls", "20,000 nested sheets around 200,000 blank records", 20'000, 50,
+            overlappingSheetsXls},
         {"far-cell.xls", "three rows and a cell in the last row", 65'536, 65'536, farCellXls},
         {"long-texts.xls", "240 million characters in text cells of 8,000 each", 240'000'000, 80'000, longLabelsXls},
         {"reversed-long-texts.xls", "240 million characters in text cells of 8,000 each, the last row first",
-         240'000'000, 80'000, reversedLongLabelsXls},
+            240'000'000, 80'000, reversedLongLabelsXls},
         {"shared-text.xls", "240 million characters of shared texts of 8,000 each", 240'000'000, 80'000, sharedTextXls},
         {"rows-300000.xlsx", "300,000 rows as the records export writes them", 300'000, 100, legitimateRows},
     };
@@ -288,16 +309,34 @@ QList<PartSeed> partSeeds()
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     return {
         {"nested.xml", "xlsx_sheet", XlsxBuilder::sheetXml(QByteArray("<x>").repeated(1000))},
-        {"numbers.xml", "xlsx_sheet", XlsxBuilder::sheetXml(("<row>" + QByteArray("<c><v>1</v></c>").repeated(20) + "</row>").repeated(20))},
-        {"rows.xml", "xlsx_sheet", XlsxBuilder::sheetXml(Headings + invoiceRow(2) + invoiceRow(3) + "<row r=\"9\"><c r=\"B9\" t=\"s\"><v>2</v></c><c r=\"C9\" s=\"1\"><v>43567.5</v></c></row>")},
+        {"numbers.xml", "xlsx_sheet",
+            XlsxBuilder::sheetXml(("<row>" + QByteArray("<c><v>1</v></c>").repeated(20) + "</row>").repeated(20))},
+        {"rows.xml", "xlsx_sheet",
+            XlsxBuilder::sheetXml(Headings + invoiceRow(2) + invoiceRow(3) +
+                "<row r=\"9\"><c r=\"B9\" t=\"s\"><v>2</v></c><c r=\"C9\" s=\"1\"><v>43567.5</v></c></row>")},
         {"many-attributes.xml", "xlsx_sheet", XlsxBuilder::sheetXml(cellWithAttributes(100))},
-        {"shared-text.xml", "xlsx_shared_strings", "<sst>" + QByteArray("<si><t>x</t><r><t>y</t></r><rPh><t>z</t></rPh></si>").repeated(50) + "</sst>"},
+        {"shared-text.xml", "xlsx_shared_strings",
+            "<sst>" + QByteArray("<si><t>x</t><r><t>y</t></r><rPh><t>z</t></rPh></si>").repeated(50) + "</sst>"},
         {"one-long-text.xml", "xlsx_shared_strings", "<sst><si><t>" + QByteArray(5000, 'x') + "_x000D_</t></si></sst>"},
-        {"long-format.xml", "xlsx_styles", "<styleSheet><numFmts><numFmt numFmtId=\"200\" formatCode=\"" + QByteArray(300, '0') + "\"/></numFmts><cellXfs><xf numFmtId=\"200\"/></cellXfs></styleSheet>"},
-        {"date-formats.xml", "xlsx_styles", "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;年&quot;m\"/><numFmt numFmtId=\"165\" formatCode=\"[h]:mm\"/></numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/></cellXfs></styleSheet>"},
-        {"sheets.xml", "xlsx_workbook", "<workbook xmlns:r=\"" + rel + "\"><workbookPr date1904=\"1\"/><sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"B\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>"},
-        {"same-part.xml", "xlsx_workbook", "<workbook xmlns:r=\"" + rel + "\"><sheets>" + QByteArray("<sheet name=\"A\" r:id=\"rId1\"/>").repeated(3) + "</sheets></workbook>"},
-        {"workbook.rels", "xlsx_relationships", "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"x\" Target=\"http://x\" TargetMode=\"External\"/></Relationships>"},
+        {"long-format.xml", "xlsx_styles",
+            "<styleSheet><numFmts><numFmt numFmtId=\"200\" formatCode=\"" + QByteArray(300, '0') +
+                "\"/></numFmts><cellXfs><xf numFmtId=\"200\"/></cellXfs></styleSheet>"},
+        {"date-formats.xml", "xlsx_styles",
+            "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;年&quot;m\"/><numFmt "
+            "numFmtId=\"165\" formatCode=\"[h]:mm\"/></numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf "
+            "numFmtId=\"165\"/></cellXfs></styleSheet>"},
+        {"sheets.xml", "xlsx_workbook",
+            "<workbook xmlns:r=\"" + rel +
+                "\"><workbookPr date1904=\"1\"/><sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"rId1\"/><sheet "
+                "name=\"B\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>"},
+        {"same-part.xml", "xlsx_workbook",
+            "<workbook xmlns:r=\"" + rel + "\"><sheets>" + QByteArray("<sheet name=\"A\" r:id=\"rId1\"/>").repeated(3) +
+                "</sheets></workbook>"},
+        {"workbook.rels", "xlsx_relationships",
+            "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel +
+                "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
+                "/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"x\" "
+                "Target=\"http://x\" TargetMode=\"External\"/></Relationships>"},
         {"doctype.rels", "xlsx_relationships", "<!DOCTYPE x [<!ENTITY a \"aaaa\">]><Relationships/>"},
     };
 }

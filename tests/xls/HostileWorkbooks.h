@@ -9,8 +9,8 @@
 namespace HostileWorkbooks {
 
 struct Shape {
-    QString file;      // its file name, whose extension tells the format
-    QString what;      // what it holds, at full size
+    QString file;  // its file name, whose extension tells the format
+    QString what;  // what it holds, at full size
     qint64 fullCount;  // the count that makes it as large as the workbooks measured by hand
     qint64 seedCount;  // a count small enough for a fuzzer's seed
     QByteArray (*make)(qint64 n);

@@ -16,7 +16,8 @@ namespace {
 bool write(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly) ||
+        file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -40,7 +41,8 @@ int main(int argc, char** argv)
     if (args.size() == 2 && args[0] == u"--seeds") {
         const QDir corpus(args[1] + QStringLiteral("/corpus"));
         for (const HostileWorkbooks::Shape& shape : HostileWorkbooks::shapes()) {
-            const QString parser = shape.file.endsWith(u".xls") ? QStringLiteral("xls_reader") : QStringLiteral("xlsx_reader");
+            const QString parser =
+                shape.file.endsWith(u".xls") ? QStringLiteral("xls_reader") : QStringLiteral("xlsx_reader");
             if (!write(corpus.filePath(parser + QStringLiteral("/hostile-") + shape.file), shape.make(shape.seedCount)))
                 return 1;
         }

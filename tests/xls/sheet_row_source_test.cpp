@@ -83,7 +83,8 @@ void SheetRowSourceTest::rowsReadAgain()
     for (int pass = 0; pass < 3; ++pass) {
         QStringList seen;
         for (int sheet = 0; sheet < 2; ++sheet)
-            source.readRows(sheet, [&](int number, const QStringList& cells) { seen << QString::number(number) + cells.join(u','); });
+            source.readRows(sheet,
+                [&](int number, const QStringList& cells) { seen << QString::number(number) + cells.join(u','); });
         QCOMPARE(seen.size(), 38);
         if (pass == 0)
             first = seen;

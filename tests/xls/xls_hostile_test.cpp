@@ -43,17 +43,18 @@ void XlsHostileTest::refusedOrRead_data()
     QTest::newRow("shared texts past their characters")
         << "shared-text.xlsx" << qint64(100'000) << with([](Xls::ReadLimits& l) { l.sharedStringCharacters = 50'000; })
         << "共用文本超过50000个字符" << 0;
-    QTest::newRow("one text longer than any cell's") << "one-long-text.xlsx" << qint64(2'000'000) << standard
-                                                      << "超过 1048576 字节的文本" << 0;
-    QTest::newRow("number format of 300 characters") << "long-format.xlsx" << qint64(300) << standard << "超过 255 个字符"
-                                                     << 0;
-    QTest::newRow("number format longer than a tag") << "long-format.xlsx" << qint64(100'000) << standard
-                                                     << "超过 65536 字节的标记" << 0;
+    QTest::newRow("one text longer than any cell's")
+        << "one-long-text.xlsx" << qint64(2'000'000) << standard << "超过 1048576 字节的文本" << 0;
+    QTest::newRow("number format of 300 characters")
+        << "long-format.xlsx" << qint64(300) << standard << "超过 255 个字符" << 0;
+    QTest::newRow("number format longer than a tag")
+        << "long-format.xlsx" << qint64(100'000) << standard << "超过 65536 字节的标记" << 0;
     QTest::newRow("more formats than allowed")
         << "many-formats.xlsx" << qint64(100) << with([](Xls::ReadLimits& l) { l.formats = 50; }) << "超过 50 个" << 0;
-    QTest::newRow("cell of 100 attributes") << "many-attributes.xlsx" << qint64(100) << standard << "超过 64 个属性" << 0;
-    QTest::newRow("cell of 20,000 attributes") << "many-attributes.xlsx" << qint64(20'000) << standard
-                                               << "超过 65536 字节的标记" << 0;
+    QTest::newRow("cell of 100 attributes")
+        << "many-attributes.xlsx" << qint64(100) << standard << "超过 64 个属性" << 0;
+    QTest::newRow("cell of 20,000 attributes")
+        << "many-attributes.xlsx" << qint64(20'000) << standard << "超过 65536 字节的标记" << 0;
     QTest::newRow("sheet entries naming one part") << "same-part.xlsx" << qint64(20) << standard << "同一部分" << 0;
     QTest::newRow("parts unpacking past the package")
         << "many-parts.xlsx" << qint64(5) << with([](Xls::ReadLimits& l) { l.packageBytes = 3 << 20; })
@@ -65,10 +66,10 @@ void XlsHostileTest::refusedOrRead_data()
         << "rows-300000.xlsx" << qint64(1'000) << with([](Xls::ReadLimits& l) { l.partBytes = 100'000; })
         << "解压后超过 100000 字节" << 0;
     QTest::newRow("xlsx: three rows and a far cell") << "far-cell.xlsx" << qint64(1'048'576) << standard << "" << 4;
-    QTest::newRow("xls: sheet entries naming one sheet") << "same-sheet.xls" << qint64(200) << standard
-                                                         << "两个工作表指向同一处" << 0;
-    QTest::newRow("xls: nested sheets over the same records") << "overlapping-sheets.xls" << qint64(200) << standard
-                                                              << "工作表互相重叠" << 0;
+    QTest::newRow("xls: sheet entries naming one sheet")
+        << "same-sheet.xls" << qint64(200) << standard << "两个工作表指向同一处" << 0;
+    QTest::newRow("xls: nested sheets over the same records")
+        << "overlapping-sheets.xls" << qint64(200) << standard << "工作表互相重叠" << 0;
     QTest::newRow("xls: shared texts past their characters")
         << "shared-text.xls" << qint64(400'000) << with([](Xls::ReadLimits& l) { l.sharedStringCharacters = 100'000; })
         << "共用文本超过100000个字符" << 0;
@@ -79,8 +80,8 @@ void XlsHostileTest::refusedOrRead_data()
     QTest::newRow("xls: text cells last row first, held within their characters")
         << "reversed-long-texts.xls" << qint64(400'000) << standard << "" << 49;
     QTest::newRow("xls: text cells last row first, past their characters")
-        << "reversed-long-texts.xls" << qint64(400'000) << with([](Xls::ReadLimits& l) { l.sharedStringCharacters = 100'000; })
-        << "单元格文本超过100000个字符" << 0;
+        << "reversed-long-texts.xls" << qint64(400'000)
+        << with([](Xls::ReadLimits& l) { l.sharedStringCharacters = 100'000; }) << "单元格文本超过100000个字符" << 0;
     QTest::newRow("xls: three rows and a far cell") << "far-cell.xls" << qint64(65'536) << standard << "" << 4;
     QTest::newRow("rows of the records export") << "rows-300000.xlsx" << qint64(1'000) << standard << "" << 1'000;
 }

@@ -1,9 +1,9 @@
 #include "store/ReimbursementColumns.h"
+#include "tests/xls/BiffBuilder.h"
 #include "xls/BiffRecords.h"
 #include "xls/SheetRowSource.h"
 #include "xls/WorkbookReader.h"
 #include "xls/XlsWriter.h"
-#include "tests/xls/BiffBuilder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -255,13 +255,20 @@ void XlsReaderTest::refusedFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing file") << "missing" << "";
-    QTest::newRow("garbage") << "garbage" << "不是Excel工作簿";
-    QTest::newRow("truncated") << "truncated" << "";
-    QTest::newRow("no Workbook stream") << "nostream" << "没有工作簿数据流";
-    QTest::newRow("Excel 95 Book stream") << "book" << "Excel 5.0/95";
-    QTest::newRow("BIFF5 in a Workbook stream") << "biff5" << "Excel 5.0/95";
-    QTest::newRow("cut inside the sheet") << "cutsheet" << "不完整或已损坏";
+    QTest::newRow("missing file") << "missing"
+                                  << "";
+    QTest::newRow("garbage") << "garbage"
+                             << "不是Excel工作簿";
+    QTest::newRow("truncated") << "truncated"
+                               << "";
+    QTest::newRow("no Workbook stream") << "nostream"
+                                        << "没有工作簿数据流";
+    QTest::newRow("Excel 95 Book stream") << "book"
+                                          << "Excel 5.0/95";
+    QTest::newRow("BIFF5 in a Workbook stream") << "biff5"
+                                                << "Excel 5.0/95";
+    QTest::newRow("cut inside the sheet") << "cutsheet"
+                                          << "不完整或已损坏";
 }
 
 void XlsReaderTest::refusedFiles()
@@ -417,8 +424,8 @@ void XlsReaderTest::largerThanTheLimits()
         putRecord(b.globals, Sst, sst);
     }
     for (int r = 0; r < rows; ++r) {
-        const QList<int> cols = columns > 0 ? QList<int>({0, 1, 2, 3, 4}).mid(0, columns)
-                                            : QList<int>({r == 0 ? -columns - 1 : 0});
+        const QList<int> cols =
+            columns > 0 ? QList<int>({0, 1, 2, 3, 4}).mid(0, columns) : QList<int>({r == 0 ? -columns - 1 : 0});
         for (int c : cols) {
             QByteArray number = BiffBuilder::cell(r, c, 0);
             putDouble(number, r * 10 + c);
@@ -427,7 +434,7 @@ void XlsReaderTest::largerThanTheLimits()
     }
     QVERIFY(b.save(path("limits.xls")));
     try {
-        Xls::ReadLimits limits{rowLimit, cellLimit};
+        Xls::ReadLimits limits {rowLimit, cellLimit};
         limits.sharedStrings = stringLimit;
         const Xls::Sheet sheet = Xls::readWorkbook(path("limits.xls"), limits).first();
         QVERIFY2(message.isEmpty(), "read beyond the limits");
@@ -446,7 +453,7 @@ namespace {
 bool writeTwoSheets(const QString& file, const Xls::ReadLimits& limits, QString* error)
 {
     Xls::WorkbookWriter writer(QString(), limits);
-    const QList<Cell> headings{QStringLiteral("a"), QStringLiteral("b")};
+    const QList<Cell> headings {QStringLiteral("a"), QStringLiteral("b")};
     bool written = true;
     for (int i = 0; written && i < Xls::MaxRowsPerSheet; ++i) {
         if (i % (Xls::MaxRowsPerSheet - 1) == 0) {
@@ -470,8 +477,7 @@ void XlsReaderTest::writerAndReaderAgreeOnTheLimits_data()
     // shared within each sheet; six characters a row and the four headings.
     QTest::newRow("cells") << &Xls::ReadLimits::cells << qint64(65538 * 2) << "个单元格";
     QTest::newRow("shared texts") << &Xls::ReadLimits::sharedStrings << qint64(65536 + 4) << "共用文本";
-    QTest::newRow("their characters") << &Xls::ReadLimits::sharedStringCharacters << qint64(65536 * 6 + 4)
-                                      << "个字符";
+    QTest::newRow("their characters") << &Xls::ReadLimits::sharedStringCharacters << qint64(65536 * 6 + 4) << "个字符";
 }
 
 void XlsReaderTest::writerAndReaderAgreeOnTheLimits()

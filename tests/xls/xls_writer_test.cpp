@@ -1,5 +1,5 @@
-#include "xls/XlsWriter.h"
 #include "tests/xls/FreeXlReader.h"
+#include "xls/XlsWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,11 +1,10 @@
+#include "tests/xls/XlsxBuilder.h"
 #include "xls/CompoundFile.h"
 #include "xls/WorkbookReader.h"
 #include "xls/XlsxText.h"
-#include "tests/xls/XlsxBuilder.h"
 
 #include <QFile>
 #include <QTest>
-
 
 namespace {
 
@@ -42,10 +41,12 @@ private slots:
 
 void XlsxReaderTest::cellKinds()
 {
-    const QByteArray shared = "<sst><si><t>发票代码</t></si><si><r><t>发票</t></r><r><t xml:space=\"preserve\">号码 </t></r>"
-                              "<rPh><t>はつひょう</t></rPh></si></sst>";
+    const QByteArray shared =
+        "<sst><si><t>发票代码</t></si><si><r><t>发票</t></r><r><t xml:space=\"preserve\">号码 </t></r>"
+        "<rPh><t>はつひょう</t></rPh></si></sst>";
     const QByteArray sheet = XlsxBuilder::sheetXml(
-        "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"inlineStr\"><is><t>内联</t></is></c>"
+        "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c "
+        "t=\"inlineStr\"><is><t>内联</t></is></c>"
         "<c t=\"b\"><v>1</v></c><c t=\"b\"><v>0</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>"
         "<row><c r=\"B3\"><v>44001900111</v></c><c s=\"4\"><v>1234</v></c><c s=\"5\"><v>12.5</v></c>"
         "<c><v>1E+20</v></c><c><v>1.5E-7</v></c><c t=\"str\"><f>A1&amp;\"x\"</f><v>公式</v></c></row>"
@@ -64,7 +65,7 @@ void XlsxReaderTest::cellKinds()
     QCOMPARE(sheets[0].rows[1], QStringList(6));
     // Built-in 14 and 22, a custom 年月日 format, ISO dates; a styled cell without value is no cell.
     QCOMPARE(sheets[0].rows[2],
-             texts({"2019-04-09", "2019-05-02 08:00:00", "2019-04-10", "2019-04-09 08:30:00", "2019-04-10", ""}));
+        texts({"2019-04-09", "2019-05-02 08:00:00", "2019-04-10", "2019-04-09 08:30:00", "2019-04-10", ""}));
 }
 
 void XlsxReaderTest::escapedText_data()
@@ -85,8 +86,9 @@ void XlsxReaderTest::escapedText()
 {
     QFETCH(QByteArray, written);
     QFETCH(QString, text);
-    const QByteArray sheet = XlsxBuilder::sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>"
-                                                   + written + "</t></is></c><c t=\"str\"><v>" + written + "</v></c></row>");
+    const QByteArray sheet =
+        XlsxBuilder::sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>" + written +
+            "</t></is></c><c t=\"str\"><v>" + written + "</v></c></row>");
     const QList<Xls::Sheet> sheets = Xls::readWorkbookFromBytes(
         XlsxBuilder::workbook({{"Sheet1", sheet}}, "<sst><si><t>" + written + "</t></si></sst>").bytes());
     QCOMPARE(sheets[0].headings, QStringList({text, text, text}));
@@ -95,7 +97,8 @@ void XlsxReaderTest::escapedText()
 
 void XlsxReaderTest::sheetsInWorkbookOrder()
 {
-    const QByteArray first = XlsxBuilder::sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>一</t></is></c></row>");
+    const QByteArray first =
+        XlsxBuilder::sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>一</t></is></c></row>");
     const QByteArray second = XlsxBuilder::sheetXml("<row r=\"3\"><c r=\"C3\"><v>2</v></c></row>");
     XlsxBuilder b = XlsxBuilder::workbook(
         {{"甲", first}, {"chart:图表", "<chartsheet/>"}, {"空", XlsxBuilder::sheetXml("")}, {"乙", second}});
@@ -114,7 +117,7 @@ void XlsxReaderTest::sheetsInWorkbookOrder()
 void XlsxReaderTest::cellsOutOfOrderAndRepeated()
 {
     const QByteArray data = "<row r=\"1\"><c r=\"C1\"><v>3</v></c><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c>"
-           "<c r=\"A1\"><v>9</v></c></row><row r=\"2\"><c r=\"XFD2\"><v>5</v></c></row>";
+                            "<c r=\"A1\"><v>9</v></c></row><row r=\"2\"><c r=\"XFD2\"><v>5</v></c></row>";
     const QList<Xls::Sheet> sheets =
         Xls::readWorkbookFromBytes(XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml(data)}}).bytes());
     QCOMPARE(sheets[0].headings.size(), 16384);
@@ -127,8 +130,11 @@ void XlsxReaderTest::refused_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("partBytes");
     QTest::addColumn<QString>("message");
-    const QByteArray good = XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml(
-        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + QByteArray(20000, 'x') + "</t></is></c></row>")}}).bytes();
+    const QByteArray good =
+        XlsxBuilder::workbook({{"S",
+                                  XlsxBuilder::sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" +
+                                      QByteArray(20000, 'x') + "</t></is></c></row>")}})
+            .bytes();
     QVERIFY(!good.isEmpty());
     const qint64 big = 1 << 20;
     QTest::newRow("truncated") << good.left(good.size() / 2) << big << "已损坏";
@@ -145,8 +151,8 @@ void XlsxReaderTest::refused_data()
         << XlsxBuilder::workbook({{"S", "<!DOCTYPE x [<!ENTITY a \"aaaa\">]><worksheet/>"}}).bytes() << big
         << "文档类型声明";
     QTest::newRow("cell beyond the last column")
-        << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("<row><c r=\"XFE1\"><v>1</v></c></row>")}}).bytes()
-        << big << "XFE1";
+        << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("<row><c r=\"XFE1\"><v>1</v></c></row>")}}).bytes() << big
+        << "XFE1";
     QTest::newRow("row beyond the last")
         << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("<row r=\"1048577\"/>")}}).bytes() << big << "1048577";
     QTest::newRow("shared string that is not there")
@@ -159,19 +165,21 @@ void XlsxReaderTest::refused_data()
     for (int i = 0; i < 100; ++i)
         deep += "<r>";
     QTest::newRow("elements nested 100 deep")
-        << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml(deep + "</is></c></row>")}}).bytes() << big << "嵌套超过 64 层";
-    QByteArray unclosed = XlsxBuilder::sheetXml("").replace("<sheetData>", "<sheetData>" + QByteArray("<x>").repeated(100000));
+        << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml(deep + "</is></c></row>")}}).bytes() << big
+        << "嵌套超过 64 层";
+    QByteArray unclosed =
+        XlsxBuilder::sheetXml("").replace("<sheetData>", "<sheetData>" + QByteArray("<x>").repeated(100000));
     QTest::newRow("100,000 unclosed elements")
         << XlsxBuilder::workbook({{"S", unclosed}}).bytes() << big << "嵌套超过 64 层";
     QTest::newRow("styles nested 100 deep")
         << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("")}}, {},
-                                 "<styleSheet>" + QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100) + "</styleSheet>")
+               "<styleSheet>" + QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100) + "</styleSheet>")
                .bytes()
         << big << "嵌套超过 64 层";
     QTest::newRow("number format of 256 characters")
         << XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("<row><c s=\"0\"><v>1</v></c></row>")}}, {},
-                                 "<styleSheet><numFmts><numFmt numFmtId=\"200\" formatCode=\"" + QByteArray(256, '0')
-                                     + "\"/></numFmts><cellXfs><xf numFmtId=\"200\"/></cellXfs></styleSheet>")
+               "<styleSheet><numFmts><numFmt numFmtId=\"200\" formatCode=\"" + QByteArray(256, '0') +
+                   "\"/></numFmts><cellXfs><xf numFmtId=\"200\"/></cellXfs></styleSheet>")
                .bytes()
         << big << "超过 255 个字符";
     XlsxBuilder twice = XlsxBuilder::workbook({{"A", XlsxBuilder::sheetXml("<row><c><v>1</v></c></row>")}});
@@ -226,10 +234,11 @@ void XlsxReaderTest::sharedTextBudget()
     for (int i = 0; i < 10; ++i)
         strings += "<si><t>" + QByteArray(10, 'x') + "</t></si>";
     const QByteArray bytes =
-        XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("<row><c t=\"s\"><v>9</v></c></row>")}}, strings + "</sst>").bytes();
+        XlsxBuilder::workbook({{"S", XlsxBuilder::sheetXml("<row><c t=\"s\"><v>9</v></c></row>")}}, strings + "</sst>")
+            .bytes();
     Xls::ReadLimits limits;
     limits.sharedStringCharacters = 100;
-    QCOMPARE(Xls::readWorkbookFromBytes(bytes, limits).first().headings, QStringList{QString(10, u'x')});
+    QCOMPARE(Xls::readWorkbookFromBytes(bytes, limits).first().headings, QStringList {QString(10, u'x')});
     limits.sharedStringCharacters = 99;
     try {
         Xls::readWorkbookFromBytes(bytes, limits);

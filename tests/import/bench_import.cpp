@@ -1,0 +1,262 @@
+// The workbook import into a table that already holds 1,000,000 rows: 10,000
+// and 60,000 rows, through the import alone and through the import window with
+// its worker thread, and 60,000 rows of an .xlsx workbook; rows per second and
+// peak memory. Also the .xls writer and reader on their own at 65,000 rows and
+// the .xlsx reader at 60,000. And 10,000 rows imported on the server (the one
+// FPHX_TEST_PGHOST names, user and database fphx) beside the same workbook on
+// the embedded database, each into 1,000,000 rows: the server's ratio.
+#include "import/WorkbookImport.h"
+#include "records/ImportDialog.h"
+#include "store/DatabaseConnection.h"
+#include "tests/support/BenchMain.h"
+#include "tests/support/BenchTable.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/ProgramFolderFixture.h"
+#include "tests/xls/XlsxBuilder.h"
+#include "xls/WorkbookReader.h"
+#include "xls/XlsWriter.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+ProgramFolderFixture* folder = nullptr;
+int batch = 0;  // each workbook holds invoices of its own
+
+// A workbook laid out as the export writes it, with rows invoices not stored yet.
+QString makeWorkbook(int rows)
+{
+    const QString path = folder->filePath(QStringLiteral("import-%1.xls").arg(++batch));
+    Xls::WorkbookWriter writer;
+    writer.beginSheet(QStringLiteral("Sheet1"));
+    writer.appendRow({QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
+        QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人"), QStringLiteral("录入方式")});
+    for (int i = 0; i < rows; ++i)
+        writer.appendRow({QStringLiteral("0330%1").arg(batch, 8, 10, QChar('0')), qint64(i), (i % 10000) / 100.0,
+            QStringLiteral("20190409"), QStringLiteral("2019-05-01 10:20:30"), QStringLiteral("报销人%1").arg(i % 50),
+            QStringLiteral("手工录入")});
+    writer.save(path);
+    return path;
+}
+
+// The same rows as an .xlsx package laid out as Excel saves one: texts in the
+// shared string table, amounts and 发票号码 as numbers, 报销时间 as a date cell.
+QString makeXlsxWorkbook(int rows)
+{
+    const QString path = folder->filePath(QStringLiteral("import-%1.xlsx").arg(++batch));
+    QStringList strings = {QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("开票金额"),
+        QStringLiteral("开票日期"), QStringLiteral("报销时间"), QStringLiteral("报销人"), QStringLiteral("录入方式"),
+        QStringLiteral("0330%1").arg(batch, 8, 10, QChar('0')), QStringLiteral("20190409"), QStringLiteral("手工录入")};
+    for (int i = 0; i < 50; ++i)
+        strings << QStringLiteral("报销人%1").arg(i);
+    QByteArray shared = "<sst>";
+    for (const QString& text : strings)
+        shared += "<si><t>" + text.toUtf8() + "</t></si>";
+    shared += "</sst>";
+    QByteArray data = "<row r=\"1\">";
+    const char* columns = "ABCDEFG";
+    for (int c = 0; c < 7; ++c)
+        data += QByteArray("<c r=\"") + columns[c] + "1\" t=\"s\"><v>" + QByteArray::number(c) + "</v></c>";
+    data += "</row>";
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray r = QByteArray::number(i + 2);
+        data += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>7</v></c><c r=\"B" + r + "\"><v>" +
+            QByteArray::number(i) + "</v></c><c r=\"C" + r + "\"><v>" + QByteArray::number((i % 10000) / 100.0) +
+            "</v></c><c r=\"D" + r + "\" t=\"s\"><v>8</v></c><c r=\"E" + r + "\" s=\"1\"><v>43586.43090277778</v></c>" +
+            "<c r=\"F" + r + "\" t=\"s\"><v>" + QByteArray::number(10 + i % 50) + "</v></c><c r=\"G" + r +
+            "\" t=\"s\"><v>9</v></c></row>";
+    }
+    const QByteArray styles = "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"22\"/></cellXfs></styleSheet>";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(XlsxBuilder::workbook({{"Sheet1", XlsxBuilder::sheetXml(data)}}, shared, styles).bytes());
+    return path;
+}
+
+struct NoFeedback : ImportFeedback {
+    void showProcessed(int, int) override { }
+    void showMessage(const ImportMessage&) override { }
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void report(benchmark::State& state, int rows, const std::vector<double>& seconds, long rssBeforeKb)
+{
+    const double median = BenchTable::Quantile(seconds, 0.5);
+    state.counters["median_s"] = median;
+    state.counters["rows_per_s"] = rows / median;
+    state.counters["peak_MB"] = BenchTable::StatusKilobytes("VmHWM:") / 1024.0;
+    state.counters["peak_over_start_MB"] = (BenchTable::StatusKilobytes("VmHWM:") - rssBeforeKb) / 1024.0;
+}
+
+template <QString (*makeFile)(int)>
+void ImportWorkbookAlone(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    std::vector<double> seconds;
+    long before = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = makeFile(rows);
+        BenchTable::ResetPeakMemory();
+        before = BenchTable::StatusKilobytes("VmRSS:");
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        NoFeedback feedback;
+        WorkbookImport import(folder->context(), feedback);
+        if (!import.importWorkbook(path))
+            state.SkipWithError("import failed");
+        seconds.push_back(secondsSince(start));
+    }
+    report(state, rows, seconds, before);
+}
+BENCHMARK(ImportWorkbookAlone<makeWorkbook>)
+    ->Name("ImportWorkbookAlone")
+    ->Arg(10000)
+    ->Arg(60000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportWorkbookAlone<makeXlsxWorkbook>)
+    ->Name("ImportXlsxAlone")
+    ->Arg(60000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// Choose the file, press 导入, wait until the worker's message has closed the window.
+void ImportThroughWindow(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    std::vector<double> seconds;
+    long before = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = makeWorkbook(rows);
+        FakeDialogs dialogs;
+        ImportDialog form(folder->context());
+        form.show();
+        form.findChild<QLineEdit*>(QStringLiteral("workbookPathEdit"))->setText(path);
+        BenchTable::ResetPeakMemory();
+        before = BenchTable::StatusKilobytes("VmRSS:");
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        QEventLoop untilClosed;
+        QObject::connect(&form, &QDialog::finished, &untilClosed, &QEventLoop::quit);
+        form.findChild<QPushButton*>(QStringLiteral("startImportButton"))->click();
+        if (form.isVisible())
+            untilClosed.exec();
+        seconds.push_back(secondsSince(start));
+        if (!dialogs.messageTexts().value(0).startsWith(QStringLiteral("导入完毕")))
+            state.SkipWithError("import failed");
+    }
+    report(state, rows, seconds, before);
+}
+BENCHMARK(ImportThroughWindow)->Arg(10000)->Arg(60000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+double importSeconds(const ProgramContext& context, const QString& path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    NoFeedback feedback;
+    WorkbookImport import(context, feedback);
+    return import.importWorkbook(path) ? secondsSince(start) : -1;
+}
+
+void ImportOnServerBesideSqlite(benchmark::State& state)
+{
+    ProgramFolderFixture company(QStringLiteral("import%1").arg(QCoreApplication::applicationPid()), false, false);
+    QString failure;
+    const std::optional<ProgramContext> server = BenchTable::ServerCompany(company.context(), &failure);
+    if (!server) {
+        state.SkipWithError(failure.toUtf8().constData());
+        return;
+    }
+    BenchTable::Fill(*server, 1000000);
+    std::vector<double> onServer;
+    std::vector<double> onSqlite;
+    for (auto _ : state) {
+        const QString path = makeWorkbook(int(state.range(0)));
+        onSqlite.push_back(importSeconds(folder->context(), path));
+        onServer.push_back(importSeconds(*server, path));
+        if (onSqlite.back() < 0 || onServer.back() < 0)
+            state.SkipWithError("import failed");
+    }
+    state.counters["sqlite_s"] = BenchTable::Quantile(onSqlite, 0.5);
+    state.counters["server_s"] = BenchTable::Quantile(onServer, 0.5);
+    state.counters["ratio"] = state.counters["server_s"] / state.counters["sqlite_s"];
+}
+BENCHMARK(ImportOnServerBesideSqlite)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void WriteWorkbook65000(benchmark::State& state)
+{
+    std::vector<double> seconds;
+    const QString path = folder->filePath(QStringLiteral("written.xls"));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Xls::WorkbookWriter writer;
+        for (int i = 0; i < 65000; ++i)
+            writer.appendRow({QStringLiteral("044001900111"), QStringLiteral("%1").arg(i, 8, 10, QChar('0')), 12.5 + i,
+                QStringLiteral("20190409"), QStringLiteral("2019-05-01 10:20:30"), QStringLiteral("张三"),
+                QStringLiteral("扫描")});
+        writer.save(path);
+        seconds.push_back(secondsSince(start));
+    }
+    state.counters["median_s"] = BenchTable::Quantile(seconds, 0.5);
+}
+BENCHMARK(WriteWorkbook65000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void ReadXlsx60000(benchmark::State& state)
+{
+    std::vector<double> seconds;
+    const QString path = makeXlsxWorkbook(60000);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const QList<Xls::Sheet> sheets = Xls::readWorkbook(path);
+        benchmark::DoNotOptimize(sheets.first().rows.size());
+        seconds.push_back(secondsSince(start));
+    }
+    state.counters["median_s"] = BenchTable::Quantile(seconds, 0.5);
+}
+BENCHMARK(ReadXlsx60000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void ReadFirstSheet65000(benchmark::State& state)
+{
+    std::vector<double> seconds;
+    const QString path = folder->filePath(QStringLiteral("written.xls"));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const Xls::Sheet sheet = Xls::readWorkbook(path).first();
+        benchmark::DoNotOptimize(sheet.rows.size());
+        seconds.push_back(secondsSince(start));
+    }
+    state.counters["median_s"] = BenchTable::Quantile(seconds, 0.5);
+}
+BENCHMARK(ReadFirstSheet65000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    UseThisBuildByDefault();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto fixture = std::make_unique<ProgramFolderFixture>();
+    folder = fixture.get();
+    BenchTable::Fill(folder->context(), 1000000);
+    // The filled table reaches the database file now, not during the first import.
+    DatabaseConnection(folder->context()).execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
