@@ -32,8 +32,8 @@ private:
     {
         window_ = std::make_unique<QProgressDialog>();
         window_->setObjectName(QStringLiteral("migrationProgress"));
-        window_->setWindowTitle(QStringLiteral("提示"));
-        window_->setLabelText(QStringLiteral("正在迁移旧数据库……"));
+        window_->setWindowTitle(QCoreApplication::translate("LegacyStartup", "提示"));
+        window_->setLabelText(QCoreApplication::translate("LegacyStartup", "正在迁移旧数据库……"));
         window_->setCancelButton(nullptr);
         window_->setMinimumDuration(0);
         window_->setRange(0, int(total));
@@ -60,5 +60,6 @@ void MigrateLegacyAtStartup(const ProgramContext& context)
         return;
     const QString notice = MigrationNotice(*migration);
     context.log(notice);
-    Dialogs::current().message(nullptr, notice, QStringLiteral("提示"), QMessageBox::Information);
+    Dialogs::current().message(
+        nullptr, notice, QCoreApplication::translate("LegacyStartup", "提示"), QMessageBox::Information);
 }

@@ -16,6 +16,7 @@
 #include "store/StoreError.h"
 #include "update/CheckUpdate.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -25,13 +26,13 @@ namespace {
 
 void showNotice(const QString& text)
 {
-    Dialogs::current().message(nullptr, text, QStringLiteral("提示"), QMessageBox::Information);
+    Dialogs::current().message(nullptr, text, QCoreApplication::translate("RunDesk", "提示"), QMessageBox::Information);
 }
 
 // Starts the updater by its full path with "<program file name> 16".
 void handOverToUpdater(const ProgramContext& context)
 {
-    showNotice(QStringLiteral("软件有更新，点击确定开始更新！"));
+    showNotice(QCoreApplication::translate("RunDesk", "软件有更新，点击确定开始更新！"));
     const QString programName = QFileInfo(ExecutablePath()).fileName();
     QProcess::startDetached(context.updaterPath(), {programName, ProductFlag}, context.places.programFolder);
 }
@@ -51,11 +52,12 @@ void runSteps(const ProgramPlaces& places, DeskInstance::Server* instance)
     try {
         company = StartupCheck(places, &explanation);
     } catch (const StoreError& error) {
-        Dialogs::current().message(nullptr, error.message(), QStringLiteral("出现异常"), QMessageBox::Information);
+        Dialogs::current().message(
+            nullptr, error.message(), QCoreApplication::translate("RunDesk", "出现异常"), QMessageBox::Information);
         return;
     }
     if (!company) {
-        const QString notice = QStringLiteral("启动失败，请先检查是否安装开票软件！");
+        const QString notice = QCoreApplication::translate("RunDesk", "启动失败，请先检查是否安装开票软件！");
         showNotice(explanation.isEmpty() ? notice : notice + u'\n' + explanation);
         return;
     }

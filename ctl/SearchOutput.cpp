@@ -6,11 +6,19 @@
 #include "export/RecordCells.h"
 #include "store/ReimbursementColumns.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
+#include <json/json.h>
 
 namespace {
+
+// One object per line, without blanks, texts in UTF-8 as they are.
+Json::StreamWriterBuilder compactWriter()
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return builder;
+}
 
 QStringList rowTexts(const SearchPages::Row& values)
 {
@@ -96,10 +104,10 @@ public:
     {
         const QStringList titles = ReimbursementColumns::titles();
         const QStringList texts = rowTexts(values);
-        QJsonObject object;
+        Json::Value object(Json::objectValue);
         for (int column = 0; column < SearchColumnCount; ++column)
-            object.insert(titles[column], texts[column]);
-        out_ << (first_ ? "\n" : ",\n") << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+            object[titles[column].toStdString()] = texts[column].toStdString();
+        out_ << (first_ ? "\n" : ",\n") << QString::fromStdString(Json::writeString(writer_, object));
         first_ = false;
     }
     void end(qint64) override { out_ << "\n]\n"; }
@@ -107,6 +115,7 @@ public:
 private:
     QTextStream& out_;
     bool first_ = true;
+    Json::StreamWriterBuilder writer_ = compactWriter();
 };
 
 }  // namespace

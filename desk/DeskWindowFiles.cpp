@@ -57,8 +57,8 @@ void DeskWindow::chooseInvoiceFiles()
 {
     stopKeyCapture();
     const IniFile remembered = context_.personalSettings();
-    const QStringList files = Dialogs::current().openFileNames(this, QStringLiteral("导入发票文件"),
-        LastFolders::folder(remembered, LastFolders::InvoiceFiles), InvoiceFileFilter);
+    const QStringList files = Dialogs::current().openFileNames(
+        this, tr("导入发票文件"), LastFolders::folder(remembered, LastFolders::InvoiceFiles), InvoiceFileFilter);
     if (!files.isEmpty())
         LastFolders::rememberFile(remembered, LastFolders::InvoiceFiles, files.first());
     resumeKeyCapture();
@@ -70,7 +70,7 @@ void DeskWindow::chooseInvoiceFolder()
     stopKeyCapture();
     const IniFile remembered = context_.personalSettings();
     const QString folder = Dialogs::current().existingFolder(
-        this, QStringLiteral("导入发票文件"), LastFolders::folder(remembered, LastFolders::InvoiceFolder));
+        this, tr("导入发票文件"), LastFolders::folder(remembered, LastFolders::InvoiceFolder));
     LastFolders::rememberFolder(remembered, LastFolders::InvoiceFolder, folder);
     resumeKeyCapture();
     if (!folder.isEmpty())

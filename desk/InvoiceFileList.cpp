@@ -17,7 +17,7 @@ constexpr int FewFiles = 3;
 InvoiceFileList::InvoiceFileList(QWidget* desk) : QWidget(desk, Qt::Tool)
 {
     setObjectName(QStringLiteral("InvoiceFileList"));
-    setWindowTitle(QStringLiteral("导入发票文件"));
+    setWindowTitle(tr("导入发票文件"));
     setFont(DeskLook::font(12));
     resize(560, 300);
     summaryLabel_ = new QLabel(this);
@@ -72,7 +72,7 @@ bool InvoiceFileList::eventFilter(QObject* watched, QEvent* event)
 
 void InvoiceFileList::showProgress()
 {
-    summaryLabel_->setText(QStringLiteral("已读取 %1 / %2 个文件").arg(done_).arg(expected_));
+    summaryLabel_->setText(tr("已读取 %1 / %2 个文件").arg(done_).arg(expected_));
     fileProgressBar_->setRange(0, expected_);
     fileProgressBar_->setValue(done_);
     fileProgressBar_->setVisible(expected_ > FewFiles && done_ < expected_);

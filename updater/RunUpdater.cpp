@@ -19,8 +19,8 @@ std::unique_ptr<UpdaterWindow> CreateUpdaterWindow(const QStringList& arguments,
     const QString deskFileName = arguments.value(0);
     const QString flagText = arguments.value(1);
     if (deskFileName.isEmpty() || flagText.isEmpty()) {
-        Dialogs::current().message(
-            nullptr, QStringLiteral("不能单独启动"), QStringLiteral("提示"), QMessageBox::Critical);
+        Dialogs::current().message(nullptr, QCoreApplication::translate("RunUpdater", "不能单独启动"),
+            QCoreApplication::translate("RunUpdater", "提示"), QMessageBox::Critical);
         return nullptr;
     }
     auto window = std::make_unique<UpdaterWindow>(base);

@@ -22,7 +22,7 @@ QMessageBox::Icon boxIcon(UpdateView::Icon icon)
 UpdaterWindow::UpdaterWindow(UpdateProcedure::Context procedure) : procedure_(std::move(procedure))
 {
     setObjectName(QStringLiteral("updaterWindow"));
-    setWindowTitle(QStringLiteral("在线更新"));
+    setWindowTitle(tr("在线更新"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
         Qt::WindowCloseButtonHint);
     setFixedSize(471, 104);
@@ -81,10 +81,10 @@ void UpdaterWindow::showMessage(const QString& text, const QString& caption, Upd
 
 void UpdaterWindow::startUpdate(const QString& deskFileName, int flag)
 {
-    statusLabel_->setText(QStringLiteral("正在下载更新。。。"));
+    statusLabel_->setText(tr("正在下载更新。。。"));
     if (flag == 0) {
-        showMessage(QStringLiteral("更新失败！"), QStringLiteral("提示"), UpdateView::Icon::Error);
-        statusLabel_->setText(QStringLiteral("更新失败！"));
+        showMessage(tr("更新失败！"), tr("提示"), UpdateView::Icon::Error);
+        statusLabel_->setText(tr("更新失败！"));
         return;
     }
     procedure_.deskFileName = deskFileName;

@@ -9,12 +9,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <json/json.h>
 
 #include <map>
 #include <memory>
@@ -32,15 +30,19 @@ QList<QStringList> samples(const QList<int>& positions)
 
 QList<QStringList> rowsOfJson(const QString& text)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return {{QStringLiteral("not a JSON array: ") + error.errorString()}};
+    const std::string json = text.toStdString();
+    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    Json::Value document;
+    std::string error;
+    if (!reader->parse(json.data(), json.data() + json.size(), &document, &error) || !document.isArray())
+        return {{QStringLiteral("not a JSON array: ") + QString::fromStdString(error)}};
     QList<QStringList> rows;
-    for (const QJsonValue& value : document.array()) {
+    for (const Json::Value& object : document) {
         QStringList row;
-        for (const QString& title : ReimbursementColumns::titles())
-            row << value.toObject().value(title).toString(QStringLiteral("<missing>"));
+        for (const QString& title : ReimbursementColumns::titles()) {
+            const Json::Value& value = object[title.toStdString()];
+            row << (value.isString() ? QString::fromStdString(value.asString()) : QStringLiteral("<missing>"));
+        }
         rows << row;
     }
     return rows;
