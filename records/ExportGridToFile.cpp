@@ -11,14 +11,17 @@
 #include "records/RecordsModel.h"
 #include "store/StoreError.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QProgressDialog>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <QThread>
 
@@ -88,42 +91,56 @@ ExportEnding writeExport(const ExportJob& job, ExportProgress& progress)
     return {};
 }
 
-// Escape and the close button cancel as 取消 does; the dialog stays until
-// the export has ended.
-class ExportProgressDialog : public QProgressDialog {
+// The rows written out of the search's total (a busy bar when it is not
+// known), and 取消. Escape and the close button cancel as 取消 does; the
+// dialog stays until the export has ended.
+class ExportProgressDialog : public QDialog {
 public:
-    explicit ExportProgressDialog(QWidget* owner) : QProgressDialog(owner)
+    ExportProgressDialog(QWidget* owner, std::optional<qint64> rows, std::function<void()> cancel)
+        : QDialog(owner), label_(new QLabel(QStringLiteral("正在导出…"), this)), bar_(new QProgressBar(this)),
+          button_(new QPushButton(QStringLiteral("取消"), this)), cancel_(std::move(cancel))
     {
-        disconnect(this, &QProgressDialog::canceled, this, &QProgressDialog::cancel);
+        setObjectName(QStringLiteral("exportProgress"));
         setWindowTitle(QStringLiteral("导出文件"));
-        setLabelText(QStringLiteral("正在导出…"));
-        setCancelButtonText(QStringLiteral("取消"));
         setWindowModality(Qt::ApplicationModal);
-        setAutoClose(false);
-        setAutoReset(false);
-        setMinimumDuration(0);
+        label_->setObjectName(QStringLiteral("exportProgressLabel"));
+        bar_->setRange(0, rows && *rows > 0 ? int(std::min<qint64>(*rows, std::numeric_limits<int>::max())) : 0);
+        button_->setAutoDefault(false);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(label_);
+        layout->addWidget(bar_);
+        layout->addWidget(button_, 0, Qt::AlignRight);
+        setMinimumWidth(320);
+        connect(button_, &QPushButton::clicked, this, &ExportProgressDialog::reject);
     }
-    void reject() override { emit canceled(); }
+    void showRows(qint64 rows)
+    {
+        if (bar_->maximum() > 0)
+            bar_->setValue(int(std::min<qint64>(rows, bar_->maximum())));
+    }
+    void reject() override
+    {
+        if (!button_->isEnabled())
+            return;
+        button_->setEnabled(false);
+        label_->setText(QStringLiteral("正在取消…"));
+        cancel_();
+    }
+
+private:
+    QLabel* label_;
+    QProgressBar* bar_;
+    QPushButton* button_;
+    std::function<void()> cancel_;
 };
 
 // Runs the export on a thread of its own; the window keeps painting meanwhile.
 ExportEnding runExport(QWidget* owner, const ExportJob& job, std::optional<qint64> rows)
 {
-    ExportProgressDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("exportProgress"));
-    dialog.setRange(0, rows && *rows > 0 ? int(std::min<qint64>(*rows, std::numeric_limits<int>::max())) : 0);
     auto progress = std::make_shared<ExportProgress>();
-    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&dialog, progress] {
-        progress->cancelled = true;
-        dialog.setLabelText(QStringLiteral("正在取消…"));
-        if (auto* button = dialog.findChild<QPushButton*>())
-            button->setEnabled(false);
-    });
+    ExportProgressDialog dialog(owner, rows, [progress] { progress->cancelled = true; });
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, &dialog, [&dialog, progress] {
-        if (dialog.maximum() > 0)
-            dialog.setValue(int(std::min<qint64>(progress->rows, dialog.maximum())));
-    });
+    QObject::connect(&ticker, &QTimer::timeout, &dialog, [&dialog, progress] { dialog.showRows(progress->rows); });
     ticker.start(100);
     dialog.show();
 
