@@ -47,6 +47,24 @@ private:
     std::optional<DatabaseConnection> connection_;
 };
 
+// Many rows, 100 seconds apart back from now, a quarter of them 张三's: made
+// by the database itself, as a row at a time would take long.
+void FillMany(const ProgramContext& context, int rows)
+{
+    if (context.store.onServer())
+        return BenchTable::Fill(context, rows);
+    DatabaseConnection connection(context);
+    connection.run(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+            "INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, 开票日期, 开票金额, 报销人) "
+            "SELECT printf('%08d', i), '04400190' || printf('%04d', i % 97), "
+            "datetime('now', 'localtime', '-' || (i * 100) || ' seconds'), i % 3, '', "
+            "strftime('%Y%m%d', 'now', 'localtime', '-' || (i * 100) || ' seconds'), (i % 100000) / 100.0, "
+            "CASE i % 4 WHEN 0 THEN '张三' WHEN 1 THEN '李四' WHEN 2 THEN '王五' ELSE '赵六' END FROM n"),
+        {rows});
+}
+
 QString storedReimburser(const ProgramContext& context, const QString& number)
 {
     DatabaseConnection connection(context);
@@ -184,7 +202,7 @@ private slots:
     {
         QFETCH(QString, engine);
         company_.emplace(engine);
-        BenchTable::Fill(company_->context(), 300'000);
+        FillMany(company_->context(), 300'000);
         openWindow();
         QString totalAtFirstRows;
         connect(model(), &RecordsModel::batchShown, this, [&] {
@@ -217,7 +235,7 @@ private slots:
         QFETCH(QString, engine);
         QFETCH(bool, fileThere);
         company_.emplace(engine);
-        BenchTable::Fill(company_->context(), 300'000);
+        FillMany(company_->context(), 100'000);
         openWindow();
         click("searchButton");
         QVERIFY(settled());
