@@ -12,7 +12,6 @@
 #include "records/InvoiceDateEdit.h"
 #include "records/RecordsModel.h"
 #include "records/RecordsStore.h"
-#include "store/StoreError.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
