@@ -55,6 +55,14 @@ void WorkerThread::letGo()
     thread_ = nullptr;
 }
 
+void WorkerThread::letGoAfterPosted()
+{
+    if (thread_)
+        post([] { QThread::currentThread()->quit(); });
+    ending_ = true;
+    thread_ = nullptr;
+}
+
 bool WorkerThread::isRunning() const
 {
     return thread_ && thread_->isRunning();

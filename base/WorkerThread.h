@@ -36,6 +36,8 @@ public:
     bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     // Ends the thread and no longer waits for it (see above).
     void letGo();
+    // The same, once the calls already posted have run; later ones are dropped.
+    void letGoAfterPosted();
     bool isRunning() const;
 
 private:

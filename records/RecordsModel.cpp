@@ -1,9 +1,8 @@
 #include "records/RecordsModel.h"
 
 #include "export/RecordCells.h"
+#include "records/RecordsStore.h"
 #include "store/ReimbursementColumns.h"
-#include "store/StoreError.h"
-#include "store/StoreSession.h"
 
 namespace {
 
@@ -30,18 +29,13 @@ Qt::Alignment cellAlignment(int column)
 
 RecordsModel::RecordsModel(QObject* parent) : QAbstractTableModel(parent) { }
 
-void RecordsModel::search(StoreSession& store, const ReimbursementFilter& filter)
+void RecordsModel::search(RecordsStore& store, const ReimbursementFilter& filter)
 {
     clear();
     filter_ = filter;
     store_ = &store;
-    pages_.emplace(filter);
-    try {
-        readBatch();
-    } catch (const StoreError&) {
-        clear();
-        throw;
-    }
+    pages_ = std::make_shared<SearchPages>(filter);
+    askBatch();
 }
 
 void RecordsModel::clear()
@@ -51,6 +45,7 @@ void RecordsModel::clear()
     pages_.reset();
     store_ = nullptr;
     endResetModel();
+    setLoading(false);
 }
 
 int RecordsModel::rowCount(const QModelIndex& parent) const
@@ -87,38 +82,68 @@ QVariant RecordsModel::headerData(int section, Qt::Orientation orientation, int 
 
 bool RecordsModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && pages_.has_value();
+    return !parent.isValid() && pages_ && !loading_;
 }
 
 void RecordsModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid() || !pages_)
-        return;
-    try {
-        readBatch();
-    } catch (const StoreError& error) {
-        clear();
-        emit readFailed(error.message());
-    }
+    if (canFetchMore(parent))
+        askBatch();
 }
 
-void RecordsModel::readBatch()
+void RecordsModel::askBatch()
 {
-    QList<SearchPages::Row> batch = store_->nextPage(*pages_, BatchSize);
-    if (pages_->atEnd()) {
+    setLoading(true);
+    // A page that comes for a search no longer shown is dropped here; one
+    // whose turn comes after its search went is not read at all.
+    const std::weak_ptr<SearchPages> asked = pages_;
+    store_->nextPage(asked, BatchSize, [this, asked](const RecordsPage& page) {
+        if (!asked.expired() && asked.lock() == pages_)
+            takeBatch(page);
+    });
+}
+
+void RecordsModel::takeBatch(const RecordsPage& page)
+{
+    if (page.problem) {
+        clear();
+        emit readFailed(*page.problem);
+        return;
+    }
+    if (page.atEnd) {
         pages_.reset();
         store_ = nullptr;
     }
-    if (batch.isEmpty())
+    if (!page.rows.isEmpty()) {
+        beginInsertRows({}, int(rows_.size()), int(rows_.size() + page.rows.size() - 1));
+        rows_.append(page.rows);
+        endInsertRows();
+    }
+    setLoading(false);
+    emit batchShown();
+}
+
+void RecordsModel::setLoading(bool loading)
+{
+    if (loading_ == loading)
         return;
-    beginInsertRows({}, int(rows_.size()), int(rows_.size() + batch.size() - 1));
-    rows_.append(std::move(batch));
-    endInsertRows();
+    loading_ = loading;
+    emit loadingChanged(loading);
 }
 
 QVariant RecordsModel::value(int row, int column) const
 {
     return rows_.at(row).at(column);
+}
+
+int RecordsModel::rowOf(const QString& invoiceCode, const QString& invoiceNumber) const
+{
+    for (int row = 0; row < rows_.size(); ++row) {
+        if (rows_[row][SearchInvoiceNumber].toString() == invoiceNumber &&
+            rows_[row][SearchInvoiceCode].toString() == invoiceCode)
+            return row;
+    }
+    return -1;
 }
 
 void RecordsModel::setReimburser(int row, const QString& name)

@@ -11,13 +11,13 @@
 #include "records/ImportDialog.h"
 #include "records/InvoiceDateEdit.h"
 #include "records/RecordsModel.h"
-#include "store/StoreError.h"
-#include "store/StoreSession.h"
+#include "records/RecordsStore.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -44,8 +44,9 @@ void hint(QWidget* owner, const QString& text)
 }  // namespace
 
 RecordsWindow::RecordsWindow(const ProgramContext& context, QWidget* parent)
-    : QDialog(parent), context_(context), store_(std::make_unique<StoreSession>(context, LongStatementLimits))
+    : QDialog(parent), context_(context), store_(new RecordsStore(context, this))
 {
+    // The window shows only once its store is open: waited for here.
     store_->open();
     setObjectName(QStringLiteral("RecordsWindow"));
     setWindowTitle(QStringLiteral("发票报销记录"));
@@ -64,6 +65,7 @@ RecordsWindow::RecordsWindow(const ProgramContext& context, QWidget* parent)
         picker->setMaximumDate(today);
 
     connect(model_, &RecordsModel::readFailed, this, &RecordsWindow::showReadFailure);
+    connect(model_, &RecordsModel::loadingChanged, loadingLabel, &QLabel::setVisible);
 
     // The opening query: today's reimbursements, newest first.
     ReimbursementFilter opening;
@@ -71,11 +73,11 @@ RecordsWindow::RecordsWindow(const ProgramContext& context, QWidget* parent)
     runSearch(opening);
 }
 
-RecordsWindow::~RecordsWindow()
+RecordsWindow::~RecordsWindow() = default;
+
+bool RecordsWindow::isBusy() const
 {
-    // The rows read from the store: let go of it first.
-    if (model_)
-        model_->clear();
+    return model_->isLoading() || !total_ || store_->isBusy();
 }
 
 void RecordsWindow::buildFilters()
@@ -188,11 +190,18 @@ void RecordsWindow::buildGrid()
     totalLabel = new QLabel(this);
     totalLabel->setObjectName(QStringLiteral("totalLabel"));
     showTotal(0);
+    loadingLabel = new QLabel(QStringLiteral("查询中…"), this);
+    loadingLabel->setObjectName(QStringLiteral("loadingLabel"));
+    loadingLabel->hide();
 
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(totalLabel);
+    bottom->addStretch(1);
+    bottom->addWidget(loadingLabel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(filtersGroup);
     layout->addWidget(recordsGrid, 1);
-    layout->addWidget(totalLabel);
+    layout->addLayout(bottom);
     setFixedSize(860, 560);
 }
 
@@ -214,7 +223,14 @@ void RecordsWindow::connectFilters()
 
 void RecordsWindow::showTotal(qint64 count)
 {
+    total_ = count;
     totalLabel->setText(QStringLiteral("总共 ") + QString::number(count) + QStringLiteral(" 条"));
+}
+
+void RecordsWindow::showCounting()
+{
+    total_.reset();
+    totalLabel->setText(QStringLiteral("共计算中…"));
 }
 
 void RecordsWindow::search()
@@ -248,16 +264,21 @@ void RecordsWindow::search()
 
 void RecordsWindow::runSearch(const ReimbursementFilter& filter)
 {
-    try {
-        model_->search(*store_, filter);
-        showTotal(store_->searchCount(filter));
-    } catch (const StoreError& error) {
-        showReadFailure(error.message());
-    }
+    model_->search(*store_, filter);
+    showCounting();
+    store_->count(filter, [this](const RecordsCount& counted) {
+        if (counted.problem)
+            showReadFailure(*counted.problem);
+        else
+            showTotal(counted.rows);
+    });
 }
 
+// The rows and the count of the search both go: whichever of them fails
+// first is the search's one message.
 void RecordsWindow::showReadFailure(const QString& message)
 {
+    store_->cancelCount();
     model_->clear();
     showTotal(0);
     Dialogs::current().message(this, message, QStringLiteral("出现异常"), QMessageBox::Information);
@@ -275,7 +296,7 @@ void RecordsWindow::resetFilters()
 
 void RecordsWindow::exportRecords()
 {
-    ExportGridToFile(context_, recordsGrid, ExportProposedName(QDateTime::currentDateTime()));
+    ExportGridToFile(context_, recordsGrid, ExportProposedName(QDateTime::currentDateTime()), total_);
 }
 
 void RecordsWindow::importWorkbook()
@@ -302,13 +323,14 @@ void RecordsWindow::correctReimburser(const QModelIndex& index)
         return;
     if (Codec::byteLength(*name) > MaxReimburserBytes)
         return hint(this, QStringLiteral("最长输入8个字符！"));
-    try {
-        store_->updateReimburser(code, number, *name);
-    } catch (const StoreError& error) {
-        return ShowErrorBox(error.message());
-    }
-    model_->setReimburser(row, *name);
-    Dialogs::current().message(this, QStringLiteral("保存成功"), Hint, QMessageBox::Information);
+    store_->updateReimburser(code, number, *name, [this, code, number, name](const std::optional<QString>& problem) {
+        if (problem)
+            return ShowErrorBox(*problem);
+        // Found again by its key: a search may have replaced the rows meanwhile.
+        if (const int shown = model_->rowOf(code, number); shown >= 0)
+            model_->setReimburser(shown, *name);
+        Dialogs::current().message(this, QStringLiteral("保存成功"), Hint, QMessageBox::Information);
+    });
 }
 
 void RecordsWindow::deleteCurrentRow()
@@ -316,16 +338,17 @@ void RecordsWindow::deleteCurrentRow()
     const int row = recordsGrid->currentIndex().row();
     if (row < 0 || row >= model_->rowCount())
         return;
+    const QString code = model_->value(row, SearchInvoiceCode).toString();
+    const QString number = model_->value(row, SearchInvoiceNumber).toString();
     if (Dialogs::current().message(this, QStringLiteral("删除记录？"), QStringLiteral("确认"), QMessageBox::Question,
             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    try {
-        store_->deleteReimbursement(
-            model_->value(row, SearchInvoiceCode).toString(), model_->value(row, SearchInvoiceNumber).toString());
-    } catch (const StoreError& error) {
-        return ShowErrorBox(error.message());
-    }
-    model_->removeRowAt(row);
+    store_->deleteReimbursement(code, number, [this, code, number](const std::optional<QString>& problem) {
+        if (problem)
+            return ShowErrorBox(*problem);
+        if (const int shown = model_->rowOf(code, number); shown >= 0)
+            model_->removeRowAt(shown);
+    });
 }
 
 // Escape empties the text filter being typed in and does nothing elsewhere: the

@@ -3,10 +3,10 @@
 
 #include <QDialog>
 
-#include <memory>
+#include <optional>
 
 struct ReimbursementFilter;
-class StoreSession;
+class RecordsStore;
 class RecordsModel;
 class QCheckBox;
 class QDateEdit;
@@ -19,13 +19,19 @@ class QTableView;
 
 // The records window: searches the stored reimbursements, corrects the
 // reimburser of a row, deletes rows, and starts the export and the import.
-// It reaches the table through one store session kept for its lifetime;
-// the window throws StoreError when the database cannot be reached.
+// It reaches the table through its store's threads, one store session kept
+// for its lifetime, so it keeps painting while the store is slow: the first
+// rows of a search show as soon as they arrive, the total when the count
+// returns, and a new search supersedes the one still on its way. The window
+// throws StoreError when the database cannot be reached at its opening.
 class RecordsWindow : public QDialog {
     Q_OBJECT
 public:
     explicit RecordsWindow(const ProgramContext& context, QWidget* parent = nullptr);
     ~RecordsWindow() override;
+
+    // Whether a search, a count, a correction or a deletion has not answered yet.
+    bool isBusy() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,10 +55,12 @@ private:
     void connectFilters();
     void runSearch(const ReimbursementFilter& filter);
     void showTotal(qint64 count);
+    void showCounting();
 
     ProgramContext context_;
-    std::unique_ptr<StoreSession> store_;
+    RecordsStore* store_;
     RecordsModel* model_ = nullptr;
+    std::optional<qint64> total_;  // none while the count is on its way
 
     QGroupBox* filtersGroup = nullptr;
     QCheckBox* codeFilterCheck = nullptr;
@@ -73,4 +81,5 @@ private:
     QPushButton* importButton = nullptr;
     QTableView* recordsGrid = nullptr;
     QLabel* totalLabel = nullptr;
+    QLabel* loadingLabel = nullptr;
 };

@@ -33,6 +33,7 @@ private slots:
     void callsRunInOrderOnTheWorkersThread();
     void endingLetsTheCallInFlightReturnAndDropsTheRest();
     void aThreadLetGoEndsByItself();
+    void aThreadLetGoAfterItsCallsRunsThemFirst();
 };
 
 void TestWorkerThread::callsRunInOrderOnTheWorkersThread()
@@ -109,6 +110,33 @@ void TestWorkerThread::aThreadLetGoEndsByItself()
     QTRY_VERIFY(deletedOn->load() != nullptr);
     QTest::qWait(50);
     QCOMPARE(answers, 0);
+}
+
+// Let go once its calls have run: every call posted before runs, on the
+// worker's thread, none posted after; then it ends by itself.
+void TestWorkerThread::aThreadLetGoAfterItsCallsRunsThemFirst()
+{
+    auto deletedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    auto release = std::make_shared<QSemaphore>();
+    auto calls = std::make_shared<std::atomic_int>(0);
+    QSemaphore started;
+    {
+        WorkerThread thread(new Worker(deletedOn), QStringLiteral("testWorker"));
+        thread.post([release, calls, &started] {
+            started.release();
+            release->tryAcquire(1, 20'000);
+            ++*calls;
+        });
+        for (int i = 0; i < 2; ++i)
+            thread.post([calls] { ++*calls; });
+        QVERIFY(started.tryAcquire(1, 10'000));
+        thread.letGoAfterPosted();
+        thread.post([calls] { *calls += 100; });
+        QVERIFY(!thread.isRunning());
+    }
+    release->release();
+    QTRY_VERIFY(deletedOn->load() != nullptr);
+    QCOMPARE(calls->load(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestWorkerThread)

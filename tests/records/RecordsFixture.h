@@ -1,4 +1,5 @@
 #pragma once
+#include "records/RecordsModel.h"
 #include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "tests/support/DamagedDatabase.h"
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QTest>
 
 // A company database holding the given rows.
 struct StoredRow {
@@ -44,4 +46,23 @@ inline void StoreManyRows(const ProgramContext& context, const QList<StoredRow>&
 inline QString DayTime(int daysFromToday, const QString& time)
 {
     return QDate::currentDate().addDays(daysFromToday).toString(QStringLiteral("yyyy-MM-dd ")) + time;
+}
+
+// Waits for the batch on its way to the model; false when it did not come in time.
+inline bool BatchArrived(const RecordsModel& model)
+{
+    return QTest::qWaitFor([&model] { return !model.isLoading(); }, 20'000);
+}
+
+// Asks for every batch of the search in turn, as a grid scrolled to its end would.
+inline bool FetchAll(RecordsModel& model)
+{
+    if (!BatchArrived(model))
+        return false;
+    while (model.canFetchMore()) {
+        model.fetchMore();
+        if (!BatchArrived(model))
+            return false;
+    }
+    return true;
 }

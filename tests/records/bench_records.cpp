@@ -1,7 +1,7 @@
 // The records window against 1,000,000 stored rows: the time until the first
-// The records window against 1,000,000 stored rows: the time until the first
 // screen of rows is painted (opening, a one-month 报销时间 search and a search
-// of every row), on the embedded database (argument 0) and, when
+// of every row), the first rows of a 报销人 search beside its count and the
+// bare first page, on the embedded database (argument 0) and, when
 // FPHX_TEST_PGHOST names a server's socket folder (user and database fphx, as
 // scripts/test-postgresql makes them), on the server over loopback (argument
 // 1); the export of 65,000 rows to each format with its peak memory, and the
@@ -10,6 +10,7 @@
 #include "export/ExportWriter.h"
 #include "export/SearchExportRows.h"
 #include "export/XlsxPackageCheck.h"
+#include "records/RecordsModel.h"
 #include "records/RecordsWindow.h"
 #include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 
@@ -77,6 +79,19 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Turns the event loop until done() holds: the store answers on its own threads.
+template <typename Done>
+void waitUntil(Done done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+RecordsModel* modelOf(const RecordsWindow& form)
+{
+    return qobject_cast<RecordsModel*>(form.findChild<QTableView*>(QStringLiteral("recordsGrid"))->model());
+}
+
 void Opening(benchmark::State& state)
 {
     const ProgramContext* company = companyOf(state);
@@ -87,9 +102,11 @@ void Opening(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         RecordsWindow form(*company);
         form.show();
+        waitUntil([&form] { return !modelOf(form)->isLoading(); });
         auto* grid = form.findChild<QTableView*>(QStringLiteral("recordsGrid"));
         benchmark::DoNotOptimize(grid->viewport()->grab());
         samples.push_back(millisecondsSince(start));
+        waitUntil([&form] { return !form.isBusy(); });
         state.counters["rows_fetched"] = grid->model()->rowCount();
     }
     state.counters["median_ms"] = BenchTable::Quantile(samples, 0.5);
@@ -106,6 +123,7 @@ void SearchFirstScreen(benchmark::State& state, std::optional<int> monthsBack)
         return;
     RecordsWindow form(*company);
     form.show();
+    waitUntil([&form] { return !form.isBusy(); });
     if (monthsBack) {
         form.findChild<QCheckBox*>(QStringLiteral("reimbursedFilterCheck"))->setChecked(true);
         form.findChild<QDateEdit*>(QStringLiteral("reimbursedFromEdit"))
@@ -119,9 +137,11 @@ void SearchFirstScreen(benchmark::State& state, std::optional<int> monthsBack)
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         searchButton->click();
-        withTotal.push_back(millisecondsSince(start));
+        waitUntil([&form] { return !modelOf(form)->isLoading(); });
         benchmark::DoNotOptimize(grid->viewport()->grab());
         firstScreen.push_back(millisecondsSince(start));
+        waitUntil([&form] { return !form.isBusy(); });
+        withTotal.push_back(millisecondsSince(start));
     }
     state.counters["median_ms"] = BenchTable::Quantile(firstScreen, 0.5);
     state.counters["search_and_total_median_ms"] = BenchTable::Quantile(withTotal, 0.5);
@@ -157,6 +177,49 @@ void FirstPage(benchmark::State& state)
     state.counters["median_ms"] = BenchTable::Quantile(samples, 0.5);
 }
 BENCHMARK(FirstPage)->Arg(0)->Arg(1)->Iterations(101)->Unit(benchmark::kMillisecond);
+
+// A 报销人 search through the window: the time until its first rows show
+// (painted), and until its total shows, which counts the whole table; beside
+// them the bare first page (the same statement with its LIMIT on a connection
+// of its own). Argument 1: the server; the name: 0 for one a quarter of the
+// rows have, 1 for one no row has (its first page reads the whole table too).
+void ReimburserSearch(benchmark::State& state)
+{
+    const ProgramContext* company = companyOf(state);
+    if (!company)
+        return;
+    const QString name = state.range(1) == 0 ? QStringLiteral("张") : QStringLiteral("钱七");
+    state.SetLabel(state.range(1) == 0 ? "name of 1/4 of the rows" : "name of no row");
+    RecordsWindow form(*company);
+    form.show();
+    waitUntil([&form] { return !form.isBusy(); });
+    form.findChild<QCheckBox*>(QStringLiteral("reimburserFilterCheck"))->setChecked(true);
+    form.findChild<QLineEdit*>(QStringLiteral("reimburserEdit"))->setText(name);
+    auto* grid = form.findChild<QTableView*>(QStringLiteral("recordsGrid"));
+    auto* searchButton = form.findChild<QPushButton*>(QStringLiteral("searchButton"));
+    std::vector<double> firstRows, withTotal, floor;
+    DatabaseConnection connection(*company);
+    ReimbursementFilter filter;
+    filter.reimburser = name;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        searchButton->click();
+        waitUntil([&form] { return !modelOf(form)->isLoading(); });
+        benchmark::DoNotOptimize(grid->viewport()->grab());
+        firstRows.push_back(millisecondsSince(start));
+        waitUntil([&form] { return !form.isBusy(); });
+        withTotal.push_back(millisecondsSince(start));
+        const auto bare = std::chrono::steady_clock::now();
+        SearchPages pages(filter);
+        benchmark::DoNotOptimize(pages.next(connection, RecordsModel::BatchSize));
+        floor.push_back(millisecondsSince(bare));
+    }
+    state.counters["first_rows_median_ms"] = BenchTable::Quantile(firstRows, 0.5);
+    state.counters["total_median_ms"] = BenchTable::Quantile(withTotal, 0.5);
+    state.counters["bare_first_page_median_ms"] = BenchTable::Quantile(floor, 0.5);
+    state.counters["rows_fetched"] = grid->model()->rowCount();
+}
+BENCHMARK(ReimburserSearch)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(11)->Unit(benchmark::kMillisecond);
 
 // Reading the 65,000 rows alone, the part every export shares.
 void ReadRows(benchmark::State& state)

@@ -314,6 +314,7 @@ void ImportDialogTest::recordsWindowSearchesAgainAfterImport()
     form_.reset();
     RecordsWindow records(folder_->context());
     const QAbstractItemModel* rows = records.findChild<QTableView*>("recordsGrid")->model();
+    QTRY_VERIFY(!records.isBusy());
     QCOMPARE(rows->rowCount(), 0);
     bool opened = false;
     dialogs_->formHandler = [&](QDialog* form) {

@@ -1,5 +1,6 @@
 // The search statement of the records window, run against a real company database.
 #include "records/RecordsModel.h"
+#include "records/RecordsStore.h"
 #include "store/DatabaseConnection.h"
 #include "store/ReimbursementSearch.h"
 #include "store/SearchPages.h"
@@ -166,8 +167,9 @@ private slots:
     void rowsShowAsTheGridShowsThem()
     {
         RecordsModel model;
-        StoreSession store(folder_->context(), LongStatementLimits);
+        RecordsStore store(folder_->context());
         model.search(store, {});
+        QVERIFY(BatchArrived(model));
         QCOMPARE(model.rowCount(), Rows.size());
         // 王五: no amount, imported; 李四: a whole amount, typed; 张三: scanned.
         QCOMPARE(model.data(model.index(0, SearchAmount)).toString(), QString());
@@ -193,8 +195,9 @@ private slots:
         QVERIFY(keysOf(folder_->context(), filter).contains(QStringLiteral("1-2")));
         QCOMPARE(countOf(folder_->context(), filter), Rows.size() + 1);
         RecordsModel model;
-        StoreSession store(folder_->context(), LongStatementLimits);
+        RecordsStore store(folder_->context());
         model.search(store, filter);
+        QVERIFY(BatchArrived(model));
         const int last = model.rowCount() - 1;
         QCOMPARE(model.value(last, SearchInvoiceNumber).toString(), QStringLiteral("2"));
         QVERIFY(!model.value(last, SearchReimburser).isNull());
@@ -207,13 +210,13 @@ private slots:
         const QList<StoredRow> many = manyRows();
         StoreManyRows(folder_->context(), many);
         RecordsModel model;
-        StoreSession store(folder_->context(), LongStatementLimits);
+        RecordsStore store(folder_->context());
         ReimbursementFilter filter;
         filter.invoiceCode = "1";
         model.search(store, filter);
+        QVERIFY(BatchArrived(model));
         QCOMPARE(model.rowCount(), RecordsModel::BatchSize);
-        while (model.canFetchMore())
-            model.fetchMore();
+        QVERIFY(FetchAll(model));
         QCOMPARE(model.rowCount(), many.size());
         QCOMPARE(model.value(0, SearchInvoiceNumber).toString(), QString::number(100000 + many.size() - 1));
         QCOMPARE(model.value(many.size() - 1, SearchInvoiceNumber).toString(), QStringLiteral("100000"));
@@ -228,15 +231,15 @@ private slots:
             row.reimbursedAt = QStringLiteral("2020-01-01 00:00:00");
         StoreManyRows(folder_->context(), many);
         RecordsModel model;
-        StoreSession store(folder_->context(), LongStatementLimits);
+        RecordsStore store(folder_->context());
         model.search(store, {});
+        QVERIFY(BatchArrived(model));
         const int last = RecordsModel::BatchSize - 1;
         const QString deleted = model.value(last, SearchInvoiceNumber).toString();
         DeleteReimbursement(folder_->context(), model.value(last, SearchInvoiceCode).toString(), deleted);
         model.removeRowAt(last);
         DeleteReimbursement(folder_->context(), QStringLiteral("1"), QString::number(100000));
-        while (model.canFetchMore())
-            model.fetchMore();
+        QVERIFY(FetchAll(model));
         QCOMPARE(model.rowCount(), Rows.size() + many.size() - 2);
         QStringList keys;
         for (int row = 0; row < model.rowCount(); ++row)

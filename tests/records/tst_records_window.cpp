@@ -45,6 +45,7 @@ private slots:
         form_ = std::make_unique<RecordsWindow>(folder_->context());
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QVERIFY(settled());
     }
     void cleanup()
     {
@@ -71,6 +72,7 @@ private slots:
         form_.reset();
         folder_.emplace();
         form_ = std::make_unique<RecordsWindow>(folder_->context());
+        QVERIFY(settled());
         QCOMPARE(model()->rowCount(), 0);
         QCOMPARE(label(), QStringLiteral("总共 0 条"));
     }
@@ -234,7 +236,6 @@ private slots:
         QCOMPARE(child<QDateEdit>("invoicedFromEdit")->text(), fromDate.toString("yyyyMMdd"));
         click("searchButton");
         QCOMPARE(numbers(), found);
-        QCoreApplication::processEvents();
         QCOMPARE(dialogs_->messageTexts(), messages);
     }
 
@@ -430,6 +431,7 @@ private slots:
         grid()->setCurrentIndex(model()->index(1, 0));
         dialogs_->buttonAnswers.enqueue(answer);
         QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+        QVERIFY(settled());
         QCOMPARE(dialogs_->messageTexts(), QStringList {"删除记录？"});
         QCOMPARE(numbers(), remaining);
         QCOMPARE(storedReimburser(folder_->context(), "00000001"),
@@ -475,7 +477,7 @@ private slots:
             return int(QDialog::Rejected);
         };
         child<QCheckBox>("reimbursedFilterCheck")->setChecked(true);
-        QTest::mouseClick(child<QPushButton>("importButton"), Qt::LeftButton);
+        click("importButton");
         QCOMPARE(numbers(), (QStringList {"00000002", "00000009", "00000001"}));
         QCOMPARE(label(), QStringLiteral("总共 3 条"));
         // An empty ticked text filter at that moment gives its message.
@@ -496,7 +498,16 @@ private:
     }
     QTableView* grid() const { return child<QTableView>("recordsGrid"); }
     RecordsModel* model() const { return qobject_cast<RecordsModel*>(grid()->model()); }
-    void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+    // The store answers on its own thread: the window's answers are waited for.
+    bool settled() const
+    {
+        return QTest::qWaitFor([this] { return !form_->isBusy(); }, 20'000);
+    }
+    void click(const char* button)
+    {
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+        QVERIFY(settled());
+    }
     QString label() const { return child<QLabel>("totalLabel")->text(); }
     QStringList numbers() const
     {
@@ -510,6 +521,7 @@ private:
     {
         const QRect cell = grid()->visualRect(model()->index(row, column));
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(settled());
     }
 
     std::optional<ProgramFolderFixture> folder_;

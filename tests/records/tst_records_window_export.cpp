@@ -47,6 +47,7 @@ private slots:
         StoreManyRows(folder_->context(), Rows);
         dialogs_.emplace();
         form_ = std::make_unique<RecordsWindow>(folder_->context());
+        QVERIFY(settled());
     }
     void cleanup()
     {
@@ -262,9 +263,11 @@ private slots:
         grid()->setCurrentIndex(model()->index(2, 0));
         dialogs_->buttonAnswers.enqueue(QMessageBox::Ok);
         QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+        QVERIFY(settled());
         dialogs_->inputAnswers.enqueue(QStringLiteral("李四"));
         const QRect cell = grid()->visualRect(model()->index(1, SearchReimburser));
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(settled());
         dialogs_->clear();
 
         const QString chosen = folder_->filePath(QStringLiteral("out"));
@@ -317,8 +320,8 @@ private slots:
         StoreManyRows(folder_->context(), manyRows(4000));
         DamageMiddleTablePage(folder_->context());
         form_ = std::make_unique<RecordsWindow>(folder_->context());
-        while (model()->canFetchMore())
-            model()->fetchMore();
+        QVERIFY(FetchAll(*model()));
+        QVERIFY(settled());
         QCOMPARE(model()->rowCount(), 0);
         QCOMPARE(form_->findChild<QLabel*>("totalLabel")->text(), QStringLiteral("总共 0 条"));
         QVERIFY(dialogs_->lastMessage());
@@ -383,9 +386,14 @@ private:
     }
     QTableView* grid() const { return form_->findChild<QTableView*>(QStringLiteral("recordsGrid")); }
     RecordsModel* model() const { return qobject_cast<RecordsModel*>(grid()->model()); }
+    bool settled() const
+    {
+        return QTest::qWaitFor([this] { return !form_->isBusy(); }, 20'000);
+    }
     void click(const char* button)
     {
         QTest::mouseClick(form_->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        QVERIFY(settled());
     }
 
     std::optional<ProgramFolderFixture> folder_;
