@@ -11,6 +11,7 @@
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
 #include "gui/ShortDateFormat.h"
+#include "invoice/InvoiceKey.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -53,11 +54,11 @@ void ManualPanel::buildWidgets()
 
     invoiceCodeEdit_ = new QLineEdit(this);
     invoiceCodeEdit_->setObjectName(QStringLiteral("invoiceCodeEdit"));
-    invoiceCodeEdit_->setMaxLength(12);
+    invoiceCodeEdit_->setMaxLength(KeyDigits::CodeMax);
     invoiceCodeEdit_->setFixedSize(170, RowHeight);
     invoiceNumberEdit_ = new QLineEdit(this);
     invoiceNumberEdit_->setObjectName(QStringLiteral("invoiceNumberEdit"));
-    invoiceNumberEdit_->setMaxLength(ManualEntry::NumberMaxLength);
+    invoiceNumberEdit_->setMaxLength(KeyDigits::FullyDigitalNumber);
     invoiceNumberEdit_->setFixedSize(170, RowHeight);
     reimburserList_ = new QComboBox(this);
     reimburserList_->setObjectName(QStringLiteral("manualReimburserList"));
