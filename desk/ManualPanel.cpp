@@ -202,10 +202,6 @@ void ManualPanel::show(const DeskRecording& recording)
         resultLabel_->setText(tr("已报销！"));
         previousReimbursementLabel_->setText(PreviousReimbursementText(result.previous));
         break;
-    case RecordOutcome::NotAnInvoice:
-        // The submission's own checks refuse such keys first; nothing was recorded.
-        Dialogs::current().message(window(), result.problem, tr("提示"), QMessageBox::NoIcon, QMessageBox::Ok);
-        return;
     case RecordOutcome::LookupFailed:
         Dialogs::current().message(nullptr, result.problem, tr("出现异常"), QMessageBox::Information);
         // The operator retries once the database answers again: the fields stay.

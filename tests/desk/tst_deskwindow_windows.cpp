@@ -57,7 +57,9 @@ void scanIntoField(QDialog* dialog, const char* field, Seen& seen)
     QVERIFY(edit);
     edit->setFocus();
     DeskKeys::typeAtPace(edit, SamplePayload, 1000, 1);
-    seen = {dialog, edit->text(), dialog->result() == 0};
+    seen.window = dialog;
+    seen.text = edit->text();
+    seen.stillOpen = dialog->result() == 0;
 }
 
 }  // namespace
@@ -104,7 +106,8 @@ void TestDeskWindowWindows::scanTypedIntoAWindow()
             QMessageBox::Ok, desk.form.get());
         box.show();
         DeskKeys::typeAtPace(&box, SamplePayload, 1000, 1);
-        seen = {&box, QString(), box.isVisible() && !box.clickedButton()};
+        seen.window = &box;
+        seen.stillOpen = box.isVisible() && !box.clickedButton();
         desk.waitForStore();
         break;
     }
@@ -156,8 +159,9 @@ void TestDeskWindowWindows::personTypingStillArrives()
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
         edit->setFocus();
         DeskKeys::typeAtPace(edit, QStringLiteral("wangwu"), 1000, 120);
-        QTest::qWaitFor([dialog] { return dialog->result() == QDialog::Accepted; }, 5 * ScanGuard::HoldMs);
-        return dialog->result();
+        return QTest::qWaitFor([dialog] { return dialog->result() == QDialog::Accepted; }, 5 * ScanGuard::HoldMs)
+            ? int(QDialog::Accepted)
+            : int(QDialog::Rejected);
     };
     desk.click("addReimburserLink");
     QCOMPARE(desk.dialogs.messageTexts(), QStringList());
