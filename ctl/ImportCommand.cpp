@@ -30,7 +30,7 @@ int importWorkbook(ControlRun& run, const QString& path)
         return ExitCode::Failure;
     }
     run.out << lines(progress.lastMessage()) << '\n';
-    return progress.hadFailures() ? ExitCode::Failure : ExitCode::Success;
+    return ExitCode::Success;
 }
 
 }  // namespace

@@ -43,12 +43,6 @@ void ImportProgress::showProcessed(int processed, int total)
 
 void ImportProgress::showMessage(const ImportMessage& message)
 {
-    if (message.withoutOwner) {
-        endBar();
-        err_ << message.caption << QStringLiteral("：") << message.text << Qt::endl;
-        hadFailures_ = true;
-        return;
-    }
     endBar();
     lastMessage_ = message.text;
 }

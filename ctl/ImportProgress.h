@@ -8,8 +8,7 @@
 // What the workbook import says, on standard error: the rows handled as a bar
 // redrawn in place on a terminal, or as a plain line at every tenth of the
 // rows otherwise (for a log file); the import's messages are kept for the
-// command to print once the import has ended, except a failed look-up in the
-// middle of the import, which is printed at once.
+// command to print once the import has ended.
 class ImportProgress final : public ImportFeedback {
 public:
     ImportProgress(QTextStream& err, bool terminal) : err_(err), terminal_(terminal) { }
@@ -19,8 +18,6 @@ public:
 
     // The import's last message (its summary, or why it stopped).
     const QString& lastMessage() const { return lastMessage_; }
-    // Whether a row could not be checked against the store on the way.
-    bool hadFailures() const { return hadFailures_; }
 
 private:
     void endBar();
@@ -31,5 +28,4 @@ private:
     int lastTenth_ = -1;
     QElapsedTimer drawn_;
     QString lastMessage_;
-    bool hadFailures_ = false;
 };

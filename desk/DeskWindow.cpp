@@ -106,32 +106,53 @@ void DeskWindow::openRecords()
     stopKeyCapture();
     try {
         RecordsWindow form(context_, this);
-        keyCapture_->watch(&form);
-        recordsWindow_ = &form;
-        Dialogs::current().execForm(&form);
-        recordsWindow_ = nullptr;
+        execForm(&form, tr("报销记录窗口打开时不能扫描，请关闭报销记录窗口后重新扫描这张发票。"));
     } catch (const StoreError& error) {
-        recordsWindow_ = nullptr;
         ShowErrorBox(error.message());
     }
     resumeKeyCapture();
     recordCount_->refresh();
 }
 
+// While a form of the desk is open, a scan typed into it is refused.
+int DeskWindow::execForm(QDialog* form, const QString& scanRefusal)
+{
+    keyCapture_->watch(nullptr);
+    openForm_ = form;
+    formScanRefusal_ = scanRefusal;
+    const int result = Dialogs::current().execForm(form);
+    openForm_ = nullptr;
+    return result;
+}
+
 // A scanner typed into manual entry: the typing is taken back and the scan
-// recorded in scan entry. Into the records window it is refused: its keys
-// went into the window's own fields, and the rows it shows would not show
-// the recording.
+// recorded in scan entry.
 void DeskWindow::takeWatchedScan(const QString& payload)
 {
-    if (recordsWindow_) {
-        Dialogs::current().message(recordsWindow_,
-            tr("报销记录窗口打开时不能扫描，请关闭报销记录窗口后重新扫描这张发票。"), tr("提示"), QMessageBox::Warning);
-        return;
-    }
     manualPanel_->restoreEntries();
     modeTabs_->setCurrentIndex(DeskTabBar::ScanTab);
     scanPanel_->takePayload(payload);
+}
+
+// A scanner typed into another window, which got none of the keys. A
+// drop-down (the calendar of a date picker) closes. Over a message box of the
+// desk the scan is recorded in scan entry; while a form is open it is refused
+// over the window typed into: the scan would be recorded for a reimburser the
+// form may be about to change, and the records window would not show it.
+void DeskWindow::takeScanFromWindow(const QString& payload, QWidget* window)
+{
+    if (window->windowType() == Qt::Popup) {
+        QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : this;
+        window->close();
+        window = owner;
+    }
+    if (!openForm_) {
+        modeTabs_->setCurrentIndex(DeskTabBar::ScanTab);
+        scanPanel_->takePayload(payload);
+        return;
+    }
+    context_.log(QStringLiteral("扫描未记录：") + payload + QStringLiteral("，") + formScanRefusal_);
+    Dialogs::current().message(window, formScanRefusal_, tr("提示"), QMessageBox::Warning);
 }
 
 void DeskWindow::addReimburserFrom(QWidget* panel)
@@ -140,7 +161,8 @@ void DeskWindow::addReimburserFrom(QWidget* panel)
     if (fromScanPanel)
         stopKeyCapture();
     AddReimburserDialog dialog(this);
-    if (Dialogs::current().execForm(&dialog) == QDialog::Accepted && !dialog.name().isEmpty()) {
+    const int result = execForm(&dialog, tr("添加报销人窗口打开时不能扫描，请关闭添加报销人窗口后重新扫描这张发票。"));
+    if (result == QDialog::Accepted && !dialog.name().isEmpty()) {
         try {
             reimbursers_->add(dialog.name());
         } catch (const FileError& error) {
@@ -151,6 +173,5 @@ void DeskWindow::addReimburserFrom(QWidget* panel)
         else
             manualPanel_->selectCurrentReimburser();
     }
-    if (fromScanPanel)
-        resumeKeyCapture();
+    resumeKeyCapture();
 }

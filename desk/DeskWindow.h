@@ -2,6 +2,7 @@
 #include "base/ProgramContext.h"
 #include "desk/InputDevices.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -14,6 +15,7 @@ class InvoiceFileImport;
 class InvoiceFileList;
 class ManualPanel;
 class PlainButton;
+class QDialog;
 class QStackedWidget;
 class RecordCount;
 class Reimbursers;
@@ -60,6 +62,7 @@ private slots:
     void openRecords();
     void addReimburserFrom(QWidget* panel);
     void takeWatchedScan(const QString& payload);
+    void takeScanFromWindow(const QString& payload, QWidget* window);
     void chooseInvoiceFiles();
     void chooseInvoiceFolder();
     void recordInvoiceFile(const QString& path, const InvoiceFileReading& reading);
@@ -76,6 +79,8 @@ private:
     // After a window of its own: scan mode takes the keyboard again, manual entry watches it.
     void resumeKeyCapture();
     bool isScanMode() const;
+    // Shows a form of the desk modally; a scan typed meanwhile is refused with this text.
+    int execForm(QDialog* form, const QString& scanRefusal);
 
     // DeskWindowFiles.cpp
     void connectFileImport();
@@ -91,7 +96,8 @@ private:
     InvoiceFileImport* fileImport_;
     InvoiceFileList* fileList_;
     bool shown_ = false;
-    QWidget* recordsWindow_ = nullptr;  // while it is open
+    QPointer<QDialog> openForm_;
+    QString formScanRefusal_;
 
     DeskTabBar* modeTabs_;
     QStackedWidget* panels_;

@@ -107,9 +107,7 @@ void DeskWindow::connectWidgets()
     connect(manualPanel_, &ManualPanel::addReimburserRequested, this, [this] { addReimburserFrom(manualPanel_); });
     connect(keyCapture_, &ScanKeyboardCapture::payloadCompleted, scanPanel_, &ScanPanel::takePayload);
     connect(keyCapture_, &ScanKeyboardCapture::payloadTypedWhileWatching, this, &DeskWindow::takeWatchedScan);
-    connect(keyCapture_, &ScanKeyboardCapture::watchedRunStarted, this, [this] {
-        if (!recordsWindow_)
-            manualPanel_->saveEntries();
-    });
+    connect(keyCapture_, &ScanKeyboardCapture::payloadTypedIntoWindow, this, &DeskWindow::takeScanFromWindow);
+    connect(keyCapture_, &ScanKeyboardCapture::watchedRunStarted, manualPanel_, &ManualPanel::saveEntries);
     connectFileImport();
 }

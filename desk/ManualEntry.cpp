@@ -19,19 +19,18 @@ QString CheckSubmission(const QString& code, const QString& number, const QStrin
     const QString numberDigits = NormalizedKeyText(number);
     // A fully digital invoice has no code.
     const bool fullyDigital = codeDigits.isEmpty() && IsFullyDigitalNumber(numberDigits);
+    const QString wrongCode = QCoreApplication::translate("ManualEntry", "请输入正确的发票代码！");
     if (codeDigits.isEmpty() && !fullyDigital)
         return QCoreApplication::translate("ManualEntry", "请输入发票代码！");
-    if (!fullyDigital && (codeDigits.size() > 12 || codeDigits.size() < 10))
-        return QCoreApplication::translate("ManualEntry", "请输入正确的发票代码！");
+    // The code is told before the number, as the form shows them.
+    if (!fullyDigital && !IsInvoiceCode(codeDigits))
+        return wrongCode;
     if (numberDigits.isEmpty())
         return QCoreApplication::translate("ManualEntry", "请输入发票号码！");
-    if (numberDigits.size() != 8 && numberDigits.size() != 20)
-        return QCoreApplication::translate("ManualEntry", "请输入正确的发票号码！");
     const KeyCheck key = CheckInvoiceKey(code, number);
     if (!key.key)
-        return key.problem.startsWith(QStringLiteral("发票代码"))
-            ? QCoreApplication::translate("ManualEntry", "请输入正确的发票代码！")
-            : QCoreApplication::translate("ManualEntry", "请输入正确的发票号码！");
+        return key.failed == KeyField::Code ? wrongCode
+                                            : QCoreApplication::translate("ManualEntry", "请输入正确的发票号码！");
     if (reimburser.isEmpty())
         return Reimbursers::noneChosenText();
     return QString();

@@ -17,9 +17,6 @@ QString CheckSubmission(const QString& code, const QString& number, const QStrin
 // The picker's date as it is stored: yyyymmdd.
 QString InvoiceDateText(const QDate& date);
 
-// The longest invoice number: a fully digital invoice's.
-constexpr int NumberMaxLength = 20;
-
 inline const QString TypedAmount = QStringLiteral("0.00");
 
 }  // namespace ManualEntry

@@ -11,6 +11,7 @@
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
 #include "gui/ShortDateFormat.h"
+#include "invoice/InvoiceKey.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -53,11 +54,11 @@ void ManualPanel::buildWidgets()
 
     invoiceCodeEdit_ = new QLineEdit(this);
     invoiceCodeEdit_->setObjectName(QStringLiteral("invoiceCodeEdit"));
-    invoiceCodeEdit_->setMaxLength(12);
+    invoiceCodeEdit_->setMaxLength(KeyDigits::CodeMax);
     invoiceCodeEdit_->setFixedSize(170, RowHeight);
     invoiceNumberEdit_ = new QLineEdit(this);
     invoiceNumberEdit_->setObjectName(QStringLiteral("invoiceNumberEdit"));
-    invoiceNumberEdit_->setMaxLength(ManualEntry::NumberMaxLength);
+    invoiceNumberEdit_->setMaxLength(KeyDigits::FullyDigitalNumber);
     invoiceNumberEdit_->setFixedSize(170, RowHeight);
     reimburserList_ = new QComboBox(this);
     reimburserList_->setObjectName(QStringLiteral("manualReimburserList"));
@@ -201,10 +202,6 @@ void ManualPanel::show(const DeskRecording& recording)
         resultLabel_->setText(tr("已报销！"));
         previousReimbursementLabel_->setText(PreviousReimbursementText(result.previous));
         break;
-    case RecordOutcome::NotAnInvoice:
-        // The submission's own checks refuse such keys first; nothing was recorded.
-        Dialogs::current().message(window(), result.problem, tr("提示"), QMessageBox::NoIcon, QMessageBox::Ok);
-        return;
     case RecordOutcome::LookupFailed:
         Dialogs::current().message(nullptr, result.problem, tr("出现异常"), QMessageBox::Information);
         // The operator retries once the database answers again: the fields stay.

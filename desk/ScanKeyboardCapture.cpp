@@ -1,7 +1,6 @@
 #include "desk/ScanKeyboardCapture.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QWidget>
@@ -11,11 +10,19 @@
 
 namespace {
 
-// The keyboard's number of the key: the same for its press and its release,
-// whatever the modifiers (Shift turns the quote key's Qt key into another).
-quint32 keyIdOf(const QKeyEvent& event)
+// The widget a key event is meant for: key events of the window system arrive first at the window itself.
+QWidget* widgetOf(QObject* receiver)
 {
-    return event.nativeScanCode() != 0 ? event.nativeScanCode() : quint32(event.key());
+    if (auto* widget = qobject_cast<QWidget*>(receiver))
+        return widget;
+    const QWindow* window = qobject_cast<QWindow*>(receiver);
+    if (!window)
+        return nullptr;
+    for (QWidget* topLevel : QApplication::topLevelWidgets()) {
+        if (topLevel->windowHandle() == window)
+            return topLevel;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -24,6 +31,10 @@ ScanKeyboardCapture::ScanKeyboardCapture(QWidget* deskWindow) : QObject(deskWind
 {
     setObjectName(QStringLiteral("scanKeyboardCapture"));
     connect(&assembler_, &ScanAssembler::payloadCompleted, this, &ScanKeyboardCapture::payloadCompleted);
+    connect(&guard_, &ScanGuard::scanTyped, this, [this](const QString& payload, QObject* receiver) {
+        if (QWidget* widget = widgetOf(receiver))
+            emit payloadTypedIntoWindow(payload, widget->window());
+    });
 }
 
 ScanKeyboardCapture::~ScanKeyboardCapture()
@@ -45,6 +56,7 @@ void ScanKeyboardCapture::stop()
     if (mode_ != Mode::Off && qApp)
         qApp->removeEventFilter(this);
     mode_ = Mode::Off;
+    guard_.release();
 }
 
 void ScanKeyboardCapture::watch(QWidget* window)
@@ -60,24 +72,11 @@ bool ScanKeyboardCapture::belongsTo(QObject* receiver, const QWidget* target) co
 {
     if (!target)
         return false;
-    QWidget* widget = qobject_cast<QWidget*>(receiver);
-    if (!widget) {
-        // Key events of the window system arrive first at the window itself.
-        const QWindow* window = qobject_cast<QWindow*>(receiver);
-        if (!window)
-            return false;
-        for (QWidget* topLevel : QApplication::topLevelWidgets()) {
-            if (topLevel->windowHandle() == window) {
-                widget = topLevel;
-                break;
-            }
-        }
-    }
-    // A dialog owned by the desk window is a window of its own.
-    for (; widget; widget = widget->parentWidget()) {
+    // A dialog owned by the desk window, or a drop-down of one of its controls, is a window of its own.
+    for (QWidget* widget = widgetOf(receiver); widget; widget = widget->parentWidget()) {
         if (widget == target)
             return true;
-        if (qobject_cast<QDialog*>(widget))
+        if (widget->isWindow())
             return false;
     }
     return false;
@@ -126,22 +125,29 @@ bool ScanKeyboardCapture::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
+    if (guard_.isPassingOn(event))
+        return false;
     const auto& key = *static_cast<QKeyEvent*>(event);
-    if (mode_ == Mode::Watching)
-        return type == QEvent::KeyPress && watchKey(watched, key);
+    if (mode_ == Mode::Watching) {
+        if (belongsTo(watched, watchedWindow_))
+            return type == QEvent::KeyPress && watchKey(watched, key);
+        return !belongsToDeskWindow(watched) && guardKey(watched, key);
+    }
     if (!belongsToDeskWindow(watched)) {
-        if (!belongsToMessageBox(watched) || (type == QEvent::KeyPress && answersMessageBox(key)))
+        if (!belongsToMessageBox(watched))
+            return guardKey(watched, key);
+        if (type == QEvent::KeyPress && answersMessageBox(key))
             return false;
     }
     if (type == QEvent::KeyPress) {
-        if (assembler_.press(keyIdOf(key), key.key(), key.modifiers().testFlag(Qt::KeypadModifier), key.text())) {
+        if (assembler_.press(KeyIdOf(key), key.key(), key.modifiers().testFlag(Qt::KeypadModifier), key.text())) {
             lastScanKeyTime_ = key.timestamp();
             scanKeyTaken_ = true;
         }
         return true;
     }
     // The release of a key the box took is the box's.
-    return assembler_.release(keyIdOf(key)) || belongsToDeskWindow(watched);
+    return assembler_.release(KeyIdOf(key)) || belongsToDeskWindow(watched);
 }
 
 // Each press once, though the window system hands it to the window, then to
@@ -158,6 +164,20 @@ bool ScanKeyboardCapture::passedOnFromLastWatched(QObject* watched, const QKeyEv
     const auto* previous = qobject_cast<QWidget*>(lastWatchedReceiver_.data());
     const auto* current = qobject_cast<QWidget*>(watched);
     return previous && current && current != previous && current->isAncestorOf(previous);
+}
+
+// A key for a window of its own; each press once, as it is watched.
+bool ScanKeyboardCapture::guardKey(QObject* watched, const QKeyEvent& key)
+{
+    if (!widgetOf(watched))
+        return false;
+    if (key.type() == QEvent::KeyPress) {
+        if (passedOnFromLastWatched(watched, key))
+            return false;
+        lastWatched_ = std::tuple(&key, key.key(), key.timestamp());
+        lastWatchedReceiver_ = watched;
+    }
+    return guard_.take(watched, key);
 }
 
 bool ScanKeyboardCapture::watchKey(QObject* watched, const QKeyEvent& key)

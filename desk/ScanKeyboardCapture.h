@@ -1,6 +1,7 @@
 #pragma once
 #include "desk/KeyboardWedge.h"
 #include "desk/ScanAssembler.h"
+#include "desk/ScanGuard.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,14 +15,17 @@ class QWidget;
 
 // Scan mode's hold on the keyboard: while active, an application-wide filter
 // takes every key event meant for the desk window or any control in it and
-// puts the payload together (ScanAssembler). Windows of their own (dialogs,
-// message boxes) keep their keyboard, except a message box that the desk
-// shows while scanning (showMessageBox): it keeps only the keys a person
-// answers it with.
+// puts the payload together (ScanAssembler). A message box that the desk
+// shows while scanning (showMessageBox) keeps only the keys a person answers
+// it with.
 //
-// While it watches a window instead (manual entry, the records window), the
-// keys reach that window as usual and the capture only tells a scanner's
-// typing by its pace (KeyboardWedge).
+// While it watches the desk window instead (manual entry, or while a form of
+// the desk is open), the keys reach that window as usual and the capture only
+// tells a scanner's typing by its pace (KeyboardWedge).
+//
+// Either way, the keys of every other window of the program (dialogs, message
+// boxes, the calendar of a date picker) pass a ScanGuard: a scanner's typing
+// never reaches them and is reported instead (payloadTypedIntoWindow).
 class ScanKeyboardCapture : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +35,8 @@ public:
     void start();
     void stop();
     bool isActive() const { return mode_ == Mode::Capturing; }
-    // Stops taking keys and watches the window's (and its controls') typing.
+    // Stops taking keys and watches the window's (and its controls') typing;
+    // with no window, only the other windows' keys are guarded.
     void watch(QWidget* window);
 
     // While the desk's message box is open, the keys sent to it go to the
@@ -53,6 +58,9 @@ signals:
     void watchedRunStarted();
     // While watching: a scanner typed this payload into the window; its Enter was kept from the window.
     void payloadTypedWhileWatching(const QString& payload);
+    // A scanner typed this payload into another window (a dialog, a message
+    // box, a drop-down), which got none of its keys.
+    void payloadTypedIntoWindow(const QString& payload, QWidget* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,6 +68,7 @@ protected:
 private:
     enum class Mode { Off, Capturing, Watching };
     bool watchKey(QObject* watched, const QKeyEvent& key);
+    bool guardKey(QObject* watched, const QKeyEvent& key);
     bool passedOnFromLastWatched(QObject* watched, const QKeyEvent& key) const;
     bool belongsTo(QObject* receiver, const QWidget* window) const;
     bool belongsToDeskWindow(QObject* receiver) const { return belongsTo(receiver, deskWindow_); }
@@ -70,6 +79,7 @@ private:
     QPointer<QWidget> watchedWindow_;
     ScanAssembler assembler_;
     KeyboardWedge wedge_;
+    ScanGuard guard_;
     Mode mode_ = Mode::Off;
     std::tuple<const QKeyEvent*, int, quint64> lastWatched_ {};
     QPointer<QObject> lastWatchedReceiver_;

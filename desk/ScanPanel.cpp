@@ -187,7 +187,6 @@ void ScanPanel::show(const DeskRecording& recording)
         previousReimbursementLabel_->setText(PreviousReimbursementText(result.previous));
         resetTimer_->stop();
         return;
-    case RecordOutcome::NotAnInvoice: showNotAnInvoice(); return;
     case RecordOutcome::LookupFailed:
         context_.log(QStringLiteral("扫描查询失败：") + result.problem);
         capture_.showMessageBox(

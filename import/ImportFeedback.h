@@ -8,9 +8,6 @@ struct ImportMessage {
     QString text;
     QString caption;
     Icon icon = Information;
-    // Shown on its own rather than over the import window (a failed look-up
-    // in the middle of an import, which goes on with the next row).
-    bool withoutOwner = false;
 };
 Q_DECLARE_METATYPE(ImportMessage)
 

@@ -9,8 +9,6 @@ const QString NumberColumn = QStringLiteral("发票号码");
 
 // The most significant digits a workbook's number cell keeps.
 constexpr int NumberCellDigits = 15;
-constexpr int NumberDigits = 8;
-constexpr int FullyDigitalDigits = 20;
 
 bool allDigits(const QString& text)
 {
@@ -67,17 +65,29 @@ QString digitsProblem(const QString& column, const QString& written, const QStri
     return {};
 }
 
-QString shapeProblem(
+KeyField fieldOf(const QString& column)
+{
+    return column == CodeColumn ? KeyField::Code : KeyField::Number;
+}
+
+KeyCheck refused(const QString& column, const QString& problem)
+{
+    return {std::nullopt, problem, fieldOf(column)};
+}
+
+KeyCheck shapeProblem(
     const QString& codeWritten, const QString& code, const QString& numberWritten, const QString& number)
 {
-    if (number.size() != NumberDigits && number.size() != FullyDigitalDigits)
-        return invalid(NumberColumn, numberWritten, QStringLiteral("发票号码是 8 位或 20 位数字"));
+    if (number.size() != KeyDigits::Number && number.size() != KeyDigits::FullyDigitalNumber)
+        return refused(
+            NumberColumn, invalid(NumberColumn, numberWritten, QStringLiteral("发票号码是 8 位或 20 位数字")));
     if (code.isEmpty()) {
-        return IsFullyDigitalNumber(number) ? QString()
-                                            : QStringLiteral("发票代码为空：只有 20 位发票号码的数电票没有发票代码");
+        if (IsFullyDigitalNumber(number))
+            return {};
+        return refused(CodeColumn, QStringLiteral("发票代码为空：只有 20 位发票号码的数电票没有发票代码"));
     }
-    if (code.size() < 10 || code.size() > 12)
-        return invalid(CodeColumn, codeWritten, QStringLiteral("发票代码是 10 至 12 位数字"));
+    if (!IsInvoiceCode(code))
+        return refused(CodeColumn, invalid(CodeColumn, codeWritten, QStringLiteral("发票代码是 10 至 12 位数字")));
     return {};
 }
 
@@ -95,7 +105,12 @@ QString NormalizedKeyText(const QString& text)
 
 bool IsFullyDigitalNumber(const QString& number)
 {
-    return number.size() == FullyDigitalDigits && allDigits(number);
+    return number.size() == KeyDigits::FullyDigitalNumber && allDigits(number);
+}
+
+bool IsInvoiceCode(const QString& code)
+{
+    return code.size() >= KeyDigits::CodeMin && code.size() <= KeyDigits::CodeMax && allDigits(code);
 }
 
 KeyCheck CheckInvoiceKey(const QString& code, const QString& number, KeySource source)
@@ -103,21 +118,21 @@ KeyCheck CheckInvoiceKey(const QString& code, const QString& number, KeySource s
     const QString codeDigits = NormalizedKeyText(code);
     QString numberDigits = NormalizedKeyText(number);
     if (QString problem = digitsProblem(NumberColumn, number, numberDigits); !problem.isEmpty())
-        return {std::nullopt, problem};
+        return refused(NumberColumn, problem);
     if (!codeDigits.isEmpty()) {
         if (QString problem = digitsProblem(CodeColumn, code, codeDigits); !problem.isEmpty())
-            return {std::nullopt, problem};
+            return refused(CodeColumn, problem);
     }
     if (source == KeySource::Workbook) {
         for (const auto& [column, written, digits] :
             {std::tuple {CodeColumn, code, codeDigits}, std::tuple {NumberColumn, number, numberDigits}}) {
             if (QString problem = numberCellLoss(column, written, digits); !problem.isEmpty())
-                return {std::nullopt, problem};
+                return refused(column, problem);
         }
-        if (numberDigits.size() < NumberDigits)
-            numberDigits.prepend(QString(NumberDigits - numberDigits.size(), u'0'));
+        if (numberDigits.size() < KeyDigits::Number)
+            numberDigits.prepend(QString(KeyDigits::Number - numberDigits.size(), u'0'));
     }
-    if (QString problem = shapeProblem(code, codeDigits, number, numberDigits); !problem.isEmpty())
-        return {std::nullopt, problem};
+    if (KeyCheck shape = shapeProblem(code, codeDigits, number, numberDigits); shape.failed != KeyField::None)
+        return shape;
     return {InvoiceKey {codeDigits, numberDigits}, QString()};
 }

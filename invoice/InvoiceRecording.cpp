@@ -16,7 +16,7 @@ RecordResult RecordInvoice(const ProgramContext& context, StoreSession& store, c
 {
     const KeyCheck check = CheckInvoiceKey(invoice.code, invoice.number);
     if (!check.key)
-        return {RecordOutcome::NotAnInvoice, check.problem, {}};
+        throw StoreError(check.problem);
     const InvoiceKey& key = *check.key;
     const ReimbursementValues values {key.number, key.code, ReimbursementTimeNow(), method, invoice.checkCode,
         invoice.date, invoice.amount, reimburser};

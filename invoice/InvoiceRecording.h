@@ -15,14 +15,13 @@ inline const QString ImportedMethod = QStringLiteral("2");
 enum class RecordOutcome {
     Recorded,  // a new row was inserted
     AlreadyRecorded,  // the invoice key is stored already
-    NotAnInvoice,  // the key is none of an invoice's; nothing was looked up
     LookupFailed,  // the database could not be reached or the look-up failed; nothing was recorded
     Unconfirmed,  // the insert's commit went unanswered: it may be stored or not, a rescan tells
 };
 
 struct RecordResult {
     RecordOutcome outcome;
-    QString problem;  // why the key was refused, or the database's message when nothing could be recorded
+    QString problem;  // the database's message when nothing could be recorded
     // When and for whom, if it was recorded already; with Recorded, the row an
     // earlier unconfirmed scan of this desk stored.
     StoredReimbursement previous;
@@ -34,7 +33,9 @@ QString PreviousReimbursementText(const StoredReimbursement& previous);
 // Records the invoice with the reimburser unless its key is stored already
 // (one atomic statement) and logs it; when it was stored before, looks up
 // when and for whom. The key goes through the key rule first, so the same
-// invoice written with blanks or full-width digits is the same invoice. A
+// invoice written with blanks or full-width digits is the same invoice; the
+// callers pass only keys the rule takes (ShapedInvoice, manual entry's
+// checks), and a key it refuses throws StoreError with the reason. A
 // database that cannot be reached (a lost server connection that does not
 // come back, an insert whose ending stays unknown), or a failing look-up, is
 // reported in the result and never as recorded; a row the database refuses

@@ -95,7 +95,6 @@ QString InvoiceFileOutcomeText(const InvoiceFileResult& result)
     case RecordOutcome::Recorded: return QStringLiteral("报销成功");
     case RecordOutcome::AlreadyRecorded:
         return QStringLiteral("已报销 ") + PreviousReimbursementText(result.recording->previous);
-    case RecordOutcome::NotAnInvoice: return QStringLiteral("不是发票");
     case RecordOutcome::LookupFailed: return QStringLiteral("查询失败：") + result.recording->problem;
     case RecordOutcome::Unconfirmed: return result.recording->problem;
     }

@@ -205,7 +205,7 @@ void ImportDialog::showMessage(const ImportMessage& message)
 {
     const QMessageBox::Icon icon =
         message.icon == ImportMessage::Warning ? QMessageBox::Warning : QMessageBox::Information;
-    Dialogs::current().message(message.withoutOwner ? nullptr : this, message.text, message.caption, icon);
+    Dialogs::current().message(this, message.text, message.caption, icon);
 }
 
 void ImportDialog::importFinished(bool completed)

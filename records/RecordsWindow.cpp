@@ -7,6 +7,7 @@
 #include "gui/Fonts.h"
 #include "gui/GuardedApplication.h"
 #include "gui/ShortDateFormat.h"
+#include "invoice/InvoiceKey.h"
 #include "records/ExportGridToFile.h"
 #include "records/ImportDialog.h"
 #include "records/InvoiceDateEdit.h"
@@ -32,9 +33,6 @@ namespace {
 const QString Hint = QStringLiteral("提示");
 const QString NoName = QStringLiteral("点击修改");
 constexpr int MaxReimburserBytes = 8;
-// A 发票代码 has up to 12 digits; a 发票号码 8, or 20 on a 数电票.
-constexpr int MaxCodeDigits = 12;
-constexpr int MaxNumberDigits = 20;
 
 void hint(QWidget* owner, const QString& text)
 {
@@ -119,8 +117,8 @@ void RecordsWindow::buildFilters()
     reimburserFilterCheck = makeCheck("reimburserFilterCheck", QStringLiteral("报   销  人"));
     reimbursedFilterCheck = makeCheck("reimbursedFilterCheck", QStringLiteral("报销时间"));
     invoicedFilterCheck = makeCheck("invoicedFilterCheck", QStringLiteral("开票日期"));
-    invoiceCodeEdit = makeEdit("invoiceCodeEdit", MaxCodeDigits);
-    invoiceNumberEdit = makeEdit("invoiceNumberEdit", MaxNumberDigits);
+    invoiceCodeEdit = makeEdit("invoiceCodeEdit", KeyDigits::CodeMax);
+    invoiceNumberEdit = makeEdit("invoiceNumberEdit", KeyDigits::FullyDigitalNumber);
     reimburserEdit = makeEdit("reimburserEdit", 0);
     reimbursedFromEdit = makeReimbursedDate("reimbursedFromEdit");
     reimbursedToEdit = makeReimbursedDate("reimbursedToEdit");
@@ -176,7 +174,7 @@ void RecordsWindow::buildGrid()
     const auto fitting = [this](int least, const QString& longest) {
         return std::max(least, recordsGrid->fontMetrics().horizontalAdvance(longest) + 12);
     };
-    const int numberWidth = fitting(80, QString(MaxNumberDigits, u'0'));
+    const int numberWidth = fitting(80, QString(KeyDigits::FullyDigitalNumber, u'0'));
     const int timeWidth = fitting(101, QStringLiteral("0000-00-00 00:00:00"));
     const int widths[SearchColumnCount] = {88, numberWidth, 90, 71, timeWidth, header->defaultSectionSize(), 80};
     for (int column = 0; column < SearchColumnCount; ++column)

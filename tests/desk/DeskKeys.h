@@ -70,6 +70,25 @@ inline void type(QObject* target, const QString& text, bool enter = false)
         click(target, Qt::Key_Return, QStringLiteral("\r"));
 }
 
+// Types the text into the target key by key, `gapMs` apart from `startMs` on (event time), then Enter.
+inline void typeAtPace(QObject* target, const QString& text, quint64 startMs, int gapMs)
+{
+    quint64 time = startMs;
+    auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& typed) {
+        QKeyEvent event(type, key, modifiers, typed);
+        event.setTimestamp(time);
+        QApplication::sendEvent(target, &event);
+    };
+    for (const QChar c : text + u'\n') {
+        bool shift = false;
+        const int key = keyOf(c, &shift);
+        const QString typed = c == u'\n' ? QStringLiteral("\r") : QString(c);
+        send(QEvent::KeyPress, key, shift ? Qt::ShiftModifier : Qt::NoModifier, typed);
+        send(QEvent::KeyRelease, key, shift ? Qt::ShiftModifier : Qt::NoModifier, typed);
+        time += gapMs;
+    }
+}
+
 // Where a window system delivers keys: the top-level window.
 inline QObject* windowOf(QWidget* widget)
 {

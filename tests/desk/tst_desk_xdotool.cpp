@@ -1,3 +1,4 @@
+#include "base/Codec.h"
 #include "store/DatabaseConnection.h"
 #include "tests/desk/DeskUnderX.h"
 
@@ -21,11 +22,24 @@ private slots:
     void fastScansAreStoredExactly();
     void aScanTypedWhileAnErrorBoxIsOpenIsRecorded();
     void aScanTypedIntoManualEntryIsRecorded();
+    void aScanTypedIntoADialogIsRefused_data();
+    void aScanTypedIntoADialogIsRefused();
     void aPickedFolderOfInvoiceFilesIsRecorded();
 
 private:
     void typeScan(const QString& payload, const QString& endKey);
     QString xdotool(const QStringList& arguments) { return x_->xdotool(arguments); }
+    void clickAt(const QString& window, int x, int y)
+    {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+            QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+    }
+    bool isShown(const QString& title)
+    {
+        return !xdotool(
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), u'^' + title + u'$'})
+                    .isEmpty();
+    }
 
     std::unique_ptr<DeskUnderX> x_;
 };
@@ -185,6 +199,86 @@ void TestDeskUnderX::aScanTypedIntoManualEntryIsRecorded()
     QCOMPARE(storedRows(databasePath).first(), Scans[1].row + QStringList {QStringLiteral("0")});
     QCOMPARE(DeskUnderX::logCount(program, QStringLiteral("扫描录入")), 2);
     QCOMPARE(DeskUnderX::logCount(program, QStringLiteral("您扫的不是发票信息")), 0);
+    QCOMPARE(desk.state(), QProcess::Running);
+}
+
+// A scanner typing into 添加报销人 (its name field focused) or the import
+// dialog (its path field focused, 导入 its default button): the scan is
+// refused in a box of its own, the field gets none of it and the Enter
+// presses no button; what the operator types next arrives as typed.
+void TestDeskUnderX::aScanTypedIntoADialogIsRefused_data()
+{
+    QTest::addColumn<QString>("dialogTitle");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("添加报销人") << QStringLiteral("添加报销人")
+                                << QStringLiteral(
+                                       "添加报销人窗口打开时不能扫描，请关闭添加报销人窗口后重新扫描这张发票。");
+    QTest::newRow("the import dialog") << QStringLiteral("导入Excel数据")
+                                       << QStringLiteral(
+                                              "报销记录窗口打开时不能扫描，请关闭报销记录窗口后重新扫描这张发票。");
+}
+
+void TestDeskUnderX::aScanTypedIntoADialogIsRefused()
+{
+    QFETCH(QString, dialogTitle);
+    QFETCH(QString, refusal);
+    QTemporaryDir program;
+    QProcess desk;
+    auto stop = qScopeGuard([&desk] { DeskUnderX::stopDesk(desk); });
+    const QString window = x_->startDesk(program, desk);
+    QVERIFY2(!window.isEmpty(), "the desk's window did not appear");
+    const bool addReimburser = dialogTitle == QStringLiteral("添加报销人");
+    if (addReimburser) {
+        clickAt(window, 398, 247);  // 点击添加
+    } else {
+        clickAt(window, 527, 308);  // 报销记录
+        const QString records = x_->waitForWindow(QStringLiteral("发票报销记录"));
+        QVERIFY2(!records.isEmpty(), "the records window did not appear");
+        clickAt(records, 797, 88);  // 导入
+    }
+    const QString dialog = x_->waitForWindow(dialogTitle);
+    QVERIFY2(!dialog.isEmpty(), "the dialog did not appear");
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+    QTest::qWait(300);
+
+    const QString databasePath = program.filePath(DeskTaxNumber + QStringLiteral("/fpbx.db"));
+    const QString refused = QStringLiteral("扫描未记录：") + Scans[0].payload + QStringLiteral("，") + refusal;
+    // xdotool keeps a scanner's pace unless the machine is busy; then the run
+    // is a person's, typed into the field and ended by an Enter that presses
+    // the dialog's button: its box is answered, the field emptied, and the scan goes again.
+    for (int attempt = 0; attempt < 3 && DeskUnderX::logCount(program, refused) == 0; ++attempt) {
+        typeScan(Scans[0].payload, Scans[0].endKey);
+        QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired() && DeskUnderX::logCount(program, refused) == 0)
+            QTest::qWait(100);
+        if (DeskUnderX::logCount(program, refused) == 0) {
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+            QTest::qWait(300);
+        }
+    }
+    QCOMPARE(DeskUnderX::logCount(program, refused), 1);
+    const QString box = x_->waitForWindow(QStringLiteral("提示"));
+    QVERIFY2(!box.isEmpty(), "no refusal was shown");
+    QCOMPARE(storedRows(databasePath).size(), 0);
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});  // the operator's answer
+    QTRY_VERIFY_WITH_TIMEOUT(!isShown(QStringLiteral("提示")), 10000);
+    QTest::qWait(500);
+    QVERIFY2(isShown(dialogTitle), "the scan's Enter pressed the dialog's button");
+    QVERIFY2(!isShown(QStringLiteral("提示")), "the scan's Enter pressed the dialog's button");
+
+    if (addReimburser) {
+        // A name typed now is the whole name: the field held nothing of the scan.
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("Bob")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QFile reimbursers(program.filePath(DeskTaxNumber + QStringLiteral("/bxr.txt")));
+        QTRY_VERIFY_WITH_TIMEOUT(!isShown(dialogTitle), 10000);
+        QVERIFY(reimbursers.open(QIODevice::ReadOnly));
+        QCOMPARE(reimbursers.readAll(), Codec::toGb18030(QStringLiteral("张三\r\nBob\r\n")));
+    }
     QCOMPARE(desk.state(), QProcess::Running);
 }
 

@@ -31,28 +31,7 @@ private slots:
     void scanTypedIntoTheRecordsWindowIsRefused();
 };
 
-namespace {
-
-// Types the text into the target key by key, `gapMs` apart from `startMs` on (event time), then Enter.
-void typeAtPace(QObject* target, const QString& text, quint64 startMs, int gapMs)
-{
-    quint64 time = startMs;
-    auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& typed) {
-        QKeyEvent event(type, key, modifiers, typed);
-        event.setTimestamp(time);
-        QApplication::sendEvent(target, &event);
-    };
-    for (const QChar c : text + u'\n') {
-        bool shift = false;
-        const int key = DeskKeys::keyOf(c, &shift);
-        const QString typed = c == u'\n' ? QStringLiteral("\r") : QString(c);
-        send(QEvent::KeyPress, key, shift ? Qt::ShiftModifier : Qt::NoModifier, typed);
-        send(QEvent::KeyRelease, key, shift ? Qt::ShiftModifier : Qt::NoModifier, typed);
-        time += gapMs;
-    }
-}
-
-}  // namespace
+using DeskKeys::typeAtPace;
 
 void TestDeskWindowManual::switchingModes()
 {

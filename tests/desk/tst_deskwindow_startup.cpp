@@ -61,7 +61,8 @@ void TestDeskWindowStartup::dialogsKeepTheirKeyboardWhileScanning()
     nameEdit->setFocus();
     QTest::keyClicks(nameEdit, QStringLiteral("ab12"));
     DeskKeys::type(DeskKeys::windowOf(&dialog), QStringLiteral("3"));
-    QCOMPARE(nameEdit->text(), QStringLiteral("ab123"));
+    // Held back until their pace tells they are a person's.
+    QTRY_COMPARE(nameEdit->text(), QStringLiteral("ab123"));
     QCOMPARE(desk.pendingScanText(), QString());
 }
 

@@ -44,9 +44,12 @@ void TestInvoiceKey::enteredKeys()
     if (storedNumber.isEmpty()) {
         QVERIFY(!check.key);
         QVERIFY2(check.problem.contains(refusalNames), qPrintable(check.problem));
+        // The refusal names its column first; the field refused is the same one.
+        QCOMPARE(check.failed, refusalNames.startsWith(QStringLiteral("发票代码")) ? KeyField::Code : KeyField::Number);
         return;
     }
     QVERIFY2(check.key, qPrintable(check.problem));
+    QCOMPARE(check.failed, KeyField::None);
     QTEST(check.key->code, "storedCode");
     QCOMPARE(check.key->number, storedNumber);
 }
