@@ -11,6 +11,7 @@
 #include "records/RecordsModel.h"
 #include "store/StoreError.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
@@ -97,11 +98,13 @@ ExportEnding writeExport(const ExportJob& job, ExportProgress& progress)
 class ExportProgressDialog : public QDialog {
 public:
     ExportProgressDialog(QWidget* owner, std::optional<qint64> rows, std::function<void()> cancel)
-        : QDialog(owner), label_(new QLabel(QStringLiteral("正在导出…"), this)), bar_(new QProgressBar(this)),
-          button_(new QPushButton(QStringLiteral("取消"), this)), cancel_(std::move(cancel))
+        : QDialog(owner), label_(new QLabel(QCoreApplication::translate("ExportGridToFile", "正在导出…"), this)),
+          bar_(new QProgressBar(this)),
+          button_(new QPushButton(QCoreApplication::translate("ExportGridToFile", "取消"), this)),
+          cancel_(std::move(cancel))
     {
         setObjectName(QStringLiteral("exportProgress"));
-        setWindowTitle(QStringLiteral("导出文件"));
+        setWindowTitle(QCoreApplication::translate("ExportGridToFile", "导出文件"));
         setWindowModality(Qt::ApplicationModal);
         label_->setObjectName(QStringLiteral("exportProgressLabel"));
         bar_->setRange(0, rows && *rows > 0 ? int(std::min<qint64>(*rows, std::numeric_limits<int>::max())) : 0);
@@ -123,7 +126,7 @@ public:
         if (!button_->isEnabled())
             return;
         button_->setEnabled(false);
-        label_->setText(QStringLiteral("正在取消…"));
+        label_->setText(QCoreApplication::translate("ExportGridToFile", "正在取消…"));
         cancel_();
     }
 
@@ -184,7 +187,8 @@ void ExportGridToFile(
     const QString path = QFileInfo(ExportFileName(chosen, type)).absoluteFilePath();
     if (!ConfirmReplacingFile(owner, path))
         return;
-    if (dialogs.message(owner, QStringLiteral("确认导出？"), QStringLiteral("确认"), QMessageBox::NoIcon,
+    if (dialogs.message(owner, QCoreApplication::translate("ExportGridToFile", "确认导出？"),
+            QCoreApplication::translate("ExportGridToFile", "确认"), QMessageBox::NoIcon,
             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
 
@@ -198,9 +202,11 @@ void ExportGridToFile(
     if (ending.cancelled)
         return;
     if (ending.storeFailure)
-        return void(dialogs.message(owner, *ending.storeFailure, QStringLiteral("出现异常"), QMessageBox::Information));
+        return void(dialogs.message(owner, *ending.storeFailure,
+            QCoreApplication::translate("ExportGridToFile", "出现异常"), QMessageBox::Information));
     if (ending.fileFailure)
         return ShowErrorBox(*ending.fileFailure);
-    dialogs.message(owner, QStringLiteral("文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(path),
-        QStringLiteral("导出文件"), QMessageBox::Information);
+    dialogs.message(owner,
+        QCoreApplication::translate("ExportGridToFile", "文件导出成功！\r\n\r\n") + QDir::toNativeSeparators(path),
+        QCoreApplication::translate("ExportGridToFile", "导出文件"), QMessageBox::Information);
 }

@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString Prompt = QStringLiteral("提示");
 const QString XlsFilter = QStringLiteral("*.xls (*.xls)");
 const QString WorkbookFilter = QStringLiteral("*.xls;*.xlsx (*.xls *.xlsx)");
 
@@ -50,7 +49,7 @@ QPushButton* makeButton(const QString& text, const char* name, QWidget* parent)
 ImportDialog::ImportDialog(const ProgramContext& context, QWidget* parent) : QDialog(parent), context_(context)
 {
     setObjectName(QStringLiteral("ImportDialog"));
-    setWindowTitle(QStringLiteral("导入Excel数据"));
+    setWindowTitle(tr("导入Excel数据"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont windowFont = font();
     windowFont.setFamilies(WindowFontFamilies());
@@ -69,8 +68,8 @@ ImportDialog::~ImportDialog()
 
 void ImportDialog::buildControls()
 {
-    promptLabel = makeLabel(QStringLiteral("请选择需要导入的Excel表"), "promptLabel", this);
-    templateLink = makeLabel(QStringLiteral("下载模板"), "templateLink", this);
+    promptLabel = makeLabel(tr("请选择需要导入的Excel表"), "promptLabel", this);
+    templateLink = makeLabel(tr("下载模板"), "templateLink", this);
     QFont linkFont = templateLink->font();
     linkFont.setUnderline(true);
     templateLink->setFont(linkFont);
@@ -83,11 +82,11 @@ void ImportDialog::buildControls()
     workbookPathEdit = new QLineEdit(this);
     workbookPathEdit->setObjectName(QStringLiteral("workbookPathEdit"));
     workbookPathEdit->setMinimumWidth(300);
-    browseButton = makeButton(QStringLiteral("浏览"), "browseButton", this);
-    startImportButton = makeButton(QStringLiteral("导入"), "startImportButton", this);
+    browseButton = makeButton(tr("浏览"), "browseButton", this);
+    startImportButton = makeButton(tr("导入"), "startImportButton", this);
     startImportButton->setDefault(true);
 
-    importingLabel = makeLabel(QStringLiteral("正在导入，请耐心等待。。。"), "importingLabel", this);
+    importingLabel = makeLabel(tr("正在导入，请耐心等待。。。"), "importingLabel", this);
     QPalette red = importingLabel->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     importingLabel->setPalette(red);
@@ -95,9 +94,9 @@ void ImportDialog::buildControls()
     keepPlace.setRetainSizeWhenHidden(true);
     importingLabel->setSizePolicy(keepPlace);
     importingLabel->hide();
-    countPrefixLabel = makeLabel(QStringLiteral("共"), "countPrefixLabel", this);
+    countPrefixLabel = makeLabel(tr("共"), "countPrefixLabel", this);
     importCountLabel = makeLabel(QStringLiteral("0"), "importCountLabel", this);
-    countSuffixLabel = makeLabel(QStringLiteral("条"), "countSuffixLabel", this);
+    countSuffixLabel = makeLabel(tr("条"), "countSuffixLabel", this);
 
     auto* top = new QHBoxLayout;
     top->addWidget(promptLabel);
@@ -150,8 +149,8 @@ void ImportDialog::saveTemplate()
     if (!ConfirmReplacingFile(this, target))
         return;
     const bool copied = QFileInfo(source).isFile() && SilentCopy(source, target) == 0;
-    Dialogs::current().message(this, copied ? QStringLiteral("模板下载完成！") : QStringLiteral("模板下载失败！"),
-        Prompt, QMessageBox::Information);
+    Dialogs::current().message(
+        this, copied ? tr("模板下载完成！") : tr("模板下载失败！"), tr("提示"), QMessageBox::Information);
 }
 
 void ImportDialog::chooseWorkbook()
@@ -171,11 +170,11 @@ void ImportDialog::startImport()
         return;
     const QString path = workbookPathEdit->text().trimmed();
     if (path.isEmpty()) {
-        Dialogs::current().message(this, QStringLiteral("请选择Excel表！"), Prompt, QMessageBox::Information);
+        Dialogs::current().message(this, tr("请选择Excel表！"), tr("提示"), QMessageBox::Information);
         return;
     }
     if (!isWorkbookName(path) || !QFileInfo(path).isFile()) {
-        Dialogs::current().message(this, QStringLiteral("请选择有效的Excel表！"), Prompt, QMessageBox::Information);
+        Dialogs::current().message(this, tr("请选择有效的Excel表！"), tr("提示"), QMessageBox::Information);
         return;
     }
     auto* worker = new ImportWorker(context_);

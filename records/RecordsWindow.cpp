@@ -30,13 +30,12 @@
 
 namespace {
 
-const QString Hint = QStringLiteral("提示");
 const QString NoName = QStringLiteral("点击修改");
 constexpr int MaxReimburserBytes = 8;
 
 void hint(QWidget* owner, const QString& text)
 {
-    Dialogs::current().message(owner, text, Hint, QMessageBox::NoIcon, QMessageBox::Ok);
+    Dialogs::current().message(owner, text, RecordsWindow::tr("提示"), QMessageBox::NoIcon, QMessageBox::Ok);
 }
 
 }  // namespace
@@ -47,7 +46,7 @@ RecordsWindow::RecordsWindow(const ProgramContext& context, QWidget* parent)
     // The window shows only once its store is open: waited for here.
     store_->open();
     setObjectName(QStringLiteral("RecordsWindow"));
-    setWindowTitle(QStringLiteral("发票报销记录"));
+    setWindowTitle(tr("发票报销记录"));
     QFont windowFont = font();
     windowFont.setFamilies(WindowFontFamilies());
     setFont(windowFont);
@@ -80,7 +79,7 @@ bool RecordsWindow::isBusy() const
 
 void RecordsWindow::buildFilters()
 {
-    filtersGroup = new QGroupBox(QStringLiteral("查询条件"), this);
+    filtersGroup = new QGroupBox(tr("查询条件"), this);
     auto makeCheck = [this](const char* name, const QString& caption) {
         auto* box = new QCheckBox(caption, filtersGroup);
         box->setObjectName(QString::fromLatin1(name));
@@ -112,11 +111,11 @@ void RecordsWindow::buildFilters()
         return button;
     };
 
-    codeFilterCheck = makeCheck("codeFilterCheck", QStringLiteral("发票代码"));
-    numberFilterCheck = makeCheck("numberFilterCheck", QStringLiteral("发票号码"));
-    reimburserFilterCheck = makeCheck("reimburserFilterCheck", QStringLiteral("报   销  人"));
-    reimbursedFilterCheck = makeCheck("reimbursedFilterCheck", QStringLiteral("报销时间"));
-    invoicedFilterCheck = makeCheck("invoicedFilterCheck", QStringLiteral("开票日期"));
+    codeFilterCheck = makeCheck("codeFilterCheck", tr("发票代码"));
+    numberFilterCheck = makeCheck("numberFilterCheck", tr("发票号码"));
+    reimburserFilterCheck = makeCheck("reimburserFilterCheck", tr("报   销  人"));
+    reimbursedFilterCheck = makeCheck("reimbursedFilterCheck", tr("报销时间"));
+    invoicedFilterCheck = makeCheck("invoicedFilterCheck", tr("开票日期"));
     invoiceCodeEdit = makeEdit("invoiceCodeEdit", KeyDigits::CodeMax);
     invoiceNumberEdit = makeEdit("invoiceNumberEdit", KeyDigits::FullyDigitalNumber);
     reimburserEdit = makeEdit("reimburserEdit", 0);
@@ -124,10 +123,10 @@ void RecordsWindow::buildFilters()
     reimbursedToEdit = makeReimbursedDate("reimbursedToEdit");
     invoicedFromEdit = makeDate("invoicedFromEdit", new InvoiceDateEdit(filtersGroup));
     invoicedToEdit = makeDate("invoicedToEdit", new InvoiceDateEdit(filtersGroup));
-    searchButton = makeButton("searchButton", QStringLiteral("查  询"));
-    resetButton = makeButton("resetButton", QStringLiteral("重  置"));
-    exportButton = makeButton("exportButton", QStringLiteral("导  出"));
-    importButton = makeButton("importButton", QStringLiteral("导  入"));
+    searchButton = makeButton("searchButton", tr("查  询"));
+    resetButton = makeButton("resetButton", tr("重  置"));
+    exportButton = makeButton("exportButton", tr("导  出"));
+    importButton = makeButton("importButton", tr("导  入"));
 
     auto* filters = new QGridLayout(filtersGroup);
     filters->addWidget(codeFilterCheck, 0, 0);
@@ -138,11 +137,11 @@ void RecordsWindow::buildFilters()
     filters->addWidget(reimburserEdit, 0, 7);
     filters->addWidget(reimbursedFilterCheck, 1, 0);
     filters->addWidget(reimbursedFromEdit, 1, 1);
-    filters->addWidget(new QLabel(QStringLiteral("至"), filtersGroup), 1, 2);
+    filters->addWidget(new QLabel(tr("至"), filtersGroup), 1, 2);
     filters->addWidget(reimbursedToEdit, 1, 3, 1, 2);
     filters->addWidget(invoicedFilterCheck, 1, 6);
     filters->addWidget(invoicedFromEdit, 1, 7);
-    filters->addWidget(new QLabel(QStringLiteral("至"), filtersGroup), 1, 8);
+    filters->addWidget(new QLabel(tr("至"), filtersGroup), 1, 8);
     filters->addWidget(invoicedToEdit, 1, 9);
     filters->addWidget(searchButton, 0, 10);
     filters->addWidget(resetButton, 0, 11);
@@ -188,7 +187,7 @@ void RecordsWindow::buildGrid()
     totalLabel = new QLabel(this);
     totalLabel->setObjectName(QStringLiteral("totalLabel"));
     showTotal(0);
-    loadingLabel = new QLabel(QStringLiteral("查询中…"), this);
+    loadingLabel = new QLabel(tr("查询中…"), this);
     loadingLabel->setObjectName(QStringLiteral("loadingLabel"));
     loadingLabel->hide();
 
@@ -222,13 +221,13 @@ void RecordsWindow::connectFilters()
 void RecordsWindow::showTotal(qint64 count)
 {
     total_ = count;
-    totalLabel->setText(QStringLiteral("总共 ") + QString::number(count) + QStringLiteral(" 条"));
+    totalLabel->setText(tr("总共 ") + QString::number(count) + tr(" 条"));
 }
 
 void RecordsWindow::showCounting()
 {
     total_.reset();
-    totalLabel->setText(QStringLiteral("共计算中…"));
+    totalLabel->setText(tr("共计算中…"));
 }
 
 void RecordsWindow::search()
@@ -236,17 +235,17 @@ void RecordsWindow::search()
     ReimbursementFilter filter;
     if (codeFilterCheck->isChecked()) {
         if (invoiceCodeEdit->text().isEmpty())
-            return hint(this, QStringLiteral("请输入发票代码！"));
+            return hint(this, tr("请输入发票代码！"));
         filter.invoiceCode = invoiceCodeEdit->text();
     }
     if (numberFilterCheck->isChecked()) {
         if (invoiceNumberEdit->text().isEmpty())
-            return hint(this, QStringLiteral("请输入发票号码！"));
+            return hint(this, tr("请输入发票号码！"));
         filter.invoiceNumber = invoiceNumberEdit->text();
     }
     if (reimburserFilterCheck->isChecked()) {
         if (reimburserEdit->text().isEmpty())
-            return hint(this, QStringLiteral("请输入报销人！"));
+            return hint(this, tr("请输入报销人！"));
         filter.reimburser = reimburserEdit->text();
     }
     if (reimbursedFilterCheck->isChecked()) {
@@ -279,7 +278,7 @@ void RecordsWindow::showReadFailure(const QString& message)
     store_->cancelCount();
     model_->clear();
     showTotal(0);
-    Dialogs::current().message(this, message, QStringLiteral("出现异常"), QMessageBox::Information);
+    Dialogs::current().message(this, message, tr("出现异常"), QMessageBox::Information);
 }
 
 void RecordsWindow::resetFilters()
@@ -315,19 +314,19 @@ void RecordsWindow::correctReimburser(const QModelIndex& index)
     if (proposed == NoName)
         proposed.clear();
 
-    const std::optional<QString> name = Dialogs::current().inputText(
-        this, QStringLiteral("修改报销人->发票号码:") + number, QStringLiteral("报销人:"), proposed);
+    const std::optional<QString> name =
+        Dialogs::current().inputText(this, tr("修改报销人->发票号码:") + number, tr("报销人:"), proposed);
     if (!name || name->isEmpty())
         return;
     if (Codec::byteLength(*name) > MaxReimburserBytes)
-        return hint(this, QStringLiteral("最长输入8个字符！"));
+        return hint(this, tr("最长输入8个字符！"));
     store_->updateReimburser(code, number, *name, [this, code, number, name](const std::optional<QString>& problem) {
         if (problem)
             return ShowErrorBox(*problem);
         // Found again by its key: a search may have replaced the rows meanwhile.
         if (const int shown = model_->rowOf(code, number); shown >= 0)
             model_->setReimburser(shown, *name);
-        Dialogs::current().message(this, QStringLiteral("保存成功"), Hint, QMessageBox::Information);
+        Dialogs::current().message(this, tr("保存成功"), tr("提示"), QMessageBox::Information);
     });
 }
 
@@ -338,7 +337,7 @@ void RecordsWindow::deleteCurrentRow()
         return;
     const QString code = model_->value(row, SearchInvoiceCode).toString();
     const QString number = model_->value(row, SearchInvoiceNumber).toString();
-    if (Dialogs::current().message(this, QStringLiteral("删除记录？"), QStringLiteral("确认"), QMessageBox::Question,
+    if (Dialogs::current().message(this, tr("删除记录？"), tr("确认"), QMessageBox::Question,
             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     store_->deleteReimbursement(code, number, [this, code, number](const std::optional<QString>& problem) {

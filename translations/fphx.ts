@@ -96,6 +96,10 @@
         <source>导入文件夹</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>添加报销人窗口打开时不能扫描，请关闭添加报销人窗口后重新扫描这张发票。</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Dialogs</name>
@@ -106,6 +110,98 @@
     </message>
     <message>
         <source>确认替换</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ExportGridToFile</name>
+    <message>
+        <source>正在导出…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>导出文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在取消…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认导出？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>出现异常</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>文件导出成功！<byte value="xd"/>
+<byte value="xd"/>
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ImportDialog</name>
+    <message>
+        <source>导入Excel数据</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请选择需要导入的Excel表</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>下载模板</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在导入，请耐心等待。。。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>共</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>条</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>模板下载完成！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>模板下载失败！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请选择Excel表！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请选择有效的Excel表！</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -213,6 +309,117 @@
     <name>RecordCount</name>
     <message>
         <source>出现异常</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RecordsWindow</name>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>发票报销记录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>查询条件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>发票代码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>发票号码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>报   销  人</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>报销时间</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开票日期</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>查  询</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重  置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>导  出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>导  入</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>至</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>查询中…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>总共 </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> 条</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>共计算中…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入发票代码！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入发票号码！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入报销人！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>出现异常</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改报销人-&gt;发票号码:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>报销人:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最长输入8个字符！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除记录？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
