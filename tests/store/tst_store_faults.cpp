@@ -3,9 +3,9 @@
 // role of this test's own so that only its connections are cut, and on a
 // second server the test starts and stops itself.
 #include "base/ProgramContext.h"
-#include "invoice/InvoiceRecording.h"
 #include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
+#include "store/InvoiceRecording.h"
 #include "store/StoreError.h"
 #include "store/StoreSession.h"
 #include "tests/store/CutProxy.h"
