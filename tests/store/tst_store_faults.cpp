@@ -259,12 +259,13 @@ private slots:
         QTest::addColumn<QByteArray>("marker");
         QTest::addColumn<bool>("storedByAnother");
         QTest::addColumn<bool>("recorded");
-        // The server ran the insert but never got the commit: nothing stayed, the insert runs again.
-        QTest::newRow("insert ran, no commit") << QByteArray("EXECUTE") << false << true;
+        // The server ran the insert (it travels with its BEGIN) but never got the commit: nothing
+        // stayed, the insert runs again.
+        QTest::newRow("insert ran, no commit") << QByteArray("BEGIN") << false << true;
         // The server committed; only its answer was lost: recorded, not inserted twice.
         QTest::newRow("commit made, answer lost") << QByteArray("COMMIT") << false << true;
         // Another desk had stored the invoice: the lost attempt inserted nothing.
-        QTest::newRow("stored by another desk") << QByteArray("EXECUTE") << true << false;
+        QTest::newRow("stored by another desk") << QByteArray("BEGIN") << true << false;
     }
     void anInsertWhoseAnswerIsLostIsReportedOnce()
     {
