@@ -54,8 +54,10 @@ const PGresult* firstFailure(const Results& results)
     return skipped;
 }
 
+}  // namespace
+
 // Values as libpq's texts; NULL where the driver would bind NULL.
-class Parameters {
+class DeskStatements::Parameters {
 public:
     explicit Parameters(const QVariantList& values)
     {
@@ -80,8 +82,6 @@ private:
     std::vector<const char*> pointers_;
 };
 
-}  // namespace
-
 void DeskStatements::ResultDeleter::operator()(pg_result* result) const
 {
     PQclear(result);
@@ -98,10 +98,11 @@ DeskStatements::~DeskStatements() = default;
 
 bool DeskStatements::record(const ReimbursementValues& values, QString* committing)
 {
-    const QVariantList bound = AppendValues(values);
+    // Refused values throw before anything is sent.
+    const Parameters row(AppendValues(values));
     enter();
     sendText("BEGIN");
-    sendPrepared(record_, bound);
+    sendPrepared(record_, row);
     const std::vector<Result> inserted = answers(false);
     if (const PGresult* failure = firstFailure(inserted)) {
         recover();
@@ -119,10 +120,11 @@ bool DeskStatements::record(const ReimbursementValues& values, QString* committi
 
 std::optional<StoredReimbursement> DeskStatements::find(const QString& invoiceCode, const QString& invoiceNumber)
 {
+    // A key the server would cut short at a NUL throws before anything is sent.
+    const Parameters key({invoiceNumber.isNull() ? QStringLiteral("") : invoiceNumber,
+        invoiceCode.isNull() ? QStringLiteral("") : invoiceCode});
     enter();
-    sendPrepared(find_,
-        {invoiceNumber.isNull() ? QStringLiteral("") : invoiceNumber,
-            invoiceCode.isNull() ? QStringLiteral("") : invoiceCode});
+    sendPrepared(find_, key);
     const std::vector<Result> found = answers(true);
     leave();
     if (const PGresult* failure = firstFailure(found))
@@ -136,7 +138,7 @@ std::optional<StoredReimbursement> DeskStatements::find(const QString& invoiceCo
 QString DeskStatements::count()
 {
     enter();
-    sendPrepared(count_, {});
+    sendPrepared(count_, Parameters({}));
     const std::vector<Result> counted = answers(true);
     leave();
     if (const PGresult* failure = firstFailure(counted))
@@ -192,9 +194,8 @@ void DeskStatements::sendText(const char* statement)
     ++sent_;
 }
 
-void DeskStatements::sendPrepared(const QByteArray& name, const QVariantList& values)
+void DeskStatements::sendPrepared(const QByteArray& name, const Parameters& parameters)
 {
-    const Parameters parameters(values);
     if (!PQsendQueryPrepared(
             connection_, name.constData(), parameters.size(), parameters.values(), nullptr, nullptr, 0))
         fail(nullptr);

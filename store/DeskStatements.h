@@ -46,12 +46,13 @@ private:
     };
     using Result = std::unique_ptr<pg_result, ResultDeleter>;
     using Clock = std::chrono::steady_clock;
+    class Parameters;
 
     void enter();
     void leave();
     void prepare();
     void sendText(const char* statement);
-    void sendPrepared(const QByteArray& name, const QVariantList& values);
+    void sendPrepared(const QByteArray& name, const Parameters& parameters);
     std::vector<Result> answers(bool sync);
     Result answer(Clock::time_point deadline);
     Result take(Clock::time_point deadline);
