@@ -1,7 +1,7 @@
 #pragma once
 #include "base/ProgramContext.h"
-#include "invoice/InvoiceRecording.h"
 #include "invoicefiles/InvoiceFileOutcome.h"
+#include "store/InvoiceRecording.h"
 
 #include <QObject>
 #include <QString>

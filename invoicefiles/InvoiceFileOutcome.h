@@ -1,7 +1,7 @@
 #pragma once
 #include "invoice/InvoiceFields.h"
-#include "invoice/InvoiceRecording.h"
 #include "invoicefiles/InvoiceFileData.h"
+#include "store/InvoiceRecording.h"
 
 #include <QString>
 

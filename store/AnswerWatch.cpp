@@ -28,7 +28,10 @@ public:
         std::lock_guard lock(mutex_);
         const unsigned long long id = ++lastId_;
         watches_.emplace(id, Watch {socket, deadline});
-        changed_.notify_one();
+        // The thread wakes by itself before a later deadline: a watch costs a
+        // lock, and the thread hears of it only when it has to wake sooner.
+        if (deadline < wakeAt_)
+            changed_.notify_one();
         return id;
     }
 
@@ -73,10 +76,13 @@ private:
                     ++it;
                 }
             }
+            // Watches ended meanwhile are not told: the thread finds them gone when it wakes.
+            wakeAt_ = next;
             if (next == Clock::time_point::max())
                 changed_.wait(lock);
             else
                 changed_.wait_until(lock, next);
+            wakeAt_ = Clock::time_point::min();
         }
     }
 
@@ -85,6 +91,8 @@ private:
     std::map<unsigned long long, Watch> watches_;
     std::set<unsigned long long> expired_;
     unsigned long long lastId_ = 0;
+    // When the thread wakes next by itself; min while it runs.
+    Clock::time_point wakeAt_ = Clock::time_point::min();
 };
 
 }  // namespace

@@ -8,7 +8,9 @@
 // read returns, and the driver reports the connection lost.
 //
 // One thread serves every watch of the process, so a watch costs a lock, not
-// a thread.
+// a thread, and the thread is woken only for a deadline sooner than the one
+// it sleeps until. The desk's own statements need no watch: they wait on the
+// socket with a deadline (DeskStatements).
 class AnswerWatch {
 public:
     // Watches the socket until the object goes; a limit of zero watches nothing.

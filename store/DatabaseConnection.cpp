@@ -71,9 +71,7 @@ bool isWriteRefused(const QSqlError& error)
 {
     if (watch && watch->expired()) {
         MarkSilent(driver);
-        throw StoreUnreachableError(QStringLiteral("数据库服务器 %1 在 %2 秒内没有应答")
-                                        .arg(LostServer(driver).value_or(QString()))
-                                        .arg(AnswerLimitSeconds(driver)));
+        throw StoreUnreachableError(SilentServerText(driver));
     }
     if (const std::optional<QString> server = LostServer(driver, error))
         throw StoreUnreachableError(LostConnectionText(*server, error.nativeErrorCode()));
@@ -83,12 +81,12 @@ bool isWriteRefused(const QSqlError& error)
     throw StoreError(EngineErrorText(error, driver));
 }
 
-// Runs one exchange with the server under a watch on its answer; throws the
-// exchange's error when it fails.
+// Runs one exchange with the server under a watch on its answer, unless the
+// answer is in memory already; throws the exchange's error when it fails.
 template <typename Run, typename LastError>
-void exchange(const QSqlDriver* driver, Run run, LastError lastError)
+void exchange(const QSqlDriver* driver, Run run, LastError lastError, bool awaitsServer = true)
 {
-    const std::unique_ptr<AnswerWatch> watch = WatchAnswer(driver);
+    const std::unique_ptr<AnswerWatch> watch = awaitsServer ? WatchAnswer(driver) : nullptr;
     if (!run())
         fail(lastError(), driver, watch.get());
 }
@@ -290,7 +288,7 @@ bool DatabaseConnection::next(QSqlQuery& query)
     exchange(
         query.driver(),
         [&] { return (found = query.next()) || !query.lastError().isValid() || (resetFailedStatement(query), false); },
-        [&] { return query.lastError(); });
+        [&] { return query.lastError(); }, AwaitsServer(query.driver()));
     return found;
 }
 

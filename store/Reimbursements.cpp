@@ -9,14 +9,8 @@
 
 namespace {
 
-const QString FindStatement =
-    QStringLiteral("SELECT 报销时间, 报销人 FROM 发票报销 WHERE 发票号码 = ? AND 发票代码 = ? LIMIT 1");
 const QString AppendStatement = QStringLiteral("INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, "
                                                "开票日期, 开票金额, 报销人) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-// The conflict target is the unique key on (发票代码, 发票号码).
-const QString RecordStatement = AppendStatement + QStringLiteral(" ON CONFLICT (发票代码, 发票号码) DO NOTHING");
-// One row on SQLite; on the server the sum of the slots.
-const QString CountStatement = QStringLiteral("SELECT coalesce(sum(数量), 0) FROM 发票报销_数量");
 
 QVariant textOrNull(const QString& text)
 {
@@ -39,6 +33,14 @@ const QString& refuseNul(const QString& text, const QString& column)
 }
 
 }  // namespace
+
+const QString FindReimbursementStatement =
+    QStringLiteral("SELECT 报销时间, 报销人 FROM 发票报销 WHERE 发票号码 = ? AND 发票代码 = ? LIMIT 1");
+// The conflict target is the unique key on (发票代码, 发票号码).
+const QString RecordReimbursementStatement =
+    AppendStatement + QStringLiteral(" ON CONFLICT (发票代码, 发票号码) DO NOTHING");
+// One row on SQLite; on the server the sum of the slots.
+const QString CountReimbursementsStatement = QStringLiteral("SELECT coalesce(sum(数量), 0) FROM 发票报销_数量");
 
 const QString ReimbursementInsertColumns =
     QStringLiteral("发票号码, 发票代码, 报销时间, 报销方式, 校验码, 开票日期, 开票金额, 报销人");
@@ -75,7 +77,8 @@ std::optional<StoredReimbursement> FindReimbursement(
 std::optional<StoredReimbursement> FindReimbursement(
     const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber)
 {
-    QSqlQuery query = connection.run(FindStatement, {textOrEmpty(invoiceNumber), textOrEmpty(invoiceCode)});
+    QSqlQuery query =
+        connection.run(FindReimbursementStatement, {textOrEmpty(invoiceNumber), textOrEmpty(invoiceCode)});
     if (!DatabaseConnection::next(query))
         return std::nullopt;
     return StoredReimbursement {query.value(0).toString(), query.value(1).toString()};
@@ -95,17 +98,7 @@ bool RecordReimbursement(const ProgramContext& context, const ReimbursementValue
 
 bool RecordReimbursement(const DatabaseConnection& connection, const ReimbursementValues& values)
 {
-    return connection.run(RecordStatement, AppendValues(values)).numRowsAffected() == 1;
-}
-
-std::optional<QString> RecordReimbursementInTransaction(
-    const DatabaseConnection& connection, const ReimbursementValues& values)
-{
-    QSqlQuery query = connection.run(
-        RecordStatement + QStringLiteral(" RETURNING CAST(pg_current_xact_id() AS text)"), AppendValues(values));
-    if (!DatabaseConnection::next(query))
-        return std::nullopt;
-    return query.value(0).toString();
+    return connection.run(RecordReimbursementStatement, AppendValues(values)).numRowsAffected() == 1;
 }
 
 QString TransactionStatus(const DatabaseConnection& connection, const QString& transaction)
@@ -115,8 +108,9 @@ QString TransactionStatus(const DatabaseConnection& connection, const QString& t
 }
 
 ReimbursementStatements::ReimbursementStatements(const DatabaseConnection& connection)
-    : find_(connection.prepare(FindStatement)), append_(connection.prepare(AppendStatement)),
-      record_(connection.prepare(RecordStatement)), count_(connection.prepare(CountStatement))
+    : find_(connection.prepare(FindReimbursementStatement)), append_(connection.prepare(AppendStatement)),
+      record_(connection.prepare(RecordReimbursementStatement)),
+      count_(connection.prepare(CountReimbursementsStatement))
 {
 }
 
@@ -157,7 +151,7 @@ QString CountRecords(const ProgramContext& context)
 
 QString CountRecords(const DatabaseConnection& connection)
 {
-    QSqlQuery query = connection.run(CountStatement);
+    QSqlQuery query = connection.run(CountReimbursementsStatement);
     return DatabaseConnection::next(query) ? query.value(0).toString() : QStringLiteral("0");
 }
 

@@ -54,12 +54,14 @@ bool RecordReimbursement(const DatabaseConnection& connection, const Reimburseme
 std::optional<StoredReimbursement> FindReimbursement(
     const DatabaseConnection& connection, const QString& invoiceCode, const QString& invoiceNumber);
 
-// On a server, inside a transaction the caller has begun: the same insert,
-// and the id of the transaction when it inserted (nothing when the key was
-// stored). TransactionStatus tells later, on any connection, how a transaction
-// of that id ended: "committed", "aborted" or "in progress".
-std::optional<QString> RecordReimbursementInTransaction(
-    const DatabaseConnection& connection, const ReimbursementValues& values);
+// The desk's look-up, insert (unless the key is stored) and count, one ? for
+// each value: the look-up binds 发票号码 and 发票代码, the insert AppendValues.
+extern const QString FindReimbursementStatement;
+extern const QString RecordReimbursementStatement;
+extern const QString CountReimbursementsStatement;
+
+// On a server, how the transaction of that id ended, asked on any
+// connection: "committed", "aborted" or "in progress".
 QString TransactionStatus(const DatabaseConnection& connection, const QString& transaction);
 
 // The same look-up, append and count for many rows on one connection that the

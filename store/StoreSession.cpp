@@ -1,6 +1,7 @@
 #include "store/StoreSession.h"
 
 #include "store/DatabaseConnection.h"
+#include "store/DeskStatements.h"
 #include "store/StoreError.h"
 
 #include <QElapsedTimer>
@@ -21,28 +22,6 @@ constexpr std::size_t MaxUnconfirmed = 64;
 QString unconfirmedText(const QString& cause)
 {
     return cause + QStringLiteral("：无法确定是否已记录，请重新扫描核对");
-}
-
-// Inserts in a transaction of its own; on success the transaction is being
-// committed under the id left in `committing`.
-bool recordInTransaction(const DatabaseConnection& connection, const ReimbursementValues& values, QString* committing)
-{
-    connection.begin();
-    std::optional<QString> transaction;
-    try {
-        transaction = RecordReimbursementInTransaction(connection, values);
-    } catch (const StoreError&) {
-        if (!connection.isLost())
-            connection.rollback();
-        throw;
-    }
-    if (!transaction) {
-        connection.database().rollback();  // nothing was written; a failure here changes nothing
-        return false;
-    }
-    *committing = *transaction;
-    connection.commit();
-    return true;
 }
 
 }  // namespace
@@ -68,8 +47,16 @@ ReimbursementStatements& StoreSession::statements()
     return *statements_;
 }
 
+DeskStatements& StoreSession::deskStatements()
+{
+    if (!desk_)
+        desk_ = std::make_unique<DeskStatements>(connection());
+    return *desk_;
+}
+
 void StoreSession::close()
 {
+    desk_.reset();
     statements_.reset();
     connection_.reset();
 }
@@ -132,7 +119,7 @@ bool StoreSession::recordOnServer(const ReimbursementValues& values)
             if (!committing.isEmpty() && committed(connection(), committing))
                 return true;
             committing.clear();
-            return recordInTransaction(connection(), values, &committing);
+            return deskStatements().record(values, &committing);
         } catch (const StoreOutcomeUnknownError&) {
             close();
             throw;
@@ -196,13 +183,16 @@ bool StoreSession::isOwnUnconfirmedRecording(
 std::optional<StoredReimbursement> StoreSession::find(const QString& invoiceCode, const QString& invoiceNumber)
 {
     return run([&](const DatabaseConnection& connection) {
-        return FindReimbursement(connection, invoiceCode, invoiceNumber);
+        return connection.onServer() ? deskStatements().find(invoiceCode, invoiceNumber)
+                                     : FindReimbursement(connection, invoiceCode, invoiceNumber);
     });
 }
 
 QString StoreSession::count()
 {
-    return run([this](const DatabaseConnection&) { return statements().count(); });
+    return run([this](const DatabaseConnection& connection) {
+        return connection.onServer() ? deskStatements().count() : statements().count();
+    });
 }
 
 void StoreSession::open()

@@ -9,6 +9,7 @@
 #include <vector>
 
 class DatabaseConnection;
+class DeskStatements;
 
 // A window's way to its company store for as long as it is open (the desk's
 // store worker, the records window); used on the thread that made it. The
@@ -16,7 +17,9 @@ class DatabaseConnection;
 //
 // It keeps one connection, opened by the first operation: opening costs a
 // round trip and the authentication on a server, and the file's open and
-// pragmas on SQLite, more than the operation itself.
+// pragmas on SQLite, more than the operation itself. The insert, look-up and
+// count of record, find and count are prepared on it once (again on a new
+// connection); on a server a recording is two round trips (DeskStatements).
 //
 // On a server, an operation that finds the connection gone opens a new one
 // once and runs again; when that fails too it throws StoreUnreachableError
@@ -77,13 +80,17 @@ private:
     template <typename Operation>
     auto runOnFile(Operation operation);
     const DatabaseConnection& connection();
-    // The statements the desk runs at every scan, prepared once on the connection.
+    // The statements the desk runs at every scan, prepared once on the
+    // connection: on a file, and on a server.
     ReimbursementStatements& statements();
+    DeskStatements& deskStatements();
     void close();
 
     ProgramContext context_;
     ServerTimeLimits limits_;
     std::unique_ptr<DatabaseConnection> connection_;
-    std::unique_ptr<ReimbursementStatements> statements_;  // on connection_, released before it
+    // On connection_, released before it.
+    std::unique_ptr<ReimbursementStatements> statements_;
+    std::unique_ptr<DeskStatements> desk_;
     std::vector<ReimbursementValues> unconfirmed_;
 };

@@ -10,6 +10,7 @@
 // The second argument names the engine: 0 the embedded database, 1 a server
 // whose socket folder FPHX_TEST_PGHOST names (user and database fphx, as
 // scripts/test-postgresql makes them); without it the server's runs are skipped.
+#include "base/Codec.h"
 #include "desk/DeskStore.h"
 #include "desk/DeskWindow.h"
 #include "invoice/InvoiceFields.h"
@@ -23,6 +24,9 @@
 #include "tests/support/ProgramFolderFixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -92,6 +96,11 @@ static void ScanPath(benchmark::State& state, const QString& payloadPattern)
     const std::optional<ProgramContext> company = companyOf(state, folder);
     if (!company)
         return;
+    // One reimburser, as a provisioned folder has: a scan is recorded for him.
+    QDir().mkpath(company->companyFolder());
+    if (QFile reimbursers(company->reimburserListPath());
+        !QFileInfo::exists(reimbursers.fileName()) && reimbursers.open(QIODevice::WriteOnly))
+        reimbursers.write(Codec::toGb18030(QStringLiteral("张三\r\n")));
     FakeDialogs dialogs;
     DeskWindow form(*company, noDevices.path());
     form.loadReimbursers();
@@ -119,7 +128,7 @@ static void ScanPath(benchmark::State& state, const QString& payloadPattern)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (status->text() != QStringLiteral("报销成功!") || !number->text().endsWith(invoiceNumber)) {
-            state.SkipWithError("the scan was not recorded");
+            state.SkipWithError(("the scan was not recorded: " + status->text()).toUtf8().constData());
             break;
         }
     }

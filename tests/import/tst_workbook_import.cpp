@@ -2,7 +2,7 @@
 #include "export/ExportWriter.h"
 #include "export/SearchExportRows.h"
 #include "import/WorkbookImport.h"
-#include "invoice/InvoiceRecording.h"
+#include "store/InvoiceRecording.h"
 #include "store/ReimbursementColumns.h"
 #include "store/ReimbursementSearch.h"
 #include "store/StoreSession.h"

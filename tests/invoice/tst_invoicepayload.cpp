@@ -1,6 +1,6 @@
 #include "invoice/CommaText.h"
 #include "invoice/InvoicePayload.h"
-#include "invoice/InvoiceRecording.h"
+#include "store/InvoiceRecording.h"
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 // race_desk <program folder> <tax number> <server socket folder, or "-" for
 // the embedded store> <order seed> <invoices>
 #include "base/ProgramContext.h"
-#include "invoice/InvoiceRecording.h"
+#include "store/InvoiceRecording.h"
 #include "store/StoreError.h"
 #include "store/StoreSession.h"
 

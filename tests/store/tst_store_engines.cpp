@@ -5,6 +5,8 @@
 #include "store/ReimbursementBatch.h"
 #include "store/ReimbursementSearch.h"
 #include "store/Reimbursements.h"
+#include "store/StoreError.h"
+#include "store/StoreSession.h"
 #include "tests/store/EngineCompany.h"
 
 #include <QElapsedTimer>
@@ -320,6 +322,16 @@ private slots:
         } catch (const StoreError& error) {
             QCOMPARE(error.message(), message);
         }
+        // The desk's session, with its own statements, says the same and records the next row.
+        StoreSession desk(company.context());
+        try {
+            desk.record(values);
+            QFAIL("the desk's session must refuse the value");
+        } catch (const StoreError& error) {
+            QCOMPARE(error.message(), message);
+        }
+        QVERIFY(desk.record(row(QStringLiteral("1"), QStringLiteral("2"))));
+        QCOMPARE(desk.count(), QStringLiteral("1"));
     }
 
     void aKeyStoredTwiceIsNamed_data() { engines(); }

@@ -3,9 +3,9 @@
 // role of this test's own so that only its connections are cut, and on a
 // second server the test starts and stops itself.
 #include "base/ProgramContext.h"
-#include "invoice/InvoiceRecording.h"
 #include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
+#include "store/InvoiceRecording.h"
 #include "store/StoreError.h"
 #include "store/StoreSession.h"
 #include "tests/store/CutProxy.h"
@@ -259,12 +259,13 @@ private slots:
         QTest::addColumn<QByteArray>("marker");
         QTest::addColumn<bool>("storedByAnother");
         QTest::addColumn<bool>("recorded");
-        // The server ran the insert but never got the commit: nothing stayed, the insert runs again.
-        QTest::newRow("insert ran, no commit") << QByteArray("EXECUTE") << false << true;
+        // The server ran the insert (it travels with its BEGIN) but never got the commit: nothing
+        // stayed, the insert runs again.
+        QTest::newRow("insert ran, no commit") << QByteArray("BEGIN") << false << true;
         // The server committed; only its answer was lost: recorded, not inserted twice.
         QTest::newRow("commit made, answer lost") << QByteArray("COMMIT") << false << true;
         // Another desk had stored the invoice: the lost attempt inserted nothing.
-        QTest::newRow("stored by another desk") << QByteArray("EXECUTE") << true << false;
+        QTest::newRow("stored by another desk") << QByteArray("BEGIN") << true << false;
     }
     void anInsertWhoseAnswerIsLostIsReportedOnce()
     {

@@ -1,4 +1,4 @@
-#include "invoice/InvoiceRecording.h"
+#include "store/InvoiceRecording.h"
 
 #include "base/ProgramContext.h"
 #include "invoice/InvoiceKey.h"
