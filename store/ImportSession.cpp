@@ -14,3 +14,10 @@ bool ImportSession::begin()
 {
     return connection_.database().transaction();
 }
+
+void ImportSession::rollback(bool inTransaction)
+{
+    batch_.clear();
+    if (inTransaction)
+        connection_.rollback();
+}

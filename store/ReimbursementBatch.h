@@ -35,6 +35,7 @@ public:
     explicit ReimbursementBatch(const DatabaseConnection& connection);
     void add(const ReimbursementValues& values);
     qsizetype size() const { return rows_.size(); }
+    void clear() { rows_.clear(); }
     // Records the rows added since the last flush and tells for each whether
     // it was inserted (false: its key was stored already). When the database
     // refuses a row, the rows before it are recorded one by one and

@@ -296,6 +296,31 @@ private:
     QString value_;
 };
 
+// The <dimension> before a sheet's cells.
+class DimensionReader : public XlsxPartParser::Handler {
+public:
+    struct Done { };
+    int rows = 0;
+
+    void start(std::string_view name, const char** attributes) override
+    {
+        if (name == "sheetData")
+            throw Done();
+        if (name != "dimension")
+            return;
+        // "A1:G300001": the rows from the first reference's to the last one's.
+        const std::string_view range = attribute(attributes, "ref");
+        const size_t colon = range.find(':');
+        int firstRow = 0, lastRow = 0, column = 0;
+        if (colon != std::string_view::npos && cellReference(range.substr(0, colon), &firstRow, &column) &&
+            cellReference(range.substr(colon + 1), &lastRow, &column) && lastRow >= firstRow)
+            rows = lastRow - firstRow + 1;
+        throw Done();
+    }
+    void end(std::string_view) override { }
+    void text(std::string_view) override { }
+};
+
 // The shared texts, each <si> a rich text.
 class SharedStringsReader : public XlsxPartParser::Handler {
 public:
@@ -430,6 +455,17 @@ void readStyles(QIODevice* device, const QString& name, const ReadLimits& limits
             dates->addXf(a.value(QLatin1StringView("numFmtId")).toInt());
     }
     xml.checkEnd();
+}
+
+int readDimension(QIODevice* device, const QString& name)
+{
+    XlsxPartParser xml(device, name);
+    DimensionReader reader;
+    try {
+        xml.parse(reader);
+    } catch (const DimensionReader::Done&) {
+    }
+    return reader.rows;
 }
 
 void readSheet(QIODevice* device, const QString& name, const Workbook& book, const ReadLimits& limits, CellSink& cells,

@@ -709,15 +709,22 @@ void WorkbookImportTest::fullDiskCountsAndLogsOnlyStoredRows()
 
     const QList<QStringList> rows = storedRows(folder_->context());
     QCOMPARE(rows.size(), imported);
-    QStringList logged;
+    // One line for each batch committed: its first and last key and how many, in the order stored.
+    static const QRegularExpression batchLine(
+        QStringLiteral("导入报销成功发票信息：(\\d+-\\d+)(?: 至 (\\d+-\\d+))?，共 (\\d+) 条$"));
+    int logged = 0;
     for (const QString& line : folder_->logLines()) {
-        const qsizetype at = line.indexOf(QStringLiteral("导入报销成功发票信息："));
-        if (at >= 0)
-            logged << line.mid(at + 11);
+        const QRegularExpressionMatch batch = batchLine.match(line);
+        if (!batch.hasMatch())
+            continue;
+        const int count = batch.captured(3).toInt();
+        QVERIFY2(count > 0 && logged + count <= imported, qPrintable(line));
+        const QString last = batch.captured(2).isEmpty() ? batch.captured(1) : batch.captured(2);
+        QCOMPARE(batch.captured(1), rows[logged][0] + u'-' + rows[logged][1]);
+        QCOMPARE(last, rows[logged + count - 1][0] + u'-' + rows[logged + count - 1][1]);
+        logged += count;
     }
-    QCOMPARE(logged.size(), imported);
-    for (int i = 0; i < imported; ++i)
-        QCOMPARE(logged[i], rows[i][0] + u'-' + rows[i][1]);
+    QCOMPARE(logged, imported);
 }
 
 void WorkbookImportTest::storeThatCannotBeWrittenStopsOnce_data()
