@@ -3,6 +3,7 @@
 ImportSession::ImportSession(const ProgramContext& context)
     : connection_(context), statements_(connection_), batch_(connection_)
 {
+    batch_.sendByCopy();
 }
 
 bool ImportSession::find(const QString& invoiceCode, const QString& invoiceNumber)
