@@ -845,8 +845,8 @@ void WorkbookImportTest::budgetBrokenAfterRowsWereStored()
     data += "</row>";
     for (int i = 0; i < Rows; ++i) {
         const QByteArray r = QByteArray::number(i + 2);
-        data += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>044001900111</t></is></c><c r=\"B" + r +
-            "\" t=\"inlineStr\"><is><t>" + QByteArray::number(10000000 + i) + "</t></is></c><c r=\"C" + r +
+        data += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>044001900111</t></is></c><c r=\"B" +
+            r + "\" t=\"inlineStr\"><is><t>" + QByteArray::number(10000000 + i) + "</t></is></c><c r=\"C" + r +
             "\"><v>12.5</v></c><c r=\"D" + r + "\" t=\"inlineStr\"><is><t>20190409</t></is></c><c r=\"F" + r +
             "\" t=\"inlineStr\"><is><t>张三</t></is></c></row>";
     }
@@ -865,9 +865,10 @@ void WorkbookImportTest::budgetBrokenAfterRowsWereStored()
     QCOMPARE(feedback.messages.size(), 1);
     QCOMPARE(feedback.messages.first().caption, QStringLiteral("出现异常"));
     const QString text = feedback.messages.first().text;
-    static const QRegularExpression stopped(QStringLiteral("^导入在工作表“Sheet1”第 (\\d+) 行停止：工作表太大：最多可读取"
-                                                           "8000000个单元格，请分成几个工作簿导入\r\n此前已处理 (\\d+) "
-                                                           "条数据，其中 (\\d+) 条已导入。$"));
+    static const QRegularExpression stopped(
+        QStringLiteral("^导入在工作表“Sheet1”第 (\\d+) 行停止：工作表太大：最多可读取"
+                       "8000000个单元格，请分成几个工作簿导入\r\n此前已处理 (\\d+) "
+                       "条数据，其中 (\\d+) 条已导入。$"));
     const QRegularExpressionMatch match = stopped.match(text);
     QVERIFY2(match.hasMatch(), qPrintable(text));
     const int stored = match.captured(3).toInt();
