@@ -9,10 +9,21 @@
 namespace Xls {
 
 WorkbookRows::WorkbookRows(const QString& path, const ReadLimits& limits)
-    : limits_(limits), source_(openWorkbook(readWorkbookFile(path, limits_), limits_))
+    : WorkbookRows(readWorkbookFile(path, limits), limits)
 {
 }
 
+WorkbookRows::WorkbookRows(const QByteArray& bytes, const ReadLimits& limits)
+    : limits_(limits), source_(openWorkbook(bytes, limits_))
+{
+}
+
+WorkbookRows WorkbookRows::fromBytes(const QByteArray& bytes, const ReadLimits& limits)
+{
+    return WorkbookRows(bytes, limits);
+}
+
+WorkbookRows::WorkbookRows(WorkbookRows&&) noexcept = default;
 WorkbookRows::~WorkbookRows() = default;
 
 int WorkbookRows::declaredRows() const

@@ -28,6 +28,8 @@ public:
     // Reads the workbook's own parts (sheet list, shared texts, formats).
     // Throws XlsError as readWorkbook does.
     explicit WorkbookRows(const QString& path, const ReadLimits& limits = {});
+    static WorkbookRows fromBytes(const QByteArray& bytes, const ReadLimits& limits = {});
+    WorkbookRows(WorkbookRows&&) noexcept;
     ~WorkbookRows();
 
     // The rows after the heading row the sheets declare (their dimensions),
@@ -38,6 +40,8 @@ public:
     void read(const SheetStart& start, const RowHandler& handle);
 
 private:
+    WorkbookRows(const QByteArray& bytes, const ReadLimits& limits);
+
     ReadLimits limits_;
     std::unique_ptr<WorkbookSource> source_;
 };

@@ -46,6 +46,17 @@ namespace {
 ProgramFolderFixture* folder = nullptr;
 int batch = 0;  // each workbook holds invoices of its own
 
+// The company of the benchmarks that import into 1,000,000 rows, filled once.
+void fillFolder()
+{
+    static bool filled = false;
+    if (std::exchange(filled, true))
+        return;
+    BenchTable::Fill(folder->context(), 1000000);
+    // The filled table reaches the database file now, not during the first import.
+    DatabaseConnection(folder->context()).execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
 // A workbook laid out as the export writes it, with rows invoices not stored yet.
 QString makeWorkbook(int rows)
 {
@@ -118,6 +129,7 @@ void report(benchmark::State& state, int rows, const std::vector<double>& second
 template <QString (*makeFile)(int)>
 void ImportWorkbookAlone(benchmark::State& state)
 {
+    fillFolder();
     const int rows = int(state.range(0));
     std::vector<double> seconds;
     long before = 0;
@@ -151,6 +163,7 @@ BENCHMARK(ImportWorkbookAlone<makeXlsxWorkbook>)
 // Choose the file, press 导入, wait until the worker's message has closed the window.
 void ImportThroughWindow(benchmark::State& state)
 {
+    fillFolder();
     const int rows = int(state.range(0));
     std::vector<double> seconds;
     long before = 0;
@@ -188,6 +201,7 @@ double importSeconds(const ProgramContext& context, const QString& path)
 
 void ImportOnServerBesideSqlite(benchmark::State& state)
 {
+    fillFolder();
     ProgramFolderFixture company(QStringLiteral("import%1").arg(QCoreApplication::applicationPid()), false, false);
     QString failure;
     const std::optional<ProgramContext> server = BenchTable::ServerCompany(company.context(), &failure);
@@ -282,7 +296,8 @@ void writeRows(int rows, const QString& workbook, const QString& csv)
 
 QString schemaOf(const ProgramContext& context)
 {
-    QSqlQuery query = DatabaseConnection(context).run(QStringLiteral("SELECT current_schema()"));
+    const DatabaseConnection connection(context);
+    QSqlQuery query = connection.run(QStringLiteral("SELECT current_schema()"));
     return DatabaseConnection::next(query) ? query.value(0).toString() : QString();
 }
 
@@ -397,9 +412,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     auto fixture = std::make_unique<ProgramFolderFixture>();
     folder = fixture.get();
-    BenchTable::Fill(folder->context(), 1000000);
-    // The filled table reaches the database file now, not during the first import.
-    DatabaseConnection(folder->context()).execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
