@@ -228,6 +228,7 @@ BENCHMARK(ImportOnServerBesideSqlite)->Arg(10000)->Iterations(5)->Unit(benchmark
 // What a child process took: its wall time, its peak memory, and whether it succeeded.
 struct ChildRun {
     double seconds = -1;
+    double cpuSeconds = 0;  // user and system: the figure to compare on a machine busy with other work
     double peakMB = 0;
     bool ok = false;
 };
@@ -254,6 +255,8 @@ ChildRun runChild(const QString& program, const QStringList& arguments)
         wait4(child, &status, 0, &usage);
         run.seconds = secondsSince(start);
         run.peakMB = usage.ru_maxrss / 1024.0;
+        run.cpuSeconds =
+            usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -326,8 +329,8 @@ void ImportBesideFloors(benchmark::State& state)
 {
     const bool withServer = !qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST");
     for (auto _ : state) {
-        std::printf("%-8s %-5s %-10s %9s %9s %7s %9s %8s\n", "rows", "file", "engine", "import_s", "floor_s", "ratio",
-            "vs_sqlite", "peak_MB");
+        std::printf("%-8s %-5s %-10s %9s %9s %7s %9s %8s %8s %9s\n", "rows", "file", "engine", "import_s", "floor_s",
+            "ratio", "vs_sqlite", "peak_MB", "cpu_s", "floor_cpu");
         for (const int rows : {10000, 300000}) {
             const QString csv = folder->filePath(QStringLiteral("rows-%1.csv").arg(rows));
             for (const QString suffix : {QStringLiteral("xls"), QStringLiteral("xlsx")}) {
@@ -346,9 +349,10 @@ void ImportBesideFloors(benchmark::State& state)
                         state.SkipWithError("an import or its floor failed");
                     if (engine == QLatin1String("sqlite"))
                         onSqlite = run.seconds;
-                    std::printf("%-8d %-5s %-10s %9.2f %9.2f %7.2f %9.2f %8.1f\n", rows, qPrintable(suffix),
+                    // The server's own work runs in its processes: its processor time is not the child's.
+                    std::printf("%-8d %-5s %-10s %9.2f %9.2f %7.2f %9.2f %8.1f %8.2f %9.2f\n", rows, qPrintable(suffix),
                         qPrintable(engine), run.seconds, floor.seconds, run.seconds / floor.seconds,
-                        run.seconds / onSqlite, run.peakMB);
+                        run.seconds / onSqlite, run.peakMB, run.cpuSeconds, floor.cpuSeconds);
                     std::fflush(stdout);
                 }
             }
