@@ -2,6 +2,7 @@
 #include "xls/SheetCells.h"
 #include "xls/SheetRowSource.h"
 #include "xls/SheetRows.h"
+#include "xls/WorkbookRows.h"
 #include "xls/XlsReader.h"
 #include "xls/XlsxParts.h"
 #include "xls/XlsxReader.h"
@@ -27,14 +28,23 @@ int refusingQuietly(Read read)
     return 0;
 }
 
-// The workbook read whole, then through the row source.
+// The workbook read whole, then through the row source, then in one pass
+// (a sheet that is no plain table ends the pass as the import expects).
 int readBothWays(const QByteArray& bytes, QList<Xls::Sheet> (*readWhole)(const QByteArray&, const Xls::ReadLimits&))
 {
     refusingQuietly([&] { readWhole(bytes, Xls::ReadLimits {}); });
-    return refusingQuietly([&] {
+    refusingQuietly([&] {
         Xls::SheetRowSource rows = Xls::SheetRowSource::fromBytes(bytes);
         for (int i = 0; i < rows.sheets().size(); ++i)
             rows.readRows(i, [](int, const QStringList&) {});
+    });
+    return refusingQuietly([&] {
+        try {
+            Xls::WorkbookRows rows = Xls::WorkbookRows::fromBytes(bytes);
+            rows.declaredRows();
+            rows.read([](int, const QString&, const QStringList&) { return true; }, [](int, const QStringList&) {});
+        } catch (const Xls::SheetOutOfOrder&) {
+        }
     });
 }
 

@@ -11,6 +11,8 @@
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
 #include "xls/SheetRowSource.h"
+#include "xls/SheetRows.h"
+#include "xls/WorkbookRows.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -103,9 +105,32 @@ void WorkbookImport::logStored(const QList<BatchRow>& rows, const QList<bool>& i
             ++notStored_;
             continue;
         }
-        ++batchStored_;
-        pendingLog_.append(QStringLiteral("导入报销成功发票信息：") + rows[i].key);
+        if (batchStored_++ == 0)
+            batchFirstKey_ = rows[i].key;
+        batchLastKey_ = rows[i].key;
     }
+}
+
+// One line for the rows a commit stored: the first and last key and how many.
+QString WorkbookImport::batchLogLine() const
+{
+    const QString keys = batchStored_ == 1 ? batchFirstKey_ : batchFirstKey_ + QStringLiteral(" 至 ") + batchLastKey_;
+    return QStringLiteral("导入报销成功发票信息：%1，共 %2 条").arg(keys).arg(batchStored_);
+}
+
+void WorkbookImport::rollBack()
+{
+    batchRows_.clear();
+    batchStored_ = 0;
+    if (!store_)
+        return;
+    const bool open = std::exchange(inTransaction_, false);
+    try {
+        store_->rollback(open);
+    } catch (const StoreError&) {
+        // A transaction the database could not roll back is gone with its connection.
+    }
+    lostFromRow_ = open ? batchFirstRow_ : currentRow_;
 }
 
 void WorkbookImport::commitStored()
@@ -116,16 +141,15 @@ void WorkbookImport::commitStored()
         try {
             store_->commit();
         } catch (const StoreError& error) {
-            pendingLog_.clear();
             batchStored_ = 0;
             lostFromRow_ = batchFirstRow_;
             throw ImportRowError(error.message());
         }
     }
+    if (batchStored_ > 0)
+        context_.log(batchLogLine());
     storedCommitted_ += batchStored_;
     batchStored_ = 0;
-    context_.log(pendingLog_);
-    pendingLog_.clear();
 }
 
 void WorkbookImport::checkValues(const ImportedRow& row)
@@ -186,7 +210,9 @@ bool WorkbookImport::importRow(const ImportedRow& written)
         throw ImportRowError(error.message());
     }
 
-    QString time = ReimbursementTimeNow();
+    if (batchRows_.isEmpty())
+        batchTime_ = ReimbursementTimeNow();
+    QString time = batchTime_;
     try {
         if (!row.reimbursedAt.isEmpty()) {
             time = reimbursementTimeFromText(row.reimbursedAt);
@@ -259,73 +285,137 @@ void WorkbookImport::showStop(const QString& rowReason)
         Failure, ImportMessage::Warning});
 }
 
-int WorkbookImport::importRows(Xls::SheetRowSource& workbook, int total)
+bool WorkbookImport::startSheet(int source, const QString& name, const QStringList& headings)
 {
-    int failures = 0;
-    currentRow_ = 0;
-    for (ImportedSheet& sheet : sheets_) {
-        workbook.readRows(sheet.source, [&](int number, const QStringList& row) {
-            sheet.workbookRows.append(number);
-            if (!importRow(rowValues(row, sheet.columns)))
-                ++failures;
-            feedback_.showProcessed(++currentRow_, total);
-        });
+    if (stop_)
+        return false;
+    const QHash<QString, int> columns = columnsByHeading(headings);
+    if (columns.isEmpty()) {
+        skipped_ << QStringLiteral("“%1”").arg(name);
+        return false;
     }
-    return failures;
+    sheets_.append({name, currentRow_, columns, source, {}});
+    return true;
+}
+
+void WorkbookImport::importSheetRow(int number, const QStringList& row, int total)
+{
+    ImportedSheet& sheet = sheets_.last();
+    sheet.workbookRows.append(number);
+    if (!importRow(rowValues(row, sheet.columns)))
+        ++failures_;
+    ++currentRow_;
+    // While rows are known only as far as the sheets declare them, the last one is never announced early.
+    feedback_.showProcessed(currentRow_, currentRow_ <= total ? total : currentRow_ + 1);
+}
+
+void WorkbookImport::restart()
+{
+    sheets_.clear();
+    skipped_.clear();
+    currentRow_ = failures_ = notStored_ = 0;
+    lostFromRow_ = -1;
+    stop_.reset();
+}
+
+// Each sheet whose first row passes the heading rule is imported; the others
+// are named in the summary. A sheet without any value is passed over. A row
+// of empty cells is no reimbursement: the reader neither counts nor hands it over.
+//
+// A row that stops the import stops it once the rest of the workbook is read
+// through, within the budgets, holding the open batch: a workbook that turns
+// out damaged or too large is refused as a whole, its rows read so far
+// (damaged ones among them) not stored.
+bool WorkbookImport::importInOnePass(Xls::WorkbookRows& workbook)
+{
+    const int total = workbook.declaredRows();
+    workbook.read(
+        [&](int sheet, const QString& name, const QStringList& headings) { return startSheet(sheet, name, headings); },
+        [&](int number, const QStringList& row) {
+            if (stop_)
+                return;
+            try {
+                importSheetRow(number, row, total);
+            } catch (const ImportRowError& error) {
+                stop_ = error;
+            }
+        });
+    return !sheets_.isEmpty();
+}
+
+// A workbook that is no plain table is read through once for its shape, then
+// a sheet at a time as its rows are stored.
+bool WorkbookImport::importSurveyed(const QString& path)
+{
+    Xls::SheetRowSource workbook(path);
+    int total = 0;
+    for (int i = 0; i < workbook.sheets().size(); ++i) {
+        const Xls::SheetOutline& sheet = workbook.sheets()[i];
+        if (!sheet.headings.isEmpty() && startSheet(i, sheet.name, sheet.headings))
+            total += sheet.rowCount;
+    }
+    if (sheets_.isEmpty())
+        return false;
+    const QList<ImportedSheet> sheets = std::exchange(sheets_, {});
+    for (const ImportedSheet& sheet : sheets) {
+        sheets_.append(sheet);
+        sheets_.last().firstRow = currentRow_;
+        workbook.readRows(
+            sheet.source, [&](int number, const QStringList& row) { importSheetRow(number, row, total); });
+    }
+    return true;
 }
 
 bool WorkbookImport::importWorkbook(const QString& path)
 {
-    // The workbook is read through once here, within the reader's budgets,
-    // and then a sheet at a time as its rows are stored: no sheet is held.
-    std::optional<Xls::SheetRowSource> workbook;
+    // The workbook is read once, its rows stored as they are read; only a
+    // workbook that is no plain table is read twice.
+    restart();
+    bool anySheet = false;
     try {
-        workbook.emplace(path);
-    } catch (const Xls::XlsError& error) {
-        feedback_.showMessage({error.message(), Prompt});
-        return false;
-    }
-    // Each sheet whose first row passes the heading rule is imported; the others
-    // are named in the summary. A sheet without any value is passed over. A row
-    // of empty cells is no reimbursement: the reader neither counts nor hands it over.
-    QStringList skipped;
-    int total = 0;
-    sheets_.clear();
-    for (int i = 0; i < workbook->sheets().size(); ++i) {
-        const Xls::SheetOutline& sheet = workbook->sheets()[i];
-        if (sheet.headings.isEmpty())
-            continue;
-        const QHash<QString, int> columns = columnsByHeading(sheet.headings);
-        if (columns.isEmpty()) {
-            skipped << QStringLiteral("“%1”").arg(sheet.name);
-            continue;
+        try {
+            Xls::WorkbookRows workbook(path);
+            anySheet = importInOnePass(workbook);
+        } catch (const Xls::SheetOutOfOrder&) {
+            if (storedCommitted_ > 0 && stop_)
+                throw ImportRowError(*stop_);
+            rollBack();
+            if (storedCommitted_ > 0)
+                throw Xls::XlsError(QStringLiteral("工作表“%1”的行不是按次序排列的表格，请用电子表格程序另存后再导入")
+                                        .arg(sheets_.isEmpty() ? QString() : sheets_.last().name));
+            restart();
+            anySheet = importSurveyed(path);
         }
-        sheets_.append({sheet.name, total, columns, i, {}});
-        total += sheet.rowCount;
-    }
-    if (sheets_.isEmpty()) {
-        feedback_.showMessage({QStringLiteral("请选择有效的Excel表！"), Prompt});
-        return false;
-    }
-
-    int failures = 0;
-    try {
-        failures = importRows(*workbook, total);
+        if (stop_)
+            throw ImportRowError(*stop_);
         commitStored();
-        failures += notStored_;
     } catch (const ImportRowError& error) {
         showStop(error.reason());
         return false;
     } catch (const Xls::XlsError& error) {
+        // The rows of the open batch are not stored; a workbook refused before
+        // any row was stored is refused as a whole.
+        rollBack();
+        if (storedCommitted_ == 0) {
+            feedback_.showMessage({error.message(), Prompt});
+            return false;
+        }
         showStop(error.message());
         return false;
     }
+    if (!anySheet) {
+        feedback_.showMessage({QStringLiteral("请选择有效的Excel表！"), Prompt});
+        return false;
+    }
+    const int total = currentRow_;
+    feedback_.showProcessed(total, total);
+    const int failures = failures_ + notStored_;
     QString summary = QStringLiteral("导入完毕, 总共 %1 条数据，成功 %2 条，失败 %3 条！")
                           .arg(total)
                           .arg(total - failures)
                           .arg(failures);
-    if (!skipped.isEmpty())
-        summary += QStringLiteral("\r\n未导入的工作表（第一行不是有效的标题行）：") + skipped.join(u'、');
+    if (!skipped_.isEmpty())
+        summary += QStringLiteral("\r\n未导入的工作表（第一行不是有效的标题行）：") + skipped_.join(u'、');
     feedback_.showMessage({summary, Prompt});
     return true;
 }

@@ -2,7 +2,6 @@
 #include "base/ProgramContext.h"
 #include "import/ImportFeedback.h"
 #include "import/ImportRowError.h"
-#include "xls/SheetRowSource.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -11,8 +10,12 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class ImportSession;
+namespace Xls {
+class WorkbookRows;
+}
 
 // The values of one workbook row, as texts.
 struct ImportedRow {
@@ -64,6 +67,10 @@ private:
     void flushBatch();
     struct BatchRow;
     void logStored(const QList<BatchRow>& rows, const QList<bool>& inserted);
+    QString batchLogLine() const;
+    // Drops the rows of the open batch: they are not stored, and a stop
+    // names the batch's first row.
+    void rollBack();
     // Commits the rows stored so far and only then logs them. A commit that
     // fails stores none of them: it throws ImportRowError with the database's
     // reason and remembers the first row of the lost batch.
@@ -79,9 +86,17 @@ private:
         QList<int> workbookRows;  // each row read so far: its number as the spreadsheet shows it
     };
     const ImportedSheet& sheetOfRow(int row) const;
-    // Reads the sheets' rows one at a time and imports each; throws what
-    // importRow throws.
-    int importRows(Xls::SheetRowSource& workbook, int total);
+    // A sheet met: whether it passes the heading rule (it is imported) or is
+    // named in the summary.
+    bool startSheet(int source, const QString& name, const QStringList& headings);
+    // Imports a row of the last sheet started; total: the rows to import, 0
+    // while they are not known. Throws what importRow throws.
+    void importSheetRow(int number, const QStringList& row, int total);
+    void restart();
+    // Each returns whether any sheet passed the heading rule; each throws what
+    // importRow and the readers throw.
+    bool importInOnePass(Xls::WorkbookRows& workbook);
+    bool importSurveyed(const QString& path);
     // Ends a stopped import: commits what it can and tells which row stopped it and why.
     void showStop(const QString& rowReason);
 
@@ -99,8 +114,12 @@ private:
     QList<BatchRow> batchRows_;
     bool inTransaction_ = false;
     QElapsedTimer transactionStarted_;
-    QStringList pendingLog_;
+    QString batchTime_;  // 报销时间 of the open batch's rows that name none
+    QString batchFirstKey_, batchLastKey_;  // of the rows the open batch stored
     QList<ImportedSheet> sheets_;
+    QStringList skipped_;  // sheets whose headings break the rule
+    int failures_ = 0;  // rows refused as already stored
+    std::optional<ImportRowError> stop_;  // the row that stopped a one-pass import
     int currentRow_ = 0;  // the row being imported, counted over every sheet from the first data row
     int batchFirstRow_ = 0;  // the first row of the open transaction
     int batchStored_ = 0;  // rows stored in the open transaction

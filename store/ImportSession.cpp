@@ -3,6 +3,7 @@
 ImportSession::ImportSession(const ProgramContext& context)
     : connection_(context), statements_(connection_), batch_(connection_)
 {
+    batch_.sendByCopy();
 }
 
 bool ImportSession::find(const QString& invoiceCode, const QString& invoiceNumber)
@@ -13,4 +14,11 @@ bool ImportSession::find(const QString& invoiceCode, const QString& invoiceNumbe
 bool ImportSession::begin()
 {
     return connection_.database().transaction();
+}
+
+void ImportSession::rollback(bool inTransaction)
+{
+    batch_.clear();
+    if (inTransaction)
+        connection_.rollback();
 }

@@ -27,6 +27,9 @@ public:
     bool begin();
     // Commits the open transaction; on failure it is rolled back and StoreError thrown.
     void commit() const { connection_.commit(); }
+    // Drops the rows added since the last flush, and undoes the open
+    // transaction when there is one. Throws StoreError.
+    void rollback(bool inTransaction);
 
 private:
     DatabaseConnection connection_;

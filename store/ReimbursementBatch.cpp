@@ -1,6 +1,7 @@
 #include "store/ReimbursementBatch.h"
 
 #include "store/DatabaseConnection.h"
+#include "store/RowCopy.h"
 
 #include <QHash>
 #include <QSet>
@@ -11,6 +12,8 @@
 namespace {
 
 using Key = std::pair<QString, QString>;
+
+const QString CopyStaging = QStringLiteral("pg_temp.导入暂存");
 
 QString insertStatement(qsizetype rows)
 {
@@ -49,6 +52,25 @@ ReimbursementBatch::ReimbursementBatch(const DatabaseConnection& connection) : c
         connection_.execute(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
 }
 
+void ReimbursementBatch::sendByCopy()
+{
+    if (!connection_.onServer())
+        return;
+    QSqlQuery allowed =
+        connection_.run(QStringLiteral("SELECT has_database_privilege(current_database(), 'TEMPORARY')"));
+    if (!DatabaseConnection::next(allowed) || !allowed.value(0).toBool())
+        return;
+    // 序号 keeps the rows' order, so that of rows sharing a key the first is stored.
+    connection_.execute(QStringLiteral("CREATE TEMPORARY TABLE %1 (LIKE 发票报销, 序号 bigint) ON COMMIT DELETE ROWS")
+                            .arg(CopyStaging));
+    move_ =
+        connection_.prepare(QStringLiteral("WITH sent AS (DELETE FROM %1 RETURNING *) "
+                                           "INSERT INTO 发票报销 (%2) SELECT %2 FROM sent ORDER BY 序号 "
+                                           "ON CONFLICT (发票代码, 发票号码) DO NOTHING RETURNING 发票代码, 发票号码")
+                                .arg(CopyStaging, ReimbursementInsertColumns));
+    byCopy_ = true;
+}
+
 void ReimbursementBatch::add(const ReimbursementValues& values)
 {
     rows_.append(values);
@@ -72,23 +94,15 @@ QList<bool> ReimbursementBatch::flush()
     QList<bool> inserted;
     for (qsizetype first = 0; first < rows.size(); first += MaxRows) {
         const qsizetype count = std::min(rows.size() - first, MaxRows);
-        QSqlQuery& query = statementFor(count);
         Savepoint savepoint(connection_);
         QSet<Key> stored;
         try {
-            QVariantList values;
-            values.reserve(count * 8);
-            for (qsizetype i = first; i < first + count; ++i)
-                values += AppendValues(rows[i]);
-            DatabaseConnection::exec(query, values);
-            while (DatabaseConnection::next(query))
-                stored.insert({query.value(0).toString(), query.value(1).toString()});
-            query.finish();
+            const QList<Key> keys = byCopy_ ? copyRows(rows, first, count) : insertRows(rows, first, count);
+            stored = QSet<Key>(keys.cbegin(), keys.cend());
             savepoint.release();
         } catch (const StoreUnreachableError&) {
             throw;
         } catch (const StoreError&) {
-            query.finish();
             savepoint.undo();
             // One of the rows is refused: which one, the rows alone tell.
             return recordOneByOne(rows.mid(first), inserted);
@@ -97,6 +111,45 @@ QList<bool> ReimbursementBatch::flush()
             inserted.append(stored.remove({rows[i].invoiceCode, rows[i].invoiceNumber}));
     }
     return inserted;
+}
+
+QList<Key> ReimbursementBatch::insertRows(const QList<ReimbursementValues>& rows, qsizetype first, qsizetype count)
+{
+    QSqlQuery& query = statementFor(count);
+    QList<Key> stored;
+    try {
+        QVariantList values;
+        values.reserve(count * 8);
+        for (qsizetype i = first; i < first + count; ++i)
+            values += AppendValues(rows[i]);
+        DatabaseConnection::exec(query, values);
+        while (DatabaseConnection::next(query))
+            stored.append({query.value(0).toString(), query.value(1).toString()});
+    } catch (const StoreError&) {
+        query.finish();
+        throw;
+    }
+    query.finish();
+    return stored;
+}
+
+QList<Key> ReimbursementBatch::copyRows(const QList<ReimbursementValues>& rows, qsizetype first, qsizetype count)
+{
+    QByteArray data;
+    for (qsizetype i = first; i < first + count; ++i)
+        AppendCopyRow(data, AppendValues(rows[i]) << QVariant(QString::number(i)));
+    CopyRowsInto(connection_, CopyStaging, ReimbursementInsertColumns + QStringLiteral(", 序号"), data);
+    QList<Key> stored;
+    try {
+        DatabaseConnection::exec(move_, {});
+        while (DatabaseConnection::next(move_))
+            stored.append({move_.value(0).toString(), move_.value(1).toString()});
+    } catch (const StoreError&) {
+        move_.finish();
+        throw;
+    }
+    move_.finish();
+    return stored;
 }
 
 QList<bool> ReimbursementBatch::recordOneByOne(const QList<ReimbursementValues>& rows, QList<bool> inserted)

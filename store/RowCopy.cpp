@@ -85,11 +85,11 @@ QString stateOf(const PGresult* result)
     return state ? QString::fromLatin1(state) : QString();
 }
 
-// Starts COPY … FROM STDIN of CopyColumns into a table; throws when the server refuses it.
-void startCopy(const DatabaseConnection& connection, const QString& table)
+// Starts COPY … FROM STDIN of the columns into a table; throws when the server refuses it.
+void startCopy(const DatabaseConnection& connection, const QString& table, const QString& columns = CopyColumns)
 {
     PGconn* server = serverHandle(connection);
-    const QByteArray copy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, CopyColumns).toUtf8();
+    const QByteArray copy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns).toUtf8();
     PGresult* result = PQexec(server, copy.constData());
     const bool copying = PQresultStatus(result) == PGRES_COPY_IN;
     const QString refusal = stateOf(result);
@@ -134,6 +134,26 @@ CopyEnd endCopy(const DatabaseConnection& connection, bool sent)
 }
 
 }  // namespace
+
+void AppendCopyRow(QByteArray& data, const QVariantList& fields)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            data += '\t';
+        appendCopyField(data, fields[i]);
+    }
+    data += '\n';
+}
+
+void CopyRowsInto(
+    const DatabaseConnection& connection, const QString& table, const QString& columns, const QByteArray& data)
+{
+    startCopy(connection, table, columns);
+    const CopyEnd end =
+        endCopy(connection, PQputCopyData(serverHandle(connection), data.constData(), int(data.size())) == 1);
+    if (!end.error.isEmpty())
+        failCopy(connection, end.state, end.error);
+}
 
 std::unique_ptr<DatabaseConnection> OpenStoreFile(const QString& path)
 {
@@ -376,12 +396,7 @@ void ServerRowWriter::send()
     if (pending_ == 0 || straight_)
         return;
     pending_ = 0;
-    startCopy(connection_, StagingTable);
-    const CopyEnd end =
-        endCopy(connection_, PQputCopyData(serverHandle(connection_), data_.constData(), int(data_.size())) == 1);
-    data_.clear();
-    if (!end.error.isEmpty())
-        failCopy(connection_, end.state, end.error);
+    CopyRowsInto(connection_, StagingTable, CopyColumns, std::exchange(data_, {}));
 }
 
 // Queues what the open COPY has not had yet, a piece at a time while the

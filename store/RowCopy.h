@@ -47,6 +47,15 @@ qint64 CountRows(const DatabaseConnection& connection);
 // out; returns how many it inserted. Only for keys as the key rule writes them.
 qint64 CopyAttachedRows(const DatabaseConnection& target, const QString& schema);
 
+// A row in COPY's text format, its fields in order (a NULL as \N), ending
+// in a line feed.
+void AppendCopyRow(QByteArray& data, const QVariantList& fields);
+// Sends rows in COPY's text format into the columns of a table on the server,
+// with COPY … FROM STDIN inside the caller's transaction. Throws StoreError
+// as a statement that fails would (StoreUnreachableError when the server is lost).
+void CopyRowsInto(
+    const DatabaseConnection& connection, const QString& table, const QString& columns, const QByteArray& data);
+
 // Writes rows into 发票报销 of a SQLite store, inside the caller's
 // transaction, a batch of rows in each statement (one statement per row
 // costs SQLite a statement journal per row); a row whose key is stored

@@ -15,6 +15,12 @@ public:
     bool hasText();
     // The texts of the columns from firstColumn on, width of them.
     QStringList texts(int firstColumn, int width);
+    template <typename Visit>
+    void forEachColumn(Visit visit) const
+    {
+        for (const Cell& c : cells_)
+            visit(c.column);
+    }
     void clear() { std::vector<Cell>().swap(cells_); }
 
 private:

@@ -50,6 +50,74 @@ void SheetSurvey::finish()
     headingCells_.clear();
 }
 
+SheetPass::SheetPass(const ReadLimits& limits, qint64* budget, const HeadingHandler& start, const RowHandler& handle)
+    : limits_(limits), budget_(budget), sheetBudget_(*budget), start_(start), handle_(handle)
+{
+}
+
+void SheetPass::put(int row, int column, const QString& text)
+{
+    if (++count_ > sheetBudget_)
+        throw XlsError(SheetRange::tooLarge(limits_));
+    if (row != row_) {
+        if (row < row_)
+            throw SheetOutOfOrder();
+        endRow();
+        row_ = row;
+        if (headingRow_ >= 0)
+            chargeRow();
+    }
+    if (headingRow_ >= 0 && (column < firstColumn_ || column >= firstColumn_ + width_))
+        throw SheetOutOfOrder();
+    current_.add(column, text);
+}
+
+// A row's cells cost as many as the heading row spans; past a budget the
+// sheet is read to its end to learn how large it is, as the refusal names it.
+void SheetPass::chargeRow()
+{
+    if (row_ - headingRow_ + 1 > limits_.rows)
+        overRows_ = true;
+    if (!overCells_ && width_ > *budget_)
+        overCells_ = true;
+    if (!overCells_)
+        *budget_ -= width_;
+}
+
+void SheetPass::startHeadings()
+{
+    headingRow_ = row_;
+    firstColumn_ = std::numeric_limits<int>::max();
+    int lastColumn = -1;
+    current_.forEachColumn([&](int column) {
+        firstColumn_ = std::min(firstColumn_, column);
+        lastColumn = std::max(lastColumn, column);
+    });
+    width_ = lastColumn - firstColumn_ + 1;
+    chargeRow();
+    wanted_ = start_(current_.texts(firstColumn_, width_));
+}
+
+void SheetPass::endRow()
+{
+    if (current_.isEmpty())
+        return;
+    if (headingRow_ < 0)
+        startHeadings();
+    else if (wanted_ && !overRows_ && !overCells_ && current_.hasText())
+        handle_(row_ + 1, current_.texts(firstColumn_, width_));
+    current_.clear();
+}
+
+void SheetPass::finish()
+{
+    endRow();
+    if (overRows_)
+        throw XlsError(QStringLiteral("工作表有%1行，超过可读取的%2行").arg(row_ - headingRow_ + 1).arg(limits_.rows));
+    if (overCells_)
+        throw XlsError(SheetRange::tooLarge(limits_));
+}
+
 RowStream::RowStream(int headingRow, int firstColumn, int width, const RowHandler& handle)
     : headingRow_(headingRow), firstColumn_(firstColumn), width_(width), handle_(handle)
 {

@@ -48,6 +48,45 @@ private:
     int minColumn_ = std::numeric_limits<int>::max(), maxColumn_ = -1;
 };
 
+// Walks a sheet once, handing its rows over as they are read, while the sheet
+// keeps the shape of a table as spreadsheet programs write one: rows in order,
+// and no later row reaching past the columns of the heading row (the first
+// row that holds a cell). The heading row goes to start, whose answer tells
+// whether the sheet's rows are wanted; each later row holding a text goes to
+// handle, as wide as the heading row. The budgets are those of SheetSurvey
+// with the same messages, the cells of the range charged a row at a time: a
+// sheet that breaks them stops handing rows where it breaks them, and
+// finish() refuses it. A sheet that leaves the shape stops the walk with
+// SheetOutOfOrder at once.
+class SheetPass : public CellSink {
+public:
+    using HeadingHandler = std::function<bool(const QStringList& headings)>;
+
+    SheetPass(const ReadLimits& limits, qint64* budget, const HeadingHandler& start, const RowHandler& handle);
+
+    void put(int row, int column, const QString& text) override;
+    // The sheet ended. Throws XlsError when it is larger than the limits.
+    void finish();
+
+private:
+    void endRow();
+    void startHeadings();
+    void chargeRow();
+
+    const ReadLimits& limits_;
+    qint64* budget_;
+    const qint64 sheetBudget_;  // the workbook's budget when the sheet began
+    const HeadingHandler& start_;
+    const RowHandler& handle_;
+    qint64 count_ = 0;
+    RowCells current_;
+    int row_ = -1;
+    int headingRow_ = -1;
+    int firstColumn_ = 0, width_ = 0;
+    bool wanted_ = false;
+    bool overRows_ = false, overCells_ = false;
+};
+
 // Hands the rows of a surveyed sheet whose rows come in order to a handler as
 // they are read: the rows after the heading row that hold a text, each as wide
 // as the used range.

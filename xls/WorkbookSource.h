@@ -22,6 +22,9 @@ class WorkbookSource {
 public:
     virtual ~WorkbookSource() = default;
     virtual QStringList sheetNames() const = 0;
+    // The rows the sheet's dimensions declare, read from its start; 0 when it
+    // declares none or cannot be read (reading it tells why).
+    virtual int declaredRows(int sheet) = 0;
     // Walks the sheet's cells into cells. Throws XlsError.
     virtual void readSheet(int sheet, CellSink& cells) = 0;
 };

@@ -375,6 +375,22 @@ public:
         return names;
     }
 
+    // DIMENSIONS, among the first records of a sheet: its first row and the one after its last.
+    int declaredRows(int sheet) override
+    {
+        const SheetEntry& entry = globals_.sheets.at(sheet);
+        RecordStream in(*stream_);
+        in.seek(std::max<qint64>(entry.position, 0));
+        Record r;
+        for (int i = 0; i < 64 && in.next(&r); ++i) {
+            if (r.id == Dimensions && r.data.size() >= 8) {
+                const qint64 rows = qint64(get32(r.data.constData() + 4)) - get32(r.data.constData());
+                return int(std::clamp<qint64>(rows, 0, MaxRowsPerSheet));
+            }
+        }
+        return 0;
+    }
+
     // The worksheets of a sound file lie apart in the stream: together they
     // span it at most once, however their entries point into it.
     void readSheet(int sheet, CellSink& cells) override

@@ -7,64 +7,65 @@
 
 namespace Xls {
 
-// Passes the source's bytes on while measuring each tag and each text between
-// tags, so no single token the XML reader builds can grow large.
-class XlsxPartReader::Bounds : public PartStream {
-public:
-    Bounds(QIODevice* source, const QString& part) : source_(source), part_(part)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 got = source_->read(data, maxSize);
-        if (got < 0 || got == 0) {
-            if (const auto* stream = dynamic_cast<const PartStream*>(source_); stream && !stream->failure().isEmpty())
-                return fail(stream->failure());
-            return got < 0 ? -1 : 0;
-        }
-        for (qint64 i = 0; i < got; ++i) {
-            const char c = data[i];
-            if (c == '<' || c == '>') {
-                inTag_ = c == '<';
-                run_ = 0;
-            } else if (++run_ > (inTag_ ? MaxTagBytes : MaxTextBytes)) {
-                return fail(QStringLiteral("工作簿无法读取：%1 中有超过 %2 字节的%3")
-                                .arg(part_)
-                                .arg(inTag_ ? MaxTagBytes : MaxTextBytes)
-                                .arg(inTag_ ? QStringLiteral("标记") : QStringLiteral("文本")));
-            }
-        }
-        return got;
-    }
-
-private:
-    QIODevice* source_;
-    const QString part_;
-    bool inTag_ = false;
-    qint64 run_ = 0;
-};
-
-XlsxPartReader::XlsxPartReader(QIODevice* source, const QString& part, ElementBudget* elements)
-    : bounds_(std::make_unique<Bounds>(source, part)), part_(part), budget_(elements)
+PartBounds::PartBounds(QIODevice* source, const QString& part, qint64 maxTagBytes, qint64 maxTextBytes)
+    : source_(source), part_(part), maxTagBytes_(maxTagBytes), maxTextBytes_(maxTextBytes)
 {
-    setDevice(bounds_.get());
-    elementLimit_ = std::numeric_limits<qint64>::max();
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+qint64 PartBounds::readData(char* data, qint64 maxSize)
+{
+    const qint64 got = source_->read(data, maxSize);
+    if (got < 0 || got == 0) {
+        if (const auto* stream = dynamic_cast<const PartStream*>(source_); stream && !stream->failure().isEmpty())
+            return fail(stream->failure());
+        return got < 0 ? -1 : 0;
+    }
+    for (qint64 i = 0; i < got; ++i) {
+        const char c = data[i];
+        if (c == '<' || c == '>') {
+            inTag_ = c == '<';
+            run_ = 0;
+        } else if (++run_ > (inTag_ ? maxTagBytes_ : maxTextBytes_)) {
+            return fail(QStringLiteral("工作簿无法读取：%1 中有超过 %2 字节的%3")
+                            .arg(part_)
+                            .arg(inTag_ ? maxTagBytes_ : maxTextBytes_)
+                            .arg(inTag_ ? QStringLiteral("标记") : QStringLiteral("文本")));
+        }
+    }
+    return got;
+}
+
+PartElements::PartElements(ElementBudget* budget, const QString& part) : budget_(budget), part_(part)
+{
+    limit_ = std::numeric_limits<qint64>::max();
     if (budget_) {
         budget_->byPart.remove(part_);
-        elementLimit_ = budget_->limit;
+        limit_ = budget_->limit;
         for (const qint64 counted : std::as_const(budget_->byPart))
-            elementLimit_ -= counted;
+            limit_ -= counted;
     }
 }
 
-XlsxPartReader::~XlsxPartReader()
+PartElements::~PartElements()
 {
     if (budget_)
         budget_->byPart.insert(part_, elements_);
 }
+
+void PartElements::tooMany() const
+{
+    throw XlsError(QStringLiteral("工作簿太大：超过 %1 个元素（%2）").arg(budget_->limit).arg(part_));
+}
+
+XlsxPartReader::XlsxPartReader(QIODevice* source, const QString& part, ElementBudget* elements)
+    : bounds_(std::make_unique<PartBounds>(source, part, MaxTagBytes, MaxTextBytes)), part_(part),
+      elements_(elements, part)
+{
+    setDevice(bounds_.get());
+}
+
+XlsxPartReader::~XlsxPartReader() = default;
 
 void XlsxPartReader::damaged(const QString& detail) const
 {
@@ -89,8 +90,7 @@ void XlsxPartReader::enter(int& depth)
 
 void XlsxPartReader::checkAttributes()
 {
-    if (++elements_ > elementLimit_)
-        throw XlsError(QStringLiteral("工作簿太大：超过 %1 个元素（%2）").arg(budget_->limit).arg(part_));
+    elements_.count();
     if (attributes().size() + namespaceDeclarations().size() > MaxAttributes)
         throw XlsError(QStringLiteral("工作簿无法读取：%1 中的元素有超过 %2 个属性").arg(part_).arg(MaxAttributes));
 }

@@ -15,6 +15,47 @@ struct ElementBudget {
     QHash<QString, qint64> byPart;
 };
 
+// The bytes of a part passed on while each tag and each text between tags is
+// measured, so that no single token a parser builds can grow large: a tag at
+// most maxTagBytes long, a text at most maxTextBytes. Past either the stream
+// fails, naming the part.
+class PartBounds : public PartStream {
+public:
+    PartBounds(QIODevice* source, const QString& part, qint64 maxTagBytes, qint64 maxTextBytes);
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+
+private:
+    QIODevice* source_;
+    const QString part_;
+    const qint64 maxTagBytes_, maxTextBytes_;
+    bool inTag_ = false;
+    qint64 run_ = 0;
+};
+
+// Counts the elements of one part against what the package's budget leaves
+// it; the count is kept for the part when done. Throws XlsError past it.
+class PartElements {
+public:
+    PartElements(ElementBudget* budget, const QString& part);
+    ~PartElements();
+    PartElements(const PartElements&) = delete;
+    PartElements& operator=(const PartElements&) = delete;
+    void count()
+    {
+        if (++elements_ > limit_)
+            tooMany();
+    }
+
+private:
+    [[noreturn]] void tooMany() const;
+
+    ElementBudget* budget_;
+    const QString part_;
+    qint64 elements_ = 0, limit_ = 0;
+};
+
 // Reads the XML of one part of an .xlsx package as it arrives from its
 // stream, within bounds that keep a hostile part cheap: no document type
 // declaration, elements nested at most MaxNesting deep (the reader keeps every
@@ -54,16 +95,14 @@ public:
     const QString& part() const { return part_; }
 
 private:
-    class Bounds;
     // One level deeper, counted from the part's root or from a nested walk.
     void enter(int& depth);
     void checkAttributes();
 
-    std::unique_ptr<Bounds> bounds_;
+    std::unique_ptr<PartBounds> bounds_;
     QString part_;
     int depth_ = 0;
-    ElementBudget* budget_;
-    qint64 elements_ = 0, elementLimit_ = 0;  // this part's, and what the package leaves it
+    PartElements elements_;
 };
 
 }  // namespace Xls

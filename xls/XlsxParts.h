@@ -44,6 +44,8 @@ void readSharedStrings(QIODevice* xml, const QString& name, const ReadLimits& li
     ElementBudget* elements = nullptr);
 void readStyles(QIODevice* xml, const QString& name, const ReadLimits& limits, CellText::DateFormats* dates,
     ElementBudget* elements = nullptr);
+// The rows a worksheet part's <dimension> declares, read up to its cells; 0 without one.
+int readDimension(QIODevice* xml, const QString& name);
 // The cells of a worksheet part, made text with the workbook's shared texts and formats.
 void readSheet(QIODevice* xml, const QString& name, const Workbook& book, const ReadLimits& limits, CellSink& cells,
     ElementBudget* elements = nullptr);

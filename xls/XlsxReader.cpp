@@ -33,11 +33,25 @@ public:
         return names;
     }
 
+    int declaredRows(int sheet) override
+    {
+        const QString& part = book_.sheets.at(sheet).part;
+        if (!zip_.contains(part))
+            return 0;
+        try {
+            return XlsxParts::readDimension(zip_.open(part, limits_.partBytes).get(), part);
+        } catch (const XlsError&) {
+            return 0;  // the sheet's own read says what is wrong
+        }
+    }
+
     void readSheet(int sheet, CellSink& cells) override
     {
         const QString& part = book_.sheets.at(sheet).part;
         if (!zip_.contains(part))
             throw XlsError(QStringLiteral("工作簿文件不完整或已损坏：%1：缺少这一部分").arg(part));
+        // The rows go to the import as they are read: a damaged sheet is told before the first.
+        zip_.check(part, limits_.partBytes);
         XlsxParts::readSheet(zip_.open(part, limits_.partBytes).get(), part, book_, limits_, cells, &elements_);
     }
 

@@ -140,6 +140,15 @@ QByteArray ZipParts::read(const QString& name)
     return bytes;
 }
 
+void ZipParts::check(const QString& name, qint64 maxBytes)
+{
+    const std::unique_ptr<PartStream> part = open(name, maxBytes);
+    QByteArray chunk(1 << 18, Qt::Uninitialized);
+    while (part->read(chunk.data(), chunk.size()) > 0) { }
+    if (!part->failure().isEmpty())
+        throw XlsError(part->failure());
+}
+
 std::unique_ptr<PartStream> ZipParts::open(const QString& name, qint64 maxBytes)
 {
     const qint64 index = entryOf(name);

@@ -33,6 +33,10 @@ public:
     // read counts towards the total. Throws XlsError when the part is damaged
     // or larger than allowed.
     QByteArray read(const QString& name);
+    // Unpacks the part to its end without keeping it, up to maxBytes, so that
+    // a damaged part (its checksum) or one too large is refused before a
+    // reader of it hands anything over. Throws XlsError.
+    void check(const QString& name, qint64 maxBytes);
     // The part, unpacked as it is read, up to maxBytes; an empty stream when
     // it is missing. Towards the total a part opened again counts once, so a
     // reader may walk a package more than once. Throws XlsError when it is

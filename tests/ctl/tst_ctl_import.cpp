@@ -150,6 +150,32 @@ private slots:
         QCOMPARE(company.run({"count"}).out, QStringLiteral("1\n"));
     }
 
+    // The database refuses a row in the middle of a batch (on the server the
+    // batch goes by COPY): the rows before it are stored with their own
+    // outcomes, a key met twice counted once, and the import stops there alike.
+    void databaseRefusesARowMidBatch_data() { engineRows(); }
+    void databaseRefusesARowMidBatch()
+    {
+        QFETCH(QString, engine);
+        const ControlCompany company(engine);
+        QTemporaryDir folder;
+        const QString longName(51, u'名');
+        const QString path = writeWorkbook(folder,
+            {{"044001900111", "00000001", "10.00", "20260110", "2026-03-01 08:00:00", "张三"},
+                {"044001900111", "00000002", "12.00", "20260110", "", "李四"},
+                {"044001900111", "00000001", "11.00", "20260110", "", "王五"},
+                {"044001900111", "00000004", "10.00", "20260110", "", longName},
+                {"044001900111", "00000005", "10.00", "20260110", "", "赵六"}});
+        const ControlResult result = company.run({"import", path});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains(QStringLiteral("导入在工作表“Sheet1”第 5 行停止：报销人“%1”超过 50 个字符\n"
+                                                    "此前已处理 3 条数据，其中 2 条已导入。")
+                                         .arg(longName)),
+            qPrintable(result.err));
+        QCOMPARE(searchedNumbers(company),
+            QStringList({QStringLiteral("044001900111/00000002/李四"), QStringLiteral("044001900111/00000001/张三")}));
+    }
+
     void refusedWorkbooks_data()
     {
         QTest::addColumn<QByteArray>("content");

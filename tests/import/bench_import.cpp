@@ -1,13 +1,20 @@
-// The workbook import into a table that already holds 1,000,000 rows: 10,000
+// ImportBesideFloors: fphxctl import of 10,000 and 300,000 rows, .xls and
+// .xlsx as the export writes them, into an empty company on SQLite and on the
+// server, each beside its floor (sqlite3 .import of the same rows as CSV;
+// psql \copy on the server) and with the import's peak memory (ru_maxrss of
+// the child). Then the workbook import into a table that already holds 1,000,000 rows: 10,000
 // and 60,000 rows, through the import alone and through the import window with
 // its worker thread, and 60,000 rows of an .xlsx workbook; rows per second and
 // peak memory. Also the .xls writer and reader on their own at 65,000 rows and
 // the .xlsx reader at 60,000. And 10,000 rows imported on the server (the one
 // FPHX_TEST_PGHOST names, user and database fphx) beside the same workbook on
 // the embedded database, each into 1,000,000 rows: the server's ratio.
+#include "export/ExportWriter.h"
 #include "import/WorkbookImport.h"
 #include "records/ImportDialog.h"
 #include "store/DatabaseConnection.h"
+#include "store/ReimbursementColumns.h"
+#include "tests/ctl/ControlCompany.h"
 #include "tests/support/BenchMain.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/FakeDialogs.h"
@@ -26,12 +33,29 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace {
 
 ProgramFolderFixture* folder = nullptr;
 int batch = 0;  // each workbook holds invoices of its own
+
+// The company of the benchmarks that import into 1,000,000 rows, filled once.
+void fillFolder()
+{
+    static bool filled = false;
+    if (std::exchange(filled, true))
+        return;
+    BenchTable::Fill(folder->context(), 1000000);
+    // The filled table reaches the database file now, not during the first import.
+    DatabaseConnection(folder->context()).execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
 
 // A workbook laid out as the export writes it, with rows invoices not stored yet.
 QString makeWorkbook(int rows)
@@ -105,6 +129,7 @@ void report(benchmark::State& state, int rows, const std::vector<double>& second
 template <QString (*makeFile)(int)>
 void ImportWorkbookAlone(benchmark::State& state)
 {
+    fillFolder();
     const int rows = int(state.range(0));
     std::vector<double> seconds;
     long before = 0;
@@ -138,6 +163,7 @@ BENCHMARK(ImportWorkbookAlone<makeXlsxWorkbook>)
 // Choose the file, press 导入, wait until the worker's message has closed the window.
 void ImportThroughWindow(benchmark::State& state)
 {
+    fillFolder();
     const int rows = int(state.range(0));
     std::vector<double> seconds;
     long before = 0;
@@ -175,6 +201,7 @@ double importSeconds(const ProgramContext& context, const QString& path)
 
 void ImportOnServerBesideSqlite(benchmark::State& state)
 {
+    fillFolder();
     ProgramFolderFixture company(QStringLiteral("import%1").arg(QCoreApplication::applicationPid()), false, false);
     QString failure;
     const std::optional<ProgramContext> server = BenchTable::ServerCompany(company.context(), &failure);
@@ -197,6 +224,142 @@ void ImportOnServerBesideSqlite(benchmark::State& state)
     state.counters["ratio"] = state.counters["server_s"] / state.counters["sqlite_s"];
 }
 BENCHMARK(ImportOnServerBesideSqlite)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// What a child process took: its wall time, its peak memory, and whether it succeeded.
+struct ChildRun {
+    double seconds = -1;
+    double cpuSeconds = 0;  // user and system: the figure to compare on a machine busy with other work
+    double peakMB = 0;
+    bool ok = false;
+};
+
+ChildRun runChild(const QString& program, const QStringList& arguments)
+{
+    std::vector<QByteArray> texts {QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        texts.push_back(argument.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    ChildRun run;
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage {};
+        wait4(child, &status, 0, &usage);
+        run.seconds = secondsSince(start);
+        run.peakMB = usage.ru_maxrss / 1024.0;
+        run.cpuSeconds =
+            usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+// The rows as the export writes them, and the same rows as CSV in the table's column order.
+void writeRows(int rows, const QString& workbook, const QString& csv)
+{
+    const auto row = [](int i) {
+        return QList<ExportCell> {QStringLiteral("033000000001"), QStringLiteral("%1").arg(i, 8, 10, QChar(u'0')),
+            (i % 10000 + 1) / 100.0, QStringLiteral("20190409"), QStringLiteral("2019-05-01 10:20:30"),
+            QStringLiteral("报销人%1").arg(i % 50)};
+    };
+    int next = 0;
+    const ExportRowSource source = [&](QList<ExportCell>& cells) {
+        if (next == rows)
+            return false;
+        cells = row(next++);
+        return true;
+    };
+    const QStringList titles = ReimbursementColumns::titles().mid(0, 6);
+    if (workbook.endsWith(QLatin1String(".xlsx")))
+        WriteXlsxExport(workbook, titles, source);
+    else
+        WriteXlsExport(workbook, titles, source);
+    if (csv.isEmpty() || QFile::exists(csv))
+        return;
+    QFile file(csv);
+    file.open(QIODevice::WriteOnly);
+    QByteArray text;
+    for (int i = 0; i < rows; ++i) {
+        const QList<ExportCell> cells = row(i);
+        text += ExportCellText(cells[0]).toUtf8() + ',' + ExportCellText(cells[1]).toUtf8() + ',' +
+            QByteArray::number(std::get<double>(cells[2]), 'f', 2) + ',' + ExportCellText(cells[3]).toUtf8() + ',' +
+            ExportCellText(cells[4]).toUtf8() + ',' + ExportCellText(cells[5]).toUtf8() + ",2,\n";
+    }
+    file.write(text);
+}
+
+QString schemaOf(const ProgramContext& context)
+{
+    const DatabaseConnection connection(context);
+    QSqlQuery query = connection.run(QStringLiteral("SELECT current_schema()"));
+    return DatabaseConnection::next(query) ? query.value(0).toString() : QString();
+}
+
+// The floor of an engine: the same rows as CSV straight into an empty company's table by the engine's own tool.
+ChildRun floorRun(const QString& engine, const QString& csv)
+{
+    const ControlCompany company(engine);
+    if (engine == QLatin1String("sqlite"))
+        return runChild(QStringLiteral("sqlite3"),
+            {company.context().databasePath(), QStringLiteral(".import --csv %1 发票报销").arg(csv)});
+    const StoreSettings& server = company.context().store;
+    return runChild(QStringLiteral("psql"),
+        {QStringLiteral("-h"), server.host, QStringLiteral("-p"), QString::number(server.port), QStringLiteral("-d"),
+            server.databaseName, QStringLiteral("-U"), server.user, QStringLiteral("-v"),
+            QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
+            QStringLiteral(
+                "\\copy \"%1\".发票报销 (发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式, 校验码) "
+                "FROM '%2' WITH (FORMAT csv)")
+                .arg(schemaOf(company.context()), csv)});
+}
+
+// One line for each figure beside its floor; the goals: .xls and .xlsx at
+// 300,000 rows within 1.5 times sqlite3 .import on SQLite, the server within
+// 1.2 times the SQLite figure, at most 100 MB.
+void ImportBesideFloors(benchmark::State& state)
+{
+    const bool withServer = !qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST");
+    for (auto _ : state) {
+        std::printf("%-8s %-5s %-10s %9s %9s %7s %9s %8s %8s %9s\n", "rows", "file", "engine", "import_s", "floor_s",
+            "ratio", "vs_sqlite", "peak_MB", "cpu_s", "floor_cpu");
+        for (const int rows : {10000, 300000}) {
+            const QString csv = folder->filePath(QStringLiteral("rows-%1.csv").arg(rows));
+            for (const QString suffix : {QStringLiteral("xls"), QStringLiteral("xlsx")}) {
+                const QString workbook = folder->filePath(QStringLiteral("rows-%1.%2").arg(rows).arg(suffix));
+                writeRows(rows, workbook, csv);
+                double onSqlite = 0;
+                for (const QString engine : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+                    if (engine != QLatin1String("sqlite") && !withServer)
+                        continue;
+                    const ChildRun floor = floorRun(engine, csv);
+                    const ControlCompany company(engine);
+                    const ChildRun run = runChild(ControlProgramPath(),
+                        {QStringLiteral("--program-folder"), company.folder().path(), QStringLiteral("import"),
+                            workbook});
+                    if (!run.ok || !floor.ok)
+                        state.SkipWithError("an import or its floor failed");
+                    if (engine == QLatin1String("sqlite"))
+                        onSqlite = run.seconds;
+                    // The server's own work runs in its processes: its processor time is not the child's.
+                    std::printf("%-8d %-5s %-10s %9.2f %9.2f %7.2f %9.2f %8.1f %8.2f %9.2f\n", rows, qPrintable(suffix),
+                        qPrintable(engine), run.seconds, floor.seconds, run.seconds / floor.seconds,
+                        run.seconds / onSqlite, run.peakMB, run.cpuSeconds, floor.cpuSeconds);
+                    std::fflush(stdout);
+                }
+            }
+        }
+    }
+}
+BENCHMARK(ImportBesideFloors)->Iterations(1)->Unit(benchmark::kSecond);
 
 void WriteWorkbook65000(benchmark::State& state)
 {
@@ -253,9 +416,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     auto fixture = std::make_unique<ProgramFolderFixture>();
     folder = fixture.get();
-    BenchTable::Fill(folder->context(), 1000000);
-    // The filled table reaches the database file now, not during the first import.
-    DatabaseConnection(folder->context()).execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -108,6 +108,7 @@ private slots:
     void storeThatCannotBeWrittenStopsOnce();
     void unreadableFiles_data();
     void unreadableFiles();
+    void budgetBrokenAfterRowsWereStored();
 
 private:
     QList<QStringList> importFixture(const QString& name, RecordingFeedback& feedback, bool expected = true)
@@ -709,15 +710,22 @@ void WorkbookImportTest::fullDiskCountsAndLogsOnlyStoredRows()
 
     const QList<QStringList> rows = storedRows(folder_->context());
     QCOMPARE(rows.size(), imported);
-    QStringList logged;
+    // One line for each batch committed: its first and last key and how many, in the order stored.
+    static const QRegularExpression batchLine(
+        QStringLiteral("导入报销成功发票信息：(\\d+-\\d+)(?: 至 (\\d+-\\d+))?，共 (\\d+) 条$"));
+    int logged = 0;
     for (const QString& line : folder_->logLines()) {
-        const qsizetype at = line.indexOf(QStringLiteral("导入报销成功发票信息："));
-        if (at >= 0)
-            logged << line.mid(at + 11);
+        const QRegularExpressionMatch batch = batchLine.match(line);
+        if (!batch.hasMatch())
+            continue;
+        const int count = batch.captured(3).toInt();
+        QVERIFY2(count > 0 && logged + count <= imported, qPrintable(line));
+        const QString last = batch.captured(2).isEmpty() ? batch.captured(1) : batch.captured(2);
+        QCOMPARE(batch.captured(1), rows[logged][0] + u'-' + rows[logged][1]);
+        QCOMPARE(last, rows[logged + count - 1][0] + u'-' + rows[logged + count - 1][1]);
+        logged += count;
     }
-    QCOMPARE(logged.size(), imported);
-    for (int i = 0; i < imported; ++i)
-        QCOMPARE(logged[i], rows[i][0] + u'-' + rows[i][1]);
+    QCOMPARE(logged, imported);
 }
 
 void WorkbookImportTest::storeThatCannotBeWrittenStopsOnce_data()
@@ -820,6 +828,60 @@ void WorkbookImportTest::unreadableFiles()
     QVERIFY2(feedback.messages.first().text.contains(message), qPrintable(feedback.messages.first().text));
     QCOMPARE(feedback.messages.first().caption, QStringLiteral("提示"));
     QVERIFY(storedRows(folder_->context()).isEmpty());
+}
+
+// The workbook is read once as its rows are stored: a later sheet that breaks
+// the cell budget (a far cell makes each of its rows 16,384 cells wide) stops
+// the import with the reader's message once rows are committed; the open
+// batch is not stored, and the summary, the store and the log agree.
+void WorkbookImportTest::budgetBrokenAfterRowsWereStored()
+{
+    constexpr int Rows = 3000;
+    QByteArray data = "<row r=\"1\">";
+    const QStringList headings = ReimbursementColumns::titles().mid(0, 6);
+    for (int c = 0; c < headings.size(); ++c)
+        data += "<c r=\"" + QByteArray(1, char('A' + c)) + "1\" t=\"inlineStr\"><is><t>" + headings[c].toUtf8() +
+            "</t></is></c>";
+    data += "</row>";
+    for (int i = 0; i < Rows; ++i) {
+        const QByteArray r = QByteArray::number(i + 2);
+        data += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>044001900111</t></is></c><c r=\"B" +
+            r + "\" t=\"inlineStr\"><is><t>" + QByteArray::number(10000000 + i) + "</t></is></c><c r=\"C" + r +
+            "\"><v>12.5</v></c><c r=\"D" + r + "\" t=\"inlineStr\"><is><t>20190409</t></is></c><c r=\"F" + r +
+            "\" t=\"inlineStr\"><is><t>张三</t></is></c></row>";
+    }
+    QByteArray wide = "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"XFD1\"><v>1</v></c></row>";
+    for (int r = 2; r <= 600; ++r)
+        wide += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>1</v></c></row>";
+    const QString path = folder_->filePath("later-sheet-too-large.xlsx");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(XlsxBuilder::workbook({{"Sheet1", XlsxBuilder::sheetXml(data)}, {"Wide", XlsxBuilder::sheetXml(wide)}})
+                   .bytes());
+    file.close();
+
+    RecordingFeedback feedback;
+    QVERIFY(!WorkbookImport(folder_->context(), feedback).importWorkbook(path));
+    QCOMPARE(feedback.messages.size(), 1);
+    QCOMPARE(feedback.messages.first().caption, QStringLiteral("出现异常"));
+    const QString text = feedback.messages.first().text;
+    static const QRegularExpression stopped(
+        QStringLiteral("^导入在工作表“Sheet1”第 (\\d+) 行停止：工作表太大：最多可读取"
+                       "8000000个单元格，请分成几个工作簿导入\r\n此前已处理 (\\d+) "
+                       "条数据，其中 (\\d+) 条已导入。$"));
+    const QRegularExpressionMatch match = stopped.match(text);
+    QVERIFY2(match.hasMatch(), qPrintable(text));
+    const int stored = match.captured(3).toInt();
+    QVERIFY2(stored > 0 && stored <= Rows, qPrintable(text));
+    QCOMPARE(match.captured(2).toInt(), stored);
+    QCOMPARE(match.captured(1).toInt(), stored + 2);
+    QCOMPARE(storedRows(folder_->context()).size(), stored);
+    int logged = 0;
+    for (const QString& line : folder_->logLines()) {
+        if (const qsizetype at = line.indexOf(QStringLiteral("，共 ")); at >= 0)
+            logged += line.mid(at + 3).section(u' ', 0, 0).toInt();
+    }
+    QCOMPARE(logged, stored);
 }
 
 QTEST_GUILESS_MAIN(WorkbookImportTest)

@@ -1,5 +1,7 @@
 #include "tests/xls/XlsxBuilder.h"
 #include "xls/SheetRowSource.h"
+#include "xls/SheetRows.h"
+#include "xls/WorkbookRows.h"
 
 #include <QTest>
 
@@ -19,28 +21,32 @@ void SheetRowSourceTest::sameRowsAsTheWholeSheet_data()
 {
     QTest::addColumn<QByteArray>("sheetData");
     QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("plainTable");  // read in one pass as well
     QTest::newRow("rows in order, one empty between")
         << QByteArray("<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>h1</t></is></c><c r=\"C2\"><v>7</v></c></row>"
                       "<row r=\"3\"><c r=\"B3\"><v>1</v></c></row><row r=\"5\"><c r=\"C5\"><v>2</v></c></row>")
-        << 2;
+        << 2 << true;
     QTest::newRow("a row of empty texts is not handed over")
         << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
                       "<row r=\"2\"><c r=\"A2\" t=\"str\"><v></v></c></row><row r=\"3\"><c r=\"B3\"><v>3</v></c></row>")
-        << 1;
+        << 1 << true;
     QTest::newRow("a cell given twice: the later value")
         << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
                       "<row r=\"2\"><c r=\"A2\"><v>5</v></c><c r=\"A2\" t=\"str\"><v></v></c></row>"
                       "<row r=\"3\"><c r=\"A3\" t=\"str\"><v></v></c><c r=\"A3\"><v>6</v></c></row>")
-        << 1;
+        << 1 << true;
     QTest::newRow("rows out of order")
         << QByteArray("<row r=\"4\"><c r=\"A4\"><v>4</v></c></row><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
                       "<row r=\"3\"><c r=\"B3\"><v>3</v></c></row><row r=\"2\"><c r=\"A2\" t=\"str\"><v></v></c></row>")
-        << 2;
+        << 2 << false;
     QTest::newRow("a row met twice")
         << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
                       "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row><row r=\"2\"><c r=\"B2\"><v>9</v></c></row>")
-        << 2;
-    QTest::newRow("no cell at all") << QByteArray("<row r=\"3\"/>") << 0;
+        << 2 << false;
+    QTest::newRow("a later row reaching left of the headings")
+        << QByteArray("<row r=\"1\"><c r=\"B1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>") << 1
+        << false;
+    QTest::newRow("no cell at all") << QByteArray("<row r=\"3\"/>") << 0 << true;
 }
 
 void SheetRowSourceTest::sameRowsAsTheWholeSheet()
@@ -63,6 +69,27 @@ void SheetRowSourceTest::sameRowsAsTheWholeSheet()
     QCOMPARE(source.sheets().first().rowCount, rows);
     QList<QPair<int, QStringList>> handed;
     source.readRows(0, [&](int number, const QStringList& cells) { handed.append({number, cells}); });
+    QCOMPARE(handed, expected);
+
+    // In one pass: the same headings and rows, or the sheet is told to be no plain table.
+    QFETCH(bool, plainTable);
+    handed.clear();
+    QStringList headings;
+    try {
+        Xls::WorkbookRows::fromBytes(bytes).read(
+            [&](int, const QString&, const QStringList& cells) {
+                headings = cells;
+                return true;
+            },
+            [&](int number, const QStringList& cells) {
+                handed.append({number, cells});
+            });
+        QVERIFY(plainTable);
+    } catch (const Xls::SheetOutOfOrder&) {
+        QVERIFY(!plainTable);
+        return;
+    }
+    QCOMPARE(headings, whole.headings);
     QCOMPARE(handed, expected);
 }
 
