@@ -87,7 +87,7 @@ void WorkbookImport::flushBatch()
     QList<bool> inserted;
     try {
         inserted = store_->flush();
-    } catch (const ReimbursementBatchError& error) {
+    } catch (const RefusedRowError& error) {
         currentRow_ = rows[error.row()].row;
         logStored(rows, error.insertedBefore());  // they are in the transaction
         throw ImportRowError(error.message());
@@ -233,8 +233,7 @@ bool WorkbookImport::importRow(const ImportedRow& written)
     store_->add({row.invoiceNumber, row.invoiceCode, time, ImportedMethod, QStringLiteral(""), row.invoiceDate,
         row.amount.trimmed(), row.reimburser});
     batchRows_.append({currentRow_, row.invoiceCode + u'-' + row.invoiceNumber});
-    if (!inTransaction_ || store_->batchSize() >= ReimbursementBatch::MaxRows ||
-        transactionStarted_.elapsed() >= CommitIntervalMs)
+    if (!inTransaction_ || store_->batchFull() || transactionStarted_.elapsed() >= CommitIntervalMs)
         commitStored();
     return true;
 }

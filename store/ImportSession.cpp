@@ -1,24 +1,60 @@
 #include "store/ImportSession.h"
 
-ImportSession::ImportSession(const ProgramContext& context)
-    : connection_(context), statements_(connection_), batch_(connection_)
+#include "store/DatabaseConnection.h"
+#include "store/ReimbursementBatch.h"
+
+struct ImportSession::Parts {
+    explicit Parts(const ProgramContext& context) : connection(context), statements(connection), batch(connection) { }
+    DatabaseConnection connection;
+    ReimbursementStatements statements;
+    ReimbursementBatch batch;
+};
+
+ImportSession::ImportSession(const ProgramContext& context) : parts_(std::make_unique<Parts>(context))
 {
-    batch_.sendByCopy();
+    parts_->batch.sendByCopy();
 }
+
+ImportSession::~ImportSession() = default;
 
 bool ImportSession::find(const QString& invoiceCode, const QString& invoiceNumber)
 {
-    return statements_.find(invoiceCode, invoiceNumber);
+    return parts_->statements.find(invoiceCode, invoiceNumber);
+}
+
+void ImportSession::add(const ReimbursementValues& values)
+{
+    parts_->batch.add(values);
+}
+
+qsizetype ImportSession::batchSize() const
+{
+    return parts_->batch.size();
+}
+
+bool ImportSession::batchFull() const
+{
+    return parts_->batch.size() >= ReimbursementBatch::MaxRows;
+}
+
+QList<bool> ImportSession::flush()
+{
+    return parts_->batch.flush();
 }
 
 bool ImportSession::begin()
 {
-    return connection_.database().transaction();
+    return parts_->connection.database().transaction();
+}
+
+void ImportSession::commit() const
+{
+    parts_->connection.commit();
 }
 
 void ImportSession::rollback(bool inTransaction)
 {
-    batch_.clear();
+    parts_->batch.clear();
     if (inTransaction)
-        connection_.rollback();
+        parts_->connection.rollback();
 }

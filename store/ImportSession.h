@@ -1,9 +1,9 @@
 #pragma once
-#include "store/DatabaseConnection.h"
-#include "store/ReimbursementBatch.h"
 #include "store/Reimbursements.h"
 
 #include <QList>
+
+#include <memory>
 
 struct ProgramContext;
 
@@ -15,24 +15,32 @@ class ImportSession {
 public:
     // Opens the company database; throws StoreError when it cannot be reached.
     explicit ImportSession(const ProgramContext& context);
+    ~ImportSession();
+    ImportSession(const ImportSession&) = delete;
+    ImportSession& operator=(const ImportSession&) = delete;
 
-    // Whether a row is stored under the invoice key (rows of the batch not yet
+    // Whether a row is stored under the invoice key (rows added but not yet
     // flushed are not seen).
     bool find(const QString& invoiceCode, const QString& invoiceNumber);
-    void add(const ReimbursementValues& values) { batch_.add(values); }
-    qsizetype batchSize() const { return batch_.size(); }
-    // ReimbursementBatch::flush.
-    QList<bool> flush() { return batch_.flush(); }
+    void add(const ReimbursementValues& values);
+    qsizetype batchSize() const;
+    // Whether the rows added since the last flush fill one batch.
+    bool batchFull() const;
+    // Records the rows added since the last flush and tells for each whether
+    // it was inserted (false: its key was stored already). When the database
+    // refuses a row, the rows before it are recorded and RefusedRowError
+    // names the refused one (counted from the first row of this flush); the
+    // rest are dropped.
+    QList<bool> flush();
     // False when the database would not begin one: each flush then commits on its own.
     bool begin();
     // Commits the open transaction; on failure it is rolled back and StoreError thrown.
-    void commit() const { connection_.commit(); }
+    void commit() const;
     // Drops the rows added since the last flush, and undoes the open
     // transaction when there is one. Throws StoreError.
     void rollback(bool inTransaction);
 
 private:
-    DatabaseConnection connection_;
-    ReimbursementStatements statements_;
-    ReimbursementBatch batch_;
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
 };

@@ -163,7 +163,7 @@ QList<bool> ReimbursementBatch::recordOneByOne(const QList<ReimbursementValues>&
             throw;
         } catch (const StoreError& error) {
             savepoint.undo();
-            throw ReimbursementBatchError(error.message(), inserted);
+            throw RefusedRowError(error.message(), inserted);
         }
     }
     return inserted;

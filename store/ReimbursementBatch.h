@@ -9,21 +9,6 @@
 
 class DatabaseConnection;
 
-// A row of a batch that the database refused; the rows before it are
-// recorded, and whether each was inserted is kept.
-class ReimbursementBatchError : public StoreError {
-public:
-    ReimbursementBatchError(const QString& message, QList<bool> insertedBefore)
-        : StoreError(message), insertedBefore_(std::move(insertedBefore))
-    {
-    }
-    qsizetype row() const { return insertedBefore_.size(); }
-    const QList<bool>& insertedBefore() const { return insertedBefore_; }
-
-private:
-    QList<bool> insertedBefore_;
-};
-
 // Records many rows of 发票报销 on one connection that the caller holds, each
 // batch in one statement, INSERT … VALUES (…), (…) … ON CONFLICT DO NOTHING
 // RETURNING the keys it stored, inside the caller's transaction. Of rows
@@ -46,7 +31,7 @@ public:
     // Records the rows added since the last flush and tells for each whether
     // it was inserted (false: its key was stored already). When the database
     // refuses a row, the rows before it are recorded one by one and
-    // ReimbursementBatchError names the refused one (counted from the first
+    // RefusedRowError names the refused one (counted from the first
     // row of this flush); the rest are dropped. After any failure the batch
     // is empty.
     QList<bool> flush();

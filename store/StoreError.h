@@ -1,6 +1,10 @@
 #pragma once
 #include "base/AppError.h"
 
+#include <QList>
+
+#include <utility>
+
 // A failure of the database, carrying the database's own message text.
 class StoreError : public AppError {
 public:
@@ -21,4 +25,19 @@ public:
 class StoreOutcomeUnknownError : public StoreUnreachableError {
 public:
     using StoreUnreachableError::StoreUnreachableError;
+};
+
+// A row of a batch of rows that the database refused; the rows before it are
+// recorded, and whether each was inserted is kept.
+class RefusedRowError : public StoreError {
+public:
+    RefusedRowError(const QString& message, QList<bool> insertedBefore)
+        : StoreError(message), insertedBefore_(std::move(insertedBefore))
+    {
+    }
+    qsizetype row() const { return insertedBefore_.size(); }
+    const QList<bool>& insertedBefore() const { return insertedBefore_; }
+
+private:
+    QList<bool> insertedBefore_;
 };

@@ -246,7 +246,7 @@ private slots:
         try {
             batch.flush();
             QFAIL("the refused row was stored");
-        } catch (const ReimbursementBatchError& error) {
+        } catch (const RefusedRowError& error) {
             QVERIFY2(error.message().contains(message), qPrintable(error.message()));
             QCOMPARE(error.insertedBefore(), QList<bool> {true});
         }
@@ -373,7 +373,7 @@ private slots:
         try {
             batch.flush();
             QFAIL("the refused row must be named");
-        } catch (const ReimbursementBatchError& error) {
+        } catch (const RefusedRowError& error) {
             QCOMPARE(error.row(), 2);
             QCOMPARE(error.insertedBefore(), QList<bool>({true, false}));
         }
