@@ -3,7 +3,6 @@
 #include "base/LastFolders.h"
 #include "base/ProgramContext.h"
 #include "export/ExportError.h"
-#include "export/ExportWriter.h"
 #include "export/SearchExportRows.h"
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"
@@ -61,7 +60,7 @@ void ExportGridToFile(const ProgramContext& context, QTableView* grid, const QSt
         titles << model->headerData(column, Qt::Horizontal).toString();
 
     try {
-        WriteExportFile(type, path, titles, SearchExportRows(context, model->filter(), columns));
+        WriteSearchExport(type, path, titles, context, model->filter(), columns);
     } catch (const StoreError& failure) {
         grid->clearSelection();
         dialogs.message(owner, failure.message(), QStringLiteral("出现异常"), QMessageBox::Information);

@@ -44,6 +44,11 @@ void mark(const QSqlDriver* driver, const char* name)
 
 }  // namespace
 
+PGconn* ServerConnection(const QSqlDriver* driver)
+{
+    return serverConnection(driver);
+}
+
 std::optional<QString> LostServer(const QSqlDriver* driver)
 {
     PGconn* connection = serverConnection(driver);

@@ -9,6 +9,7 @@
 
 class QSqlDriver;
 class QSqlError;
+typedef struct pg_conn PGconn;
 
 // "host:port" of the server whose connection under this driver has gone
 // away: libpq found it closed, a statement failed with an error that ends
@@ -19,6 +20,9 @@ std::optional<QString> LostServer(const QSqlDriver* driver);
 // The same, counting the error of the statement that just failed; an error
 // that ends the session marks the connection lost for good.
 std::optional<QString> LostServer(const QSqlDriver* driver, const QSqlError& error);
+
+// libpq's connection under the driver; nothing for a driver that is not the server's.
+PGconn* ServerConnection(const QSqlDriver* driver);
 
 // How long a wait for an answer of the server under this driver may last.
 void SetAnswerLimit(QSqlDriver* driver, std::chrono::milliseconds limit);

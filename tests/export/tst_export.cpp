@@ -760,4 +760,4 @@ private:
 };
 
 QTEST_MAIN(RecordsExportTest)
-#include "tst_records_export.moc"
+#include "tst_export.moc"
