@@ -8,8 +8,11 @@
 #include <QSqlError>
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sqlite3.h>
 
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <utility>
 #include <vector>
@@ -104,25 +107,64 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
-// The statement's "?" placeholders (none stands inside a quoted literal) as
-// the server numbers them.
-QByteArray numberedPlaceholders(const QString& text)
+// COPY takes no bound values: the statement reads each value from a setting
+// of the transaction, set from a bound value before, so that no value is ever
+// part of the statement's text. Its "?" placeholders (none stands inside a
+// quoted literal) become those settings.
+QString settingName(int placeholder)
 {
-    QString numbered;
-    numbered.reserve(text.size() + 16);
+    return QStringLiteral("fphx.stream_%1").arg(placeholder);
+}
+
+QByteArray readingSettings(const QString& text)
+{
+    QString read;
+    read.reserve(text.size() + 64);
     bool quoted = false;
     int placeholder = 0;
     for (const QChar character : text) {
         if (character == u'\'')
             quoted = !quoted;
         if (character == u'?' && !quoted)
-            numbered += u'$' + QString::number(++placeholder);
+            read += QStringLiteral("current_setting('%1')").arg(settingName(++placeholder));
         else
-            numbered += character;
+            read += character;
     }
-    return numbered.toUtf8();
+    return read.toUtf8();
 }
 
+// A value of COPY's text format: "\N" for NULL, a backslash before the
+// characters it escapes.
+bool isCopyNull(QByteArrayView field)
+{
+    return field.size() == 2 && field[0] == '\\' && field[1] == 'N';
+}
+
+QByteArray unescapedCopyField(QByteArrayView field)
+{
+    QByteArray text;
+    text.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\' || i + 1 == field.size()) {
+            text += field[i];
+            continue;
+        }
+        switch (const char c = field[++i]) {
+        case 'b': text += '\b'; break;
+        case 'f': text += '\f'; break;
+        case 'n': text += '\n'; break;
+        case 'r': text += '\r'; break;
+        case 't': text += '\t'; break;
+        case 'v': text += '\v'; break;
+        default: text += c;
+        }
+    }
+    return text;
+}
+
+// The rows of COPY (statement) TO STDOUT, each handed over as the server
+// sends it; the answer is watched only while the reader waits for the
+// socket, never for a row already received.
 class ServerRows final : public RowStream::Source {
 public:
     ServerRows(const DatabaseConnection& connection, const SqlStatement& statement)
@@ -130,12 +172,16 @@ public:
     {
         if (!server_)
             throw StoreError(QStringLiteral("not a connection to the server"));
+        checkValues(statement.values);
         ownTransaction_ = PQtransactionStatus(server_) == PQTRANS_IDLE;
+        open_ = true;
         try {
             if (ownTransaction_)
                 run(PQsendQuery(server_, "BEGIN READ ONLY"));
-            declare(statement);
-            run(PQsendQuery(server_, FetchStatement), PGRES_TUPLES_OK);
+            setValues(statement.values);
+            const QByteArray copy = "COPY (" + readingSettings(statement.text) + ") TO STDOUT";
+            run(PQsendQuery(server_, copy.constData()), PGRES_COPY_OUT);
+            copying_ = true;
         } catch (...) {
             abandon();
             throw;
@@ -145,21 +191,28 @@ public:
 
     bool next() override
     {
-        if (++row_ < rows_)
-            return true;
-        while (fetching_) {
-            fetching_ = false;
-            wait(PGRES_TUPLES_OK);
-            if (++row_ < rows_)
+        PQfreemem(std::exchange(row_, nullptr));
+        while (copying_) {
+            const int size = PQgetCopyData(server_, &row_, 1);
+            if (size > 0) {
+                split(QByteArrayView(row_, size));
                 return true;
+            }
+            if (size == 0) {
+                awaitData();
+                continue;
+            }
+            // The end of the rows, or a failure: the statement's result says which.
+            copying_ = false;
+            wait(PGRES_COMMAND_OK);
+            open_ = false;
+            if (ownTransaction_)
+                run(PQsendQuery(server_, "COMMIT"));
         }
         return false;
     }
-    bool isNull(int column) const override { return PQgetisnull(page_, row_, column); }
-    QByteArrayView text(int column) const override
-    {
-        return QByteArrayView(PQgetvalue(page_, row_, column), PQgetlength(page_, row_, column));
-    }
+    bool isNull(int column) const override { return nulls_[size_t(column)]; }
+    QByteArrayView text(int column) const override { return fields_[size_t(column)]; }
     double number(int column) const override
     {
         const QByteArrayView value = text(column);
@@ -169,38 +222,86 @@ public:
     }
 
 private:
-    static constexpr const char* FetchStatement = "FETCH FORWARD 10000 FROM fphx_rows";
-    static_assert(RowStream::RowsPerFetch == 10000);
+    void setValues(const QVariantList& values)
+    {
+        if (values.isEmpty())
+            return;
+        QStringList settings;
+        std::vector<QByteArray> texts;
+        std::vector<const char*> pointers;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            settings << QStringLiteral("set_config('%1', $%2, true)").arg(settingName(int(i) + 1)).arg(i + 1);
+            texts.push_back(values[i].toString().toUtf8());
+        }
+        for (const QByteArray& text : texts)
+            pointers.push_back(text.constData());
+        const QByteArray select = (QStringLiteral("SELECT ") + settings.join(u',')).toUtf8();
+        run(PQsendQueryParams(
+                server_, select.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0),
+            PGRES_TUPLES_OK);
+    }
+
+    // The row's fields, tab-separated, ending in a line feed.
+    void split(QByteArrayView row)
+    {
+        if (row.endsWith('\n'))
+            row.chop(1);
+        fields_.clear();
+        nulls_.clear();
+        qsizetype start = 0;
+        for (;;) {
+            const qsizetype tab = row.indexOf('\t', start);
+            const QByteArrayView field = row.sliced(start, (tab < 0 ? row.size() : tab) - start);
+            const bool null = isCopyNull(field);
+            nulls_.push_back(null);
+            if (null) {
+                fields_.push_back({});
+            } else if (field.contains('\\')) {
+                unescaped_[fields_.size() % unescaped_.size()] = unescapedCopyField(field);
+                fields_.push_back(unescaped_[fields_.size() % unescaped_.size()]);
+            } else {
+                fields_.push_back(field);
+            }
+            if (tab < 0)
+                break;
+            start = tab + 1;
+        }
+    }
+
+    // Waits for more of the rows under one watch of the answer.
+    void awaitData()
+    {
+        const std::unique_ptr<AnswerWatch> watch = WatchAnswer(driver_);
+        pollfd socket {PQsocket(server_), POLLIN, 0};
+        while (poll(&socket, 1, -1) < 0 && errno == EINTR) { }
+        if (!PQconsumeInput(server_))
+            fail(QString::fromUtf8(PQerrorMessage(server_)), {}, watch.get());
+    }
 
     // A stream left before its end (its reader failed, or it failed itself)
     // leaves the connection ready for the next statement.
     void abandon()
     {
-        PQclear(std::exchange(page_, nullptr));
+        PQfreemem(std::exchange(row_, nullptr));
         if (!open_ || IsSilent(driver_) || LostServer(driver_))
             return;
         open_ = false;
         const std::unique_ptr<AnswerWatch> watch = WatchAnswer(driver_);
-        if (fetching_) {
-            while (PGresult* result = PQgetResult(server_))
-                PQclear(result);
+        if (copying_) {
+            if (PGcancel* cancel = PQgetCancel(server_)) {
+                char error[256];
+                PQcancel(cancel, error, int(sizeof error));
+                PQfreeCancel(cancel);
+            }
+            char* rest = nullptr;
+            while (PQgetCopyData(server_, &rest, 0) > 0)
+                PQfreemem(std::exchange(rest, nullptr));
+            copying_ = false;
         }
-        if (ownTransaction_ || PQtransactionStatus(server_) == PQTRANS_INTRANS)
-            PQclear(PQexec(server_, ownTransaction_ ? "ROLLBACK" : "CLOSE fphx_rows"));
-    }
-
-    void declare(const SqlStatement& statement)
-    {
-        checkValues(statement.values);
-        const QByteArray text = "DECLARE fphx_rows NO SCROLL CURSOR FOR " + numberedPlaceholders(statement.text);
-        std::vector<QByteArray> values;
-        std::vector<const char*> pointers;
-        for (const QVariant& value : statement.values)
-            values.push_back(value.isNull() ? QByteArray() : value.toString().toUtf8());
-        for (qsizetype i = 0; i < statement.values.size(); ++i)
-            pointers.push_back(statement.values[i].isNull() ? nullptr : values[size_t(i)].constData());
-        run(PQsendQueryParams(
-            server_, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0));
+        while (PGresult* result = PQgetResult(server_))
+            PQclear(result);
+        if (ownTransaction_ && PQtransactionStatus(server_) != PQTRANS_IDLE)
+            PQclear(PQexec(server_, "ROLLBACK"));
     }
 
     // Waits for the answer of the statement just sent.
@@ -211,49 +312,30 @@ private:
         wait(expected);
     }
 
-    // Reads every result of the statement sent, under one watch. A page of
-    // rows is kept, and while it is read the server gets the next fetch or,
-    // after the last, the end of the cursor.
+    // Reads the results of the statement sent, under one watch; the start
+    // of a COPY ends them.
     void wait(ExecStatusType expected)
     {
         const std::unique_ptr<AnswerWatch> watch = WatchAnswer(driver_);
-        PGresult* kept = nullptr;
+        bool answered = false;
         QString error, state;
         while (PGresult* result = PQgetResult(server_)) {
             const ExecStatusType status = PQresultStatus(result);
-            if (status == expected && !kept && error.isEmpty()) {
-                kept = result;
-                continue;
-            }
+            if (status == expected && error.isEmpty())
+                answered = true;
             if (status != expected && error.isEmpty()) {
                 error = QString::fromUtf8(PQresultErrorMessage(result));
                 const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
                 state = code ? QString::fromLatin1(code) : QString();
             }
             PQclear(result);
+            if (status == PGRES_COPY_OUT)
+                break;
         }
-        if (!kept && error.isEmpty())
+        if (!answered && error.isEmpty())
             error = QString::fromUtf8(PQerrorMessage(server_));
-        if (!error.isEmpty()) {
-            PQclear(kept);
+        if (!error.isEmpty())
             fail(error, state, watch.get());
-        }
-        if (expected != PGRES_TUPLES_OK) {
-            PQclear(kept);
-            return;
-        }
-        PQclear(page_);
-        page_ = kept;
-        rows_ = PQntuples(page_);
-        row_ = -1;
-        if (rows_ == RowStream::RowsPerFetch) {
-            if (!PQsendQuery(server_, FetchStatement))
-                fail(QString::fromUtf8(PQerrorMessage(server_)), {}, nullptr);
-            fetching_ = true;
-            return;
-        }
-        open_ = false;
-        run(PQsendQuery(server_, ownTransaction_ ? "COMMIT" : "CLOSE fphx_rows"));
     }
 
     [[noreturn]] void fail(const QString& message, const QString& state, const AnswerWatch* watch)
@@ -265,11 +347,12 @@ private:
     const QSqlDriver* driver_;
     PGconn* server_;
     bool ownTransaction_ = false;
-    bool open_ = true;  // the cursor, until its last page came
-    bool fetching_ = false;  // a fetch sent whose answer is not read yet
-    PGresult* page_ = nullptr;
-    int rows_ = 0;
-    int row_ = -1;
+    bool open_ = false;  // the transaction or COPY, until the rows' end
+    bool copying_ = false;  // rows may come
+    char* row_ = nullptr;
+    std::vector<QByteArrayView> fields_;
+    std::vector<bool> nulls_;
+    std::array<QByteArray, 16> unescaped_;
 };
 
 }  // namespace
