@@ -137,6 +137,11 @@ void backupServer(const ProgramContext& context, const QString& partial, const C
     const qint64 total = CountRows(source);
     CreateDatabase(partial);
     const DatabaseConnection destination(partial);
+    // Into the file itself, with the indexes' pages kept in memory: a
+    // write-ahead log would take every page spilled from a small cache again
+    // and again. A copy that fails is removed whole.
+    destination.execute(QStringLiteral("PRAGMA journal_mode=OFF"));
+    destination.execute(QStringLiteral("PRAGMA cache_size=-65536"));
     destination.begin();
     {
         SqliteRowWriter writer(destination);
