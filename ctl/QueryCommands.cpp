@@ -3,7 +3,6 @@
 #include "ctl/FilterOptions.h"
 #include "ctl/SearchOutput.h"
 #include "export/ExportFormat.h"
-#include "export/ExportWriter.h"
 #include "export/SearchExportRows.h"
 #include "store/ReimbursementColumns.h"
 #include "store/Reimbursements.h"
@@ -74,16 +73,6 @@ void addSearch(CLI::App& app, ControlRun& run, int& exitCode)
     });
 }
 
-// Counts the rows the source gives.
-ExportRowSource counted(ExportRowSource source, qint64& rows)
-{
-    return [source = std::move(source), &rows](QList<ExportCell>& row) {
-        const bool more = source(row);
-        rows += more ? 1 : 0;
-        return more;
-    };
-}
-
 void exportRecords(ControlRun& run, const QString& file, const ReimbursementFilter& filter)
 {
     const std::optional<ExportType> type = ExportTypeOfFileName(file);
@@ -93,9 +82,7 @@ void exportRecords(ControlRun& run, const QString& file, const ReimbursementFilt
     const QString path = QFileInfo(file).absoluteFilePath();
     QList<int> columns(SearchColumnCount);
     std::iota(columns.begin(), columns.end(), 0);
-    qint64 rows = 0;
-    WriteExportFile(
-        *type, path, ReimbursementColumns::titles(), counted(SearchExportRows(run.context(), filter, columns), rows));
+    const qint64 rows = WriteSearchExport(*type, path, ReimbursementColumns::titles(), run.context(), filter, columns);
     run.out << QStringLiteral("文件导出成功！%1 条记录：%2").arg(rows).arg(QDir::toNativeSeparators(path)) << '\n';
 }
 

@@ -2,6 +2,7 @@
 #include "export/ExportCell.h"
 #include "export/ExportFormat.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,10 @@
 
 // Gives the next row of cells; false when there are no more rows.
 using ExportRowSource = std::function<bool(QList<ExportCell>& row)>;
+// Gives the next row as the text formats write it: each cell's text in UTF-8
+// (blank cells empty, numbers as ExportCellText writes them), valid until the
+// next call; false when there are no more rows.
+using ExportTextRowSource = std::function<bool(QList<QByteArrayView>& cells)>;
 
 // Writes the titles and then every row the source gives into a file of the
 // type, replacing a file there. Throws ExportError when the file cannot be
@@ -19,10 +24,12 @@ void WriteExportFile(ExportType type, const QString& path, const QStringList& ti
 
 // The writers of each type, with the same contract.
 void WriteTextExport(const QString& path, const QStringList& titles, const ExportRowSource& next);
+void WriteTextExport(const QString& path, const QStringList& titles, const ExportTextRowSource& next);
 // A row of the .csv export: every cell in double quotes (a quote inside
 // doubled), separated by ";".
 QString CsvExportLine(const QStringList& cells);
 void WriteCsvExport(const QString& path, const QStringList& titles, const ExportRowSource& next);
+void WriteCsvExport(const QString& path, const QStringList& titles, const ExportTextRowSource& next);
 void WriteHtmlExport(const QString& path, const QStringList& titles, const ExportRowSource& next);
 void WriteRtfExport(const QString& path, const QStringList& titles, const ExportRowSource& next);
 // A sheet holds at most 65,536 rows: a longer export goes on in further sheets,

@@ -1,25 +1,44 @@
 #include "export/SearchExportRows.h"
 
-#include "export/RecordCells.h"
-#include "store/SearchPages.h"
-#include "store/StoreSession.h"
+#include "store/DatabaseConnection.h"
+#include "store/RowStream.h"
 
 #include <memory>
 
 namespace {
 
-constexpr int PageSize = 2000;
-
 struct SearchReader {
     SearchReader(const ProgramContext& context, const ReimbursementFilter& filter)
-        : store(context, LongStatementLimits), pages(filter)
+        : connection(context, LongStatementLimits), rows(connection, ReimbursementSearchRows(filter))
     {
     }
-    StoreSession store;
-    SearchPages pages;
-    QList<SearchPages::Row> page;
-    qsizetype given = 0;
+    DatabaseConnection connection;
+    RowStream rows;
+    QByteArray amount;
 };
+
+ExportCell cellOf(const RowStream& rows, int column)
+{
+    if (rows.isNull(column))
+        return std::monostate {};
+    if (column == SearchAmount)
+        return rows.number(column);
+    const QByteArrayView text = rows.text(column);
+    if (text.isEmpty())
+        return std::monostate {};
+    return QString::fromUtf8(text);
+}
+
+// Counts the rows the source gives.
+template <typename Row>
+std::function<bool(Row&)> counted(std::function<bool(Row&)> source, qint64& rows)
+{
+    return [source = std::move(source), &rows](Row& row) {
+        const bool more = source(row);
+        rows += more ? 1 : 0;
+        return more;
+    };
+}
 
 }  // namespace
 
@@ -27,18 +46,47 @@ ExportRowSource SearchExportRows(
     const ProgramContext& context, const ReimbursementFilter& filter, const QList<int>& columns)
 {
     auto reader = std::make_shared<SearchReader>(context, filter);
-    reader->page = reader->store.nextPage(reader->pages, PageSize);
     return [reader, columns](QList<ExportCell>& row) {
-        if (reader->given == reader->page.size()) {
-            reader->page = reader->store.nextPage(reader->pages, PageSize);
-            reader->given = 0;
-            if (reader->page.isEmpty())
-                return false;
-        }
-        const SearchPages::Row& values = reader->page.at(reader->given++);
+        if (!reader->rows.next())
+            return false;
         row.clear();
         for (int column : columns)
-            row << SearchCell(column, values[column]);
+            row << cellOf(reader->rows, column);
         return true;
     };
+}
+
+ExportTextRowSource SearchExportTextRows(
+    const ProgramContext& context, const ReimbursementFilter& filter, const QList<int>& columns)
+{
+    auto reader = std::make_shared<SearchReader>(context, filter);
+    return [reader, columns](QList<QByteArrayView>& row) {
+        RowStream& rows = reader->rows;
+        if (!rows.next())
+            return false;
+        row.clear();
+        for (int column : columns) {
+            if (column != SearchAmount || rows.isNull(column)) {
+                row << rows.text(column);
+                continue;
+            }
+            // As ExportCellText writes a number.
+            reader->amount = QByteArray::number(rows.number(column), 'f', 2);
+            row << reader->amount;
+        }
+        return true;
+    };
+}
+
+qint64 WriteSearchExport(ExportType type, const QString& path, const QStringList& titles, const ProgramContext& context,
+    const ReimbursementFilter& filter, const QList<int>& columns)
+{
+    qint64 rows = 0;
+    if (type == ExportType::Csv)
+        WriteCsvExport(path, titles, counted(SearchExportTextRows(context, filter, columns), rows));
+    else if (type == ExportType::Text)
+        WriteTextExport(path, titles, counted(SearchExportTextRows(context, filter, columns), rows));
+    else
+        WriteExportFile(type, path, titles, counted(SearchExportRows(context, filter, columns), rows));
+    return rows;
 }

@@ -4,7 +4,6 @@
 #include "base/ProgramContext.h"
 #include "base/WorkerThread.h"
 #include "export/ExportError.h"
-#include "export/ExportWriter.h"
 #include "export/SearchExportRows.h"
 #include "gui/Dialogs.h"
 #include "gui/GuardedApplication.h"

@@ -348,3 +348,8 @@ void DatabaseConnection::execute(const QString& statement) const
         query.driver(), [&] { return query.exec(statement) || (resetFailedStatement(query), false); },
         [&] { return query.lastError(); });
 }
+
+void DatabaseConnection::throwError(const QSqlError& error, const AnswerWatch* watch) const
+{
+    fail(error, database().driver(), watch);
+}

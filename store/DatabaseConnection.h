@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+class AnswerWatch;
+class QSqlError;
 struct ProgramContext;
 struct StoreSettings;
 
@@ -64,6 +66,10 @@ public:
     bool hasMoved() const;
     // Runs a statement without values and with no result (pragmas, schema).
     void execute(const QString& statement) const;
+    // Throws the error of an exchange made with the engine's own interface
+    // (RowStream) as the calls above throw theirs; the watch, when there was
+    // one, tells whether the server stopped answering.
+    [[noreturn]] void throwError(const QSqlError& error, const AnswerWatch* watch = nullptr) const;
 
 private:
     void open(const QString& databasePath, FileAccess access);

@@ -80,6 +80,14 @@ std::optional<SearchPosition> upperBound(const ReimbursementFilter& filter, cons
 SqlStatement ReimbursementSearch(
     const ReimbursementFilter& filter, const std::optional<SearchPosition>& after, int limit)
 {
+    SqlStatement page = ReimbursementSearchRows(filter, after);
+    page.text += QStringLiteral(" LIMIT ?");
+    page.values << limit;
+    return page;
+}
+
+SqlStatement ReimbursementSearchRows(const ReimbursementFilter& filter, const std::optional<SearchPosition>& after)
+{
     SqlStatement where = conditions(filter, false);
     if (const std::optional<SearchPosition> bound = upperBound(filter, after)) {
         if (!where.text.isEmpty())
@@ -88,14 +96,11 @@ SqlStatement ReimbursementSearch(
         where.values << bound->reimbursedAt << bound->invoiceCode << bound->invoiceNumber;
     }
     // An empty 报销人 was once stored as NULL: it reads as empty text.
-    SqlStatement page {
-        QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 报销时间, coalesce(报销人, '') AS 报销人, "
-                       "CASE WHEN 报销方式 = 0 THEN '扫描' ELSE '手工录入' END AS 录入方式 "
-                       "FROM 发票报销") +
-            whereClause(where.text) + QStringLiteral(" ORDER BY 报销时间 DESC, 发票代码 DESC, 发票号码 DESC LIMIT ?"),
+    return {QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 报销时间, coalesce(报销人, '') AS 报销人, "
+                           "CASE WHEN 报销方式 = 0 THEN '扫描' ELSE '手工录入' END AS 录入方式 "
+                           "FROM 发票报销") +
+            whereClause(where.text) + QStringLiteral(" ORDER BY 报销时间 DESC, 发票代码 DESC, 发票号码 DESC"),
         where.values};
-    page.values << limit;
-    return page;
 }
 
 SqlStatement ReimbursementSearchCount(const ReimbursementFilter& filter)

@@ -52,5 +52,8 @@ struct SearchPosition {
 // as the first page.
 SqlStatement ReimbursementSearch(
     const ReimbursementFilter& filter, const std::optional<SearchPosition>& after, int limit);
+// Every row of the same search (after the position, when given), in its order.
+SqlStatement ReimbursementSearchRows(
+    const ReimbursementFilter& filter, const std::optional<SearchPosition>& after = std::nullopt);
 // The number of rows the same search yields, in a column named 数量.
 SqlStatement ReimbursementSearchCount(const ReimbursementFilter& filter);

@@ -5,6 +5,7 @@
 #include "store/DatabaseConnection.h"
 #include "store/EngineErrors.h"
 #include "store/Reimbursements.h"
+#include "store/RowStream.h"
 #include "store/ServerLink.h"
 #include "store/StoreError.h"
 
@@ -182,10 +183,10 @@ std::unique_ptr<DatabaseConnection> OpenStoreFile(const QString& path)
     return connection;
 }
 
-QSqlQuery SelectRows(const DatabaseConnection& connection, RowOrder order)
+SqlStatement SelectRows(const DatabaseConnection& connection, RowOrder order)
 {
     const QString select = connection.onServer() ? ServerSelect : SqliteSelect;
-    return connection.run(order == RowOrder::EarliestFirst ? select + QStringLiteral(" ORDER BY 报销时间") : select);
+    return {order == RowOrder::EarliestFirst ? select + QStringLiteral(" ORDER BY 报销时间") : select, {}};
 }
 
 bool CheckSourceKeys(const DatabaseConnection& source, const QString& path)
@@ -212,18 +213,17 @@ void NormalizeKey(CopiedRow& row)
     row[1] = check.key->number;
 }
 
-bool NextRow(QSqlQuery& rows, CopiedRow& row)
+bool NextRow(RowStream& rows, CopiedRow& row)
 {
-    if (!DatabaseConnection::next(rows))
+    if (!rows.next())
         return false;
     for (int i = 0; i < int(row.size()); ++i) {
-        const QVariant value = rows.value(i);
-        if (value.isNull()) {
+        if (rows.isNull(i)) {
             row[size_t(i)] = QVariant();
             continue;
         }
         // An empty text stays empty text, never NULL.
-        const QString text = value.toString();
+        const QString text = QString::fromUtf8(rows.text(i));
         row[size_t(i)] = text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
     }
     return true;

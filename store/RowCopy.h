@@ -2,6 +2,8 @@
 // The pieces the store's copies are made of: a row of 发票报销 as it travels
 // between stores, reading the rows of either engine, and writing them into
 // either engine.
+#include "store/ReimbursementSearch.h"
+
 #include <QByteArray>
 #include <QSqlQuery>
 #include <QString>
@@ -11,6 +13,7 @@
 #include <memory>
 
 class DatabaseConnection;
+class RowStream;
 
 // The eight columns in CopyColumns' order, each NULL (an invalid QVariant) or
 // text. 开票金额 is decimal text exact to the cent, 报销方式 the integer's digits.
@@ -24,12 +27,13 @@ extern const QString CopyColumns;
 // has every column. Throws StoreError naming the file and what is wrong.
 std::unique_ptr<DatabaseConnection> OpenStoreFile(const QString& path);
 
-// Every row of 发票报销 on the connection, as stored or earliest 报销时间
-// first; the caller holds the transaction whose snapshot they come from.
+// The statement of every row of 发票报销 on the connection, as stored or
+// earliest 报销时间 first, for a RowStream; the caller holds the transaction
+// whose snapshot they come from.
 enum class RowOrder { AsStored, EarliestFirst };
-QSqlQuery SelectRows(const DatabaseConnection& connection, RowOrder order = RowOrder::AsStored);
-// The next row of SelectRows' query; false after the last. Throws on a failed read.
-bool NextRow(QSqlQuery& rows, CopiedRow& row);
+SqlStatement SelectRows(const DatabaseConnection& connection, RowOrder order = RowOrder::AsStored);
+// The next row of a stream of SelectRows; false after the last. Throws on a failed read.
+bool NextRow(RowStream& rows, CopiedRow& row);
 // Before a store file's rows go into a company store: throws StoreError,
 // naming the file and the key, at the first invoice key the key rule refuses.
 // True when every key is written as the rule writes it already, so that the

@@ -5,6 +5,7 @@
 #include "store/DatabaseConnection.h"
 #include "store/EngineErrors.h"
 #include "store/RowCopy.h"
+#include "store/RowStream.h"
 #include "store/ServerSchema.h"
 
 #include <QDir>
@@ -103,6 +104,9 @@ void backupSqlite(const ProgramContext& context, const QString& partial, const C
     source.begin();
     source.run(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     const DatabaseConnection destination(partial, DatabaseConnection::FileAccess::Create);
+    // Into the file itself: a write-ahead log would hold every page once more
+    // until the copy is checkpointed. A copy that fails is removed whole.
+    destination.execute(QStringLiteral("PRAGMA journal_mode=OFF"));
     sqlite3* to = sqliteHandle(destination);
     // Finished however the steps end, a progress report that throws included.
     std::unique_ptr<sqlite3_backup, int (*)(sqlite3_backup*)> backup(
@@ -133,10 +137,15 @@ void backupServer(const ProgramContext& context, const QString& partial, const C
     const qint64 total = CountRows(source);
     CreateDatabase(partial);
     const DatabaseConnection destination(partial);
+    // Into the file itself, with the indexes' pages kept in memory: a
+    // write-ahead log would take every page spilled from a small cache again
+    // and again. A copy that fails is removed whole.
+    destination.execute(QStringLiteral("PRAGMA journal_mode=OFF"));
+    destination.execute(QStringLiteral("PRAGMA cache_size=-65536"));
     destination.begin();
     {
         SqliteRowWriter writer(destination);
-        QSqlQuery rows = SelectRows(source);
+        RowStream rows(source, SelectRows(source));
         CopiedRow row;
         qint64 done = 0;
         while (NextRow(rows, row)) {
@@ -163,7 +172,28 @@ void clearForRestore(const DatabaseConnection& target, bool replace)
     if (!replace)
         throw StoreNotEmptyError(
             QStringLiteral("数据库中已有 %1 条报销记录，未恢复：只有要求替换时才以备份替换现有记录").arg(stored));
-    target.execute(target.onServer() ? QStringLiteral("TRUNCATE 发票报销") : QStringLiteral("DELETE FROM 发票报销"));
+    if (target.onServer()) {
+        target.execute(QStringLiteral("TRUNCATE 发票报销"));
+        return;
+    }
+    // SQLite empties a table at once only when no trigger watches its
+    // deletions: the counter's trigger is set aside while the rows go and the
+    // counter is set, then made again from its own text, all in the restore's
+    // transaction.
+    QSqlQuery trigger = target.run(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '发票报销' "
+                       "AND sql LIKE '%AFTER DELETE%'"));
+    QList<std::pair<QString, QString>> triggers;
+    while (DatabaseConnection::next(trigger))
+        triggers.append({trigger.value(0).toString(), trigger.value(1).toString()});
+    trigger = QSqlQuery();
+    for (const auto& [name, sql] : triggers)
+        target.execute(QStringLiteral("DROP TRIGGER \"%1\"").arg(name));
+    target.execute(QStringLiteral("DELETE FROM 发票报销"));
+    if (!triggers.isEmpty())
+        target.execute(QStringLiteral("UPDATE 发票报销_数量 SET 数量 = 0"));
+    for (const auto& [name, sql] : triggers)
+        target.execute(sql);
 }
 
 void beginRestore(const DatabaseConnection& target)
@@ -177,7 +207,7 @@ void beginRestore(const DatabaseConnection& target)
 }
 
 // Rows whose keys the key rule makes one are one invoice: the earliest is kept.
-qint64 restoreRows(QSqlQuery& rows, const DatabaseConnection& target, qint64 total, const CopyProgress& progress)
+qint64 restoreRows(RowStream& rows, const DatabaseConnection& target, qint64 total, const CopyProgress& progress)
 {
     CopiedRow row;
     qint64 done = 0, restored = 0;
@@ -239,7 +269,7 @@ qint64 RestoreStore(const ProgramContext& context, const QString& path, bool rep
         if (inOneStatement) {
             restored = CopyAttachedRows(target, QStringLiteral("备份"));
         } else {
-            QSqlQuery rows = SelectRows(*source, RowOrder::EarliestFirst);
+            RowStream rows(*source, SelectRows(*source, RowOrder::EarliestFirst));
             restored = restoreRows(rows, target, total, progress);
         }
         target.commit();
@@ -272,7 +302,7 @@ MigrationResult MigrateToServer(
         writer.flushAndCommit();
     };
     // Earliest first, so that of rows the key rule makes one the first reimbursed is kept.
-    QSqlQuery rows = SelectRows(*source, RowOrder::EarliestFirst);
+    RowStream rows(*source, SelectRows(*source, RowOrder::EarliestFirst));
     CopiedRow row;
     qint64 done = 0;
     while (NextRow(rows, row)) {

@@ -3,8 +3,10 @@
 // export files read back, and the usage errors.
 #include "base/Codec.h"
 #include "store/ReimbursementColumns.h"
+#include "store/StoreCopy.h"
 #include "tests/ctl/ControlCompany.h"
 #include "tests/ctl/StoredRows.h"
+#include "tests/support/BenchTable.h"
 #include "xls/WorkbookReader.h"
 
 #include <QDir>
@@ -18,6 +20,9 @@
 #include <memory>
 
 namespace {
+
+// More rows than the server sends at once.
+constexpr int ManyRows = 25000;
 
 // The texts of the sample rows whose positions (in the search's order) are given.
 QList<QStringList> samples(const QList<int>& positions)
@@ -220,6 +225,43 @@ private slots:
                     QVERIFY(text.contains(title));
             }
         }
+    }
+
+    // The server streams its rows as they come: an export of more rows than
+    // one read from the server gives writes the very bytes of the same rows
+    // from a file.
+    void serverExportOfManyRowsMatchesTheFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("csv") << QStringLiteral("r.csv") << QStringList();
+        QTest::newRow("txt") << QStringLiteral("r.txt") << QStringList();
+        QTest::newRow("csv of a reimburser")
+            << QStringLiteral("r.csv") << QStringList {QStringLiteral("--reimburser"), QStringLiteral("李")};
+    }
+    void serverExportOfManyRowsMatchesTheFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, filters);
+        static const ControlCompany file(QStringLiteral("sqlite"));
+        static const ControlCompany server(QStringLiteral("postgresql"));
+        static const bool filled = [] {
+            BenchTable::Fill(file.context(), ManyRows);
+            return RestoreStore(server.context(), file.context().databasePath(), false) > 0;
+        }();
+        QVERIFY(filled);
+        QTemporaryDir target;
+        QByteArray bytes[2];
+        for (const ControlCompany* company : {&file, &server}) {
+            const QString path = target.filePath(QString::number(company == &server) + name);
+            const ControlResult result = company->run(QStringList {QStringLiteral("export"), path} + filters);
+            QCOMPARE(result.exitCode, 0);
+            QFile written(path);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            bytes[company == &server] = written.readAll();
+        }
+        QVERIFY(bytes[0].count("\r\n") > ManyRows / 5);
+        QCOMPARE(bytes[1], bytes[0]);
     }
 
     void exportsWithFilters()

@@ -5,7 +5,8 @@
 // fphx, as scripts/test-postgresql makes them); without it only SQLite runs.
 // Beside each copy, its floor: the same rows through the engine's own tool
 // (psql's \copy into a table of the same shape, sqlite3's ATTACH and
-// INSERT … SELECT into an empty store of the same schema), and the ratio.
+// INSERT … SELECT into an empty store of the same schema, sqlite3's .backup
+// of the same store), and the ratio.
 #include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "store/StoreCopy.h"
@@ -112,14 +113,26 @@ double sqliteAttachSeconds(const QString& emptyStore, const QString& backup, con
     return seconds;
 }
 
-void reportFloor(benchmark::State& state, const char* ours, double floor)
+// sqlite3's .backup of a store into a new file.
+double sqliteBackupSeconds(const QString& store, const QString& scratch)
+{
+    const QString target = scratch + QStringLiteral("/floor-backup.db");
+    QFile::remove(target);
+    const double seconds =
+        secondsOfTool(QStringLiteral("sqlite3"), {store, QStringLiteral(".backup '%1'").arg(target)});
+    QFile::remove(target);
+    return seconds;
+}
+
+void reportFloor(benchmark::State& state, const char* ours, double floor, const std::string& name = "floor_s",
+    const std::string& ratio = "ratio")
 {
     if (floor < 0) {
         state.SkipWithError("the floor's tool failed");
         return;
     }
-    state.counters["floor_s"] = floor;
-    state.counters["ratio"] = state.counters[ours] / floor;
+    state.counters[name] = floor;
+    state.counters[ratio] = state.counters[ours] / floor;
 }
 
 QString newTaxNumber()
@@ -182,10 +195,15 @@ static void BackupAndRestore(benchmark::State& state, bool server)
         reportFloor(state, "restore_s",
             server ? psqlCopySeconds(backup, target.taxNumber, dir.path())
                    : sqliteAttachSeconds(emptyStore, backup, dir.path()));
+        if (server)
+            continue;
+        state.counters["replace_ratio"] = state.counters["replace_s"] / state.counters["floor_s"];
+        reportFloor(state, "backup_s", sqliteBackupSeconds(sourceFolder.databasePath(), dir.path()), "backup_floor_s",
+            "backup_ratio");
     }
 }
-BENCHMARK_CAPTURE(BackupAndRestore, sqlite, false)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BackupAndRestore, server, true)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BackupAndRestore, sqlite, false)->Arg(10000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BackupAndRestore, server, true)->Arg(10000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

@@ -6,6 +6,7 @@
 #include "store/CompanyFolder.h"
 #include "store/DatabaseConnection.h"
 #include "store/InvoiceRecording.h"
+#include "store/RowStream.h"
 #include "store/StoreError.h"
 #include "store/StoreSession.h"
 #include "tests/store/CutProxy.h"
@@ -419,6 +420,55 @@ private slots:
             int(RecordOutcome::Recorded));
         QCOMPARE(store.count(), QStringLiteral("2"));
         QCOMPARE(company.rows(), 2);
+    }
+    // A stream of rows whose server stops answering (or goes away) once
+    // asked for them: the reader gets the usual error within the answer
+    // limit, never a hang or a short end; a stream read whole after it on a
+    // new connection has every row.
+    void aStreamWhoseServerStopsEndsWithTheError_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("answer held back") << true;
+        QTest::newRow("connection cut") << false;
+    }
+    void aStreamWhoseServerStopsEndsWithTheError()
+    {
+        QFETCH(bool, held);
+        CutProxy proxy(qEnvironmentVariable("FPHX_TEST_PGHOST") + QStringLiteral("/.s.PGSQL.5432"));
+        ServerCompany company(testServer());
+        const int stored = 30000;
+        DatabaseConnection(company.context())
+            .run(QStringLiteral(
+                     "INSERT INTO 发票报销 (发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式) "
+                     "SELECT '044001900111', lpad(i::text, 8, '0'), 88.50, '20190409', "
+                     "'2019-04-09 10:00:00', '张三', 0 FROM generate_series(1, ?) AS i"),
+                {stored});
+        const DatabaseConnection connection(viaProxy(company.context(), proxy), ShortStatementLimits);
+        if (held)
+            proxy.holdAfter("COPY");
+        else
+            proxy.cutAfter("COPY");
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            RowStream rows(connection, ReimbursementSearchRows({QStringLiteral("044001900111")}));
+            while (rows.next()) { }
+            QFAIL("the stream ended without an error");
+        } catch (const StoreUnreachableError& error) {
+            const QString server = QStringLiteral("127.0.0.1:%1").arg(proxy.port());
+            QVERIFY2(error.message().contains(server), qPrintable(error.message()));
+            QCOMPARE(error.message().contains(QStringLiteral("没有应答")), held);
+        }
+        QVERIFY(proxy.hasCut());
+        QVERIFY(timer.elapsed() < ShortStatementLimits.answer.count() + 5000);
+        QVERIFY(connection.isLost());
+
+        const DatabaseConnection again(company.context());
+        RowStream rows(again, ReimbursementSearchRows({QStringLiteral("044001900111")}));
+        int read = 0;
+        while (rows.next())
+            read += rows.text(SearchReimburser) == QByteArrayView("张三") ? 1 : 0;
+        QCOMPARE(read, stored);
     }
 };
 
