@@ -4,9 +4,8 @@
 #include "invoice/InvoiceKey.h"
 #include "legacy/LegacyError.h"
 #include "store/CompanyFolder.h"
+#include "store/MigrationWriter.h"
 #include "store/Reimbursements.h"
-#include "store/RowCopy.h"
-#include "store/ServerHistory.h"
 #include "store/StoreError.h"
 
 #include <QCryptographicHash>
@@ -85,10 +84,10 @@ void writeRows(const std::vector<LegacyRow>& rows, const std::function<void(cons
 
 void store(const QString& path, const std::vector<LegacyRow>& rows, const MigrationProgress& progress)
 {
-    SqliteFileRows file(path);
+    const std::unique_ptr<MigrationWriter> file = MigrationWriter::intoFile(path);
     writeRows(
-        rows, [&](const LegacyRow& row) { file.write(copiedRowOf(row)); }, progress);
-    file.commit();
+        rows, [&](const LegacyRow& row) { file->write(copiedRowOf(row)); }, progress);
+    file->finish(QDir::toNativeSeparators(path));
 }
 
 // Every row of the older file, its keys through the key rule, later rows of
@@ -135,19 +134,19 @@ std::optional<LegacyMigration> migrateOntoServer(const ProgramContext& context, 
     if (!QFileInfo::exists(legacyPath))
         return std::nullopt;
     const QString digest = fileDigest(legacyPath);
-    if (ServerHoldsHistory(context, digest))
+    if (MigrationWriter::carriedOntoServer(context, digest))
         return std::nullopt;
     LegacyMigration migration;
     try {
-        ServerHistoryWriter writer(context, digest);
-        if (writer.carriedBefore())
+        const std::unique_ptr<MigrationWriter> writer = MigrationWriter::ontoServer(context, digest);
+        if (writer->carriedBefore())
             return std::nullopt;
         const std::vector<LegacyRow> rows = readRows(legacyPath, migration, progress);
         const qint64 total = qint64(rows.size()) * 2;
         writeRows(
-            rows, [&](const LegacyRow& row) { writer.write(copiedRowOf(row)); }, progress);
+            rows, [&](const LegacyRow& row) { writer->write(copiedRowOf(row)); }, progress);
         // Keys the server holds already (recorded by a desk since) keep their rows.
-        const qint64 added = writer.finish(QDir::toNativeSeparators(legacyPath));
+        const qint64 added = writer->finish(QDir::toNativeSeparators(legacyPath));
         migration.duplicates += migration.migrated - added;
         migration.migrated = added;
         if (progress)
@@ -183,7 +182,7 @@ bool LegacyHistoryPending(const ProgramContext& context)
         return false;
     if (!context.store.onServer())
         return !QFileInfo::exists(context.databasePath());
-    return !ServerHoldsHistory(context, fileDigest(legacyPath));
+    return !MigrationWriter::carriedOntoServer(context, fileDigest(legacyPath));
 }
 
 std::optional<QString> PendingLegacyDatabase(const ProgramContext& context)

@@ -278,16 +278,17 @@ SqliteFileRows::SqliteFileRows(const QString& path) : connection_(std::make_uniq
 
 SqliteFileRows::~SqliteFileRows() = default;
 
-void SqliteFileRows::write(const CopiedRow& row)
+qint64 SqliteFileRows::write(const CopiedRow& row)
 {
-    writer_->write(row);
+    return writer_->write(row);
 }
 
-void SqliteFileRows::commit()
+qint64 SqliteFileRows::commit()
 {
-    writer_->flush();
+    const qint64 inserted = writer_->flush();
     writer_.reset();
     connection_->commit();
+    return inserted;
 }
 
 ServerRowWriter::ServerRowWriter(const DatabaseConnection& connection, Transactions transactions)

@@ -2,6 +2,7 @@
 // The pieces the store's copies are made of: a row of 发票报销 as it travels
 // between stores, reading the rows of either engine, and writing them into
 // either engine.
+#include "store/CopiedRow.h"
 #include "store/ReimbursementSearch.h"
 
 #include <QByteArray>
@@ -14,10 +15,6 @@
 
 class DatabaseConnection;
 class RowStream;
-
-// The eight columns in CopyColumns' order, each NULL (an invalid QVariant) or
-// text. 开票金额 is decimal text exact to the cent, 报销方式 the integer's digits.
-using CopiedRow = std::array<QVariant, 8>;
 
 // "发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式, 校验码"
 extern const QString CopyColumns;
@@ -86,8 +83,10 @@ class SqliteFileRows {
 public:
     explicit SqliteFileRows(const QString& path);
     ~SqliteFileRows();
-    void write(const CopiedRow& row);
-    void commit();
+    // How many rows the batch this row completed inserted.
+    qint64 write(const CopiedRow& row);
+    // Returns how many rows of the last batch it inserted.
+    qint64 commit();
 
 private:
     std::unique_ptr<DatabaseConnection> connection_;
