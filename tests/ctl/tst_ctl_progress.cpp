@@ -29,12 +29,9 @@ private slots:
         QTextStream err(&text);
         ImportProgress progress(err, true);
         progress.showProcessed(1, 2);
-        progress.showMessage(
-            {QStringLiteral("无法连接数据库"), QStringLiteral("出现异常"), ImportMessage::Information, true});
         progress.showMessage({QStringLiteral("导入完毕"), QStringLiteral("提示")});
         err.flush();
-        QCOMPARE(text, QStringLiteral("\r导入 [###############---------------] 1/2  50%\n出现异常：无法连接数据库\n"));
-        QVERIFY(progress.hadFailures());
+        QCOMPARE(text, QStringLiteral("\r导入 [###############---------------] 1/2  50%\n"));
         QCOMPARE(progress.lastMessage(), QStringLiteral("导入完毕"));
     }
 

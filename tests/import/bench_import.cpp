@@ -333,11 +333,11 @@ void ImportBesideFloors(benchmark::State& state)
             "ratio", "vs_sqlite", "peak_MB", "cpu_s", "floor_cpu");
         for (const int rows : {10000, 300000}) {
             const QString csv = folder->filePath(QStringLiteral("rows-%1.csv").arg(rows));
-            for (const QString suffix : {QStringLiteral("xls"), QStringLiteral("xlsx")}) {
+            for (const QString& suffix : {QStringLiteral("xls"), QStringLiteral("xlsx")}) {
                 const QString workbook = folder->filePath(QStringLiteral("rows-%1.%2").arg(rows).arg(suffix));
                 writeRows(rows, workbook, csv);
                 double onSqlite = 0;
-                for (const QString engine : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+                for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
                     if (engine != QLatin1String("sqlite") && !withServer)
                         continue;
                     const ChildRun floor = floorRun(engine, csv);

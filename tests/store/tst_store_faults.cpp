@@ -25,6 +25,13 @@
 
 namespace {
 
+ReimbursementFilter filterByCode(const QString& code)
+{
+    ReimbursementFilter filter;
+    filter.invoiceCode = code;
+    return filter;
+}
+
 StoreSettings testServer(const QString& user = QStringLiteral("fphx"))
 {
     StoreSettings server;
@@ -451,7 +458,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         try {
-            RowStream rows(connection, ReimbursementSearchRows({QStringLiteral("044001900111")}));
+            RowStream rows(connection, ReimbursementSearchRows(filterByCode(QStringLiteral("044001900111"))));
             while (rows.next()) { }
             QFAIL("the stream ended without an error");
         } catch (const StoreUnreachableError& error) {
@@ -464,7 +471,7 @@ private slots:
         QVERIFY(connection.isLost());
 
         const DatabaseConnection again(company.context());
-        RowStream rows(again, ReimbursementSearchRows({QStringLiteral("044001900111")}));
+        RowStream rows(again, ReimbursementSearchRows(filterByCode(QStringLiteral("044001900111"))));
         int read = 0;
         while (rows.next())
             read += rows.text(SearchReimburser) == QByteArrayView("张三") ? 1 : 0;
