@@ -1,5 +1,5 @@
 #pragma once
-#include "xls/PartStream.h"
+#include "zip/EntryStream.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -7,14 +7,14 @@
 
 #include <memory>
 
-namespace Xls {
+namespace Zip {
 
 // The parts of a ZIP package in memory (libzip), each read up to a size of its
 // own and all of them together up to a total, so a small archive that unpacks
-// to a huge one is refused rather than unpacked. Throws XlsError.
+// to a huge one is refused rather than unpacked. Throws ZipError.
 class ZipParts {
 public:
-    // Throws XlsError when the bytes are no readable ZIP archive. The bytes
+    // Throws ZipError when the bytes are no readable ZIP archive. The bytes
     // must outlive the parts.
     ZipParts(const QByteArray& archive, qint64 maxPartBytes, qint64 maxTotalBytes);
     ~ZipParts();
@@ -30,18 +30,18 @@ public:
     // the central directory only.
     static bool fileContains(const QString& path, const QString& name);
     // The part's bytes, up to maxPartBytes; empty when it is missing. Every
-    // read counts towards the total. Throws XlsError when the part is damaged
+    // read counts towards the total. Throws ZipError when the part is damaged
     // or larger than allowed.
     QByteArray read(const QString& name);
     // Unpacks the part to its end without keeping it, up to maxBytes, so that
     // a damaged part (its checksum) or one too large is refused before a
-    // reader of it hands anything over. Throws XlsError.
+    // reader of it hands anything over. Throws ZipError.
     void check(const QString& name, qint64 maxBytes);
     // The part, unpacked as it is read, up to maxBytes; an empty stream when
     // it is missing. Towards the total a part opened again counts once, so a
-    // reader may walk a package more than once. Throws XlsError when it is
+    // reader may walk a package more than once. Throws ZipError when it is
     // encrypted or cannot be opened.
-    std::unique_ptr<PartStream> open(const QString& name, qint64 maxBytes);
+    std::unique_ptr<EntryStream> open(const QString& name, qint64 maxBytes);
 
 private:
     class Stream;
@@ -56,4 +56,4 @@ private:
     qint64 readSoFar_ = 0;  // bytes of every read
 };
 
-}  // namespace Xls
+}  // namespace Zip
