@@ -84,6 +84,17 @@ bool ZipParts::contains(const QString& name) const
     return entryOf(name) >= 0;
 }
 
+QStringList ZipParts::names() const
+{
+    QStringList names;
+    const zip_int64_t count = zip_get_num_entries(archive_->zip, 0);
+    for (zip_int64_t entry = 0; entry < count; ++entry) {
+        if (const char* name = zip_get_name(archive_->zip, zip_uint64_t(entry), 0))
+            names.append(QString::fromUtf8(name));
+    }
+    return names;
+}
+
 bool ZipParts::fileContains(const QString& path, const QString& name)
 {
     int error = 0;

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -25,6 +26,8 @@ public:
     // package part names are compared), looked up in an index of the names
     // built once: libzip compares such names one entry after another.
     bool contains(const QString& name) const;
+    // The names of the parts, in the archive's order.
+    QStringList names() const;
     // Whether the ZIP file at the path holds the part, whatever the size and
     // order of its central directory; false when it is no readable ZIP. Reads
     // the central directory only.
