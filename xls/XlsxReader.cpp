@@ -23,7 +23,7 @@ auto asWorkbook(Step step)
 class XlsxSource : public WorkbookSource {
 public:
     XlsxSource(const QByteArray& bytes, const ReadLimits& limits)
-        : bytes_(bytes), limits_(limits), zip_(asWorkbook([&] {
+        : bytes_(bytes), limits_(limits), package_(asWorkbook([&] {
               return std::make_unique<Zip::ZipParts>(bytes_, limits.partBytes, limits.packageBytes);
           }))
     {
@@ -49,7 +49,7 @@ public:
     int declaredRows(int sheet) override
     {
         const QString& part = book_.sheets.at(sheet).part;
-        if (!zip_->contains(part))
+        if (!package_->contains(part))
             return 0;
         try {
             return XlsxParts::readDimension(open(part, limits_.partBytes).get(), part);
@@ -61,17 +61,17 @@ public:
     void readSheet(int sheet, CellSink& cells) override
     {
         const QString& part = book_.sheets.at(sheet).part;
-        if (!zip_->contains(part))
+        if (!package_->contains(part))
             throw XlsError(QStringLiteral("工作簿文件不完整或已损坏：%1：缺少这一部分").arg(part));
         // The rows go to the import as they are read: a damaged sheet is told before the first.
-        asWorkbook([&] { zip_->check(part, limits_.partBytes); });
+        asWorkbook([&] { package_->check(part, limits_.partBytes); });
         XlsxParts::readSheet(open(part, limits_.partBytes).get(), part, book_, limits_, cells, &elements_);
     }
 
 private:
     std::unique_ptr<QIODevice> open(const QString& part, qint64 maxBytes)
     {
-        return asWorkbook([&] { return std::unique_ptr<QIODevice>(zip_->open(part, maxBytes)); });
+        return asWorkbook([&] { return std::unique_ptr<QIODevice>(package_->open(part, maxBytes)); });
     }
 
     QHash<QString, Relationship> relationshipsOf(const QString& part)
@@ -82,17 +82,17 @@ private:
 
     QString workbookPart()
     {
-        if (!zip_->contains(QStringLiteral("_rels/.rels")))
+        if (!package_->contains(QStringLiteral("_rels/.rels")))
             throw XlsError(QStringLiteral("不是Excel工作簿：压缩包中没有工作簿的目录(_rels/.rels)"));
         const QString part = partOfKind(relationshipsOf(QString()), u"officeDocument");
-        if (part.isEmpty() || !zip_->contains(part))
+        if (part.isEmpty() || !package_->contains(part))
             throw XlsError(QStringLiteral("不是Excel工作簿：压缩包中没有工作簿(workbook.xml)"));
         return part;
     }
 
     const QByteArray bytes_;
     const ReadLimits limits_;
-    const std::unique_ptr<Zip::ZipParts> zip_;
+    const std::unique_ptr<Zip::ZipParts> package_;
     ElementBudget elements_;
     Workbook book_;
 };

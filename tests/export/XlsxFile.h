@@ -39,7 +39,7 @@ public:
         bytes_ = file.readAll();
         try {
             constexpr qint64 Unbounded = std::numeric_limits<qint64>::max();
-            zip_ = std::make_unique<Zip::ZipParts>(bytes_, Unbounded, Unbounded);
+            package_ = std::make_unique<Zip::ZipParts>(bytes_, Unbounded, Unbounded);
         } catch (const Zip::ZipError&) {
             return;
         }
@@ -63,7 +63,7 @@ public:
         });
     }
 
-    bool isOpen() const { return zip_ != nullptr; }
+    bool isOpen() const { return package_ != nullptr; }
     const QStringList& sheetNames() const { return sheetNames_; }
     // The built-in number format of a cell style.
     int numberFormatOf(int style) const { return numberFormats_.value(style, -1); }
@@ -124,11 +124,11 @@ private:
     template <typename Handle>
     bool readXml(const QByteArray& part, Handle handle) const
     {
-        if (!zip_->contains(QString::fromUtf8(part)))
+        if (!package_->contains(QString::fromUtf8(part)))
             return false;
         std::unique_ptr<QIODevice> file;
         try {
-            file = zip_->open(QString::fromUtf8(part), std::numeric_limits<qint64>::max());
+            file = package_->open(QString::fromUtf8(part), std::numeric_limits<qint64>::max());
         } catch (const Zip::ZipError&) {
             return false;
         }
@@ -147,7 +147,7 @@ private:
     }
 
     QByteArray bytes_;
-    std::unique_ptr<Zip::ZipParts> zip_;
+    std::unique_ptr<Zip::ZipParts> package_;
     QStringList sheetNames_;
     QList<int> numberFormats_;
     QStringList sharedStrings_;
