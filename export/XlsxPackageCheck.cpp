@@ -1,10 +1,9 @@
 #include "export/XlsxPackageCheck.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QXmlStreamReader>
+#include "zip/ZipFile.h"
 
-#include <zip.h>
+#include <QByteArray>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <memory>
@@ -13,29 +12,23 @@
 
 namespace {
 
-struct ZipClose {
-    void operator()(zip_t* zip) const { zip_discard(zip); }
-};
-struct EntryClose {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-using Zip = std::unique_ptr<zip_t, ZipClose>;
-using Entry = std::unique_ptr<zip_file_t, EntryClose>;
-
 constexpr qint64 ChunkSize = 1 << 18;
 const QString Incomplete = QStringLiteral("文件写入不完整（磁盘空间可能不足）");
 
 // Reads the whole entry a chunk at a time; false where it cannot be read to
 // its end or its checksum does not match.
 template <typename Take>
-bool readEntry(zip_t* zip, zip_uint64_t index, Take take)
+bool readEntry(const Zip::ZipFile& zip, qint64 index, Take take)
 {
-    const Entry file(zip_fopen_index(zip, index, 0));
-    if (!file)
+    std::unique_ptr<Zip::EntryStream> file;
+    try {
+        file = zip.open(index);
+    } catch (const Zip::ZipError&) {
         return false;
+    }
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
-    zip_int64_t got;
-    while ((got = zip_fread(file.get(), chunk.data(), zip_uint64_t(chunk.size()))) > 0)
+    qint64 got;
+    while ((got = file->read(chunk.data(), chunk.size())) > 0)
         take(std::string_view(chunk.constData(), size_t(got)));
     return got == 0;
 }
@@ -75,7 +68,7 @@ struct SheetScan {
     }
 };
 
-bool wholeXml(zip_t* zip, zip_uint64_t index)
+bool wholeXml(const Zip::ZipFile& zip, qint64 index)
 {
     QXmlStreamReader xml;
     if (!readEntry(zip, index,
@@ -90,30 +83,27 @@ bool wholeXml(zip_t* zip, zip_uint64_t index)
 
 QString XlsxPackageProblem(const QString& path, const QList<qint64>& rowsPerSheet)
 {
-    int error = 0;
-#ifdef Q_OS_WIN
-    const QByteArray name = path.toUtf8();  // libzip takes UTF-8 there
-#else
-    const QByteArray name = QFile::encodeName(path);
-#endif
-    const Zip zip(zip_open(name.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    if (!zip)
+    std::unique_ptr<Zip::ZipFile> zip;
+    try {
+        zip = std::make_unique<Zip::ZipFile>(path);
+    } catch (const Zip::ZipError&) {
         return Incomplete;
+    }
     qsizetype sheetsSeen = 0;
-    const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
-    for (zip_int64_t index = 0; index < entries; ++index) {
-        const QString name = QString::fromUtf8(zip_get_name(zip.get(), zip_uint64_t(index), 0));
+    const qint64 entries = zip->count();
+    for (qint64 index = 0; index < entries; ++index) {
+        const QString name = zip->entry(index).name;
         if (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels")))
             continue;
         static const QString SheetPart = QStringLiteral("xl/worksheets/sheet");
         if (!name.startsWith(SheetPart)) {
-            if (!wholeXml(zip.get(), zip_uint64_t(index)))
+            if (!wholeXml(*zip, index))
                 return Incomplete;
             continue;
         }
         const qsizetype sheet = name.mid(SheetPart.size()).chopped(4).toInt() - 1;
         SheetScan scan;
-        if (!readEntry(zip.get(), zip_uint64_t(index), [&scan](std::string_view bytes) { scan.take(bytes); }))
+        if (!readEntry(*zip, index, [&scan](std::string_view bytes) { scan.take(bytes); }))
             return Incomplete;
         if (sheet < 0 || sheet >= rowsPerSheet.size() || !scan.complete() || scan.rows != rowsPerSheet[sheet])
             return Incomplete;

@@ -1,10 +1,9 @@
 #include "fuzz/FuzzEntryPoints.h"
 #include "invoicefiles/OfdInvoice.h"
 #include "invoicefiles/OfdPackage.h"
+#include "zip/ZipWriter.h"
 
 #include <QMap>
-
-#include <zip.h>
 
 namespace {
 
@@ -76,33 +75,11 @@ QMap<QString, QByteArray> sampleParts()
 // The parts as a ZIP (stored, not compressed), its checksums made by libzip.
 QByteArray zipOf(const QMap<QString, QByteArray>& parts)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* zip = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
-    QByteArray bytes;
-    if (zip) {
-        zip_source_keep(buffer);
-        for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
-            zip_source_t* source = zip_source_buffer(zip, part->constData(), zip_uint64_t(part->size()), 0);
-            const zip_int64_t index = zip_file_add(zip, part.key().toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-            zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0);
-        }
-        if (zip_close(zip) == 0 && zip_source_open(buffer) == 0) {
-            char chunk[1 << 14];
-            zip_int64_t got = 0;
-            while ((got = zip_source_read(buffer, chunk, sizeof chunk)) > 0)
-                bytes.append(chunk, qsizetype(got));
-            zip_source_close(buffer);
-        } else {
-            zip_discard(zip);
-        }
-        zip_source_free(buffer);
-    } else if (buffer) {
-        zip_source_free(buffer);
-    }
-    zip_error_fini(&error);
-    return bytes;
+    Zip::ZipWriter zip;
+    zip.stored();
+    for (auto part = parts.cbegin(); part != parts.cend(); ++part)
+        zip.file(part.key(), *part);
+    return zip.bytes();
 }
 
 // The bytes as the part `name` of the sample invoice.

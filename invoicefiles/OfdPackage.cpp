@@ -1,15 +1,14 @@
 #include "invoicefiles/OfdPackage.h"
 
-#include "xls/XlsError.h"
-#include "xls/ZipParts.h"
+#include "zip/ZipParts.h"
 
 #include <QXmlStreamReader>
 
 OfdPackage::OfdPackage(QByteArray bytes) : bytes_(std::move(bytes))
 {
     try {
-        parts_ = std::make_unique<Xls::ZipParts>(bytes_, OfdLimits::MaxPartBytes, OfdLimits::MaxTotalBytes);
-    } catch (const Xls::XlsError& error) {
+        parts_ = std::make_unique<Zip::ZipParts>(bytes_, OfdLimits::MaxPartBytes, OfdLimits::MaxTotalBytes);
+    } catch (const Zip::ZipError& error) {
         throw OfdError(error.message());
     }
     if (!parts_->contains(QStringLiteral("OFD.xml")))
@@ -20,7 +19,7 @@ OfdPackage::~OfdPackage() = default;
 
 bool OfdPackage::looksLikeOfd(const QString& path)
 {
-    return Xls::ZipParts::fileContains(path, QStringLiteral("OFD.xml"));
+    return Zip::ZipParts::fileContains(path, QStringLiteral("OFD.xml"));
 }
 
 QByteArray OfdPackage::part(const QString& path)
@@ -33,7 +32,7 @@ QByteArray OfdPackage::part(const QString& path)
         const QByteArray bytes = parts_->read(path);
         unpacked_.insert(path, bytes);
         return bytes;
-    } catch (const Xls::XlsError& error) {
+    } catch (const Zip::ZipError& error) {
         throw OfdError(error.message());
     }
 }

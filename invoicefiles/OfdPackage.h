@@ -9,7 +9,7 @@
 #include <memory>
 
 class QXmlStreamReader;
-namespace Xls {
+namespace Zip {
 class ZipParts;
 }
 
@@ -60,7 +60,7 @@ public:
 
 private:
     QByteArray bytes_;
-    std::unique_ptr<Xls::ZipParts> parts_;
+    std::unique_ptr<Zip::ZipParts> parts_;
     QHash<QString, QByteArray> unpacked_;
 };
 

@@ -1,6 +1,7 @@
 #include "updater/ArchiveExtraction.h"
 
 #include "updater/UpdaterError.h"
+#include "zip/ZipFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,21 +10,16 @@
 #include <QStorageInfo>
 
 #include <sys/stat.h>
-#include <zip.h>
-
-#include <memory>
 
 namespace {
 
 struct Entry {
-    zip_uint64_t index;
+    qint64 index;
     QString relativePath;  // '/'-separated, below the target folder
     bool folder;
     bool executable;
     qint64 size;  // as the archive declares it
 };
-
-using Archive = std::unique_ptr<zip_t, decltype(&zip_discard)>;
 
 // The entry's path below the target folder, or an empty text when it would
 // leave it (absolute, drive-qualified or stepping up with "..").
@@ -43,21 +39,16 @@ QString safeRelativePath(QString name)
 }
 
 // Reads and checks every entry; nothing is written here.
-QList<Entry> listEntries(zip_t* archive)
+QList<Entry> listEntries(const Zip::ZipFile& archive)
 {
     QList<Entry> entries;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        const char* rawName = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
-        const QString name = rawName ? QString::fromUtf8(rawName) : QString();
+    const qint64 count = archive.count();
+    for (qint64 index = 0; index < count; ++index) {
+        const QString name = archive.entry(index).name;
         const QString relative = safeRelativePath(name);
         if (relative.isEmpty())
             throw UpdaterError(QStringLiteral("entry '%1' would land outside the folder").arg(name));
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        zip_file_get_external_attributes(archive, index, 0, &system, &attributes);
-        const mode_t mode = system == ZIP_OPSYS_UNIX ? static_cast<mode_t>(attributes >> 16) : 0;
+        const auto mode = static_cast<mode_t>(archive.entry(index).unixMode);
         const mode_t type = mode & S_IFMT;
         const bool folderName = name.endsWith(u'/') || name.endsWith(u'\\');
         if (type != 0 && type != S_IFREG && type != S_IFDIR)
@@ -68,21 +59,20 @@ QList<Entry> listEntries(zip_t* archive)
 }
 
 // Sets each entry's declared size and refuses what the limits do not allow.
-void checkSizes(zip_t* archive, QList<Entry>& entries, const QString& folderPath, const ExtractionLimits& limits)
+void checkSizes(
+    const Zip::ZipFile& archive, QList<Entry>& entries, const QString& folderPath, const ExtractionLimits& limits)
 {
     qint64 total = 0;
     for (Entry& entry : entries) {
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, entry.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
-            !(stat.valid & ZIP_STAT_COMP_SIZE))
+        const Zip::ZipEntry declared = archive.entry(entry.index);
+        if (declared.size < 0 || declared.compressedSize < 0)
             throw UpdaterError(QStringLiteral("entry '%1' has no size").arg(entry.relativePath));
-        if (stat.size > static_cast<zip_uint64_t>(limits.maxEntryBytes))
+        if (declared.size > limits.maxEntryBytes)
             throw UpdaterError(
                 QStringLiteral("entry '%1' is larger than %2 bytes").arg(entry.relativePath).arg(limits.maxEntryBytes));
-        entry.size = static_cast<qint64>(stat.size);
+        entry.size = declared.size;
         if (entry.size > limits.ratioFloorBytes &&
-            entry.size > limits.maxRatio * static_cast<qint64>(qMax<zip_uint64_t>(stat.comp_size, 1)))
+            entry.size > limits.maxRatio * qMax<qint64>(declared.compressedSize, 1))
             throw UpdaterError(QStringLiteral("entry '%1' is compressed more than %2 : 1")
                                    .arg(entry.relativePath)
                                    .arg(limits.maxRatio));
@@ -98,16 +88,26 @@ void checkSizes(zip_t* archive, QList<Entry>& entries, const QString& folderPath
                                .arg(storage.bytesAvailable()));
 }
 
-void writeEntry(zip_t* archive, const Entry& entry, const QString& target)
+// The entry opened for reading; null when it cannot be.
+std::unique_ptr<Zip::EntryStream> openEntry(const Zip::ZipFile& archive, qint64 index)
 {
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> source(zip_fopen_index(archive, entry.index, 0), zip_fclose);
+    try {
+        return archive.open(index);
+    } catch (const Zip::ZipError&) {
+        return nullptr;
+    }
+}
+
+void writeEntry(const Zip::ZipFile& archive, const Entry& entry, const QString& target)
+{
+    const std::unique_ptr<Zip::EntryStream> source = openEntry(archive, entry.index);
     QFile file(target);
     if (!source || !QDir().mkpath(QFileInfo(target).path()) || !file.open(QIODevice::WriteOnly))
         throw UpdaterError(QStringLiteral("cannot write '%1'").arg(entry.relativePath));
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     qint64 written = 0;
     for (;;) {
-        const zip_int64_t got = zip_fread(source.get(), chunk.data(), static_cast<zip_uint64_t>(chunk.size()));
+        const qint64 got = source->read(chunk.data(), chunk.size());
         if (got < 0)
             throw UpdaterError(QStringLiteral("cannot extract '%1'").arg(entry.relativePath));
         if (got == 0)
@@ -134,23 +134,20 @@ ExtractionLimits ExtractionLimits::ForPackagesUpTo(qint64 maxPackageBytes)
 
 void ExtractArchive(const QString& archivePath, const QString& folderPath, const ExtractionLimits& limits)
 {
-    int openError = 0;
-    Archive archive(
-        zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &openError), zip_discard);
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, openError);
-        const QString text = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        throw UpdaterError(text);
-    }
-    QList<Entry> entries = listEntries(archive.get());
-    checkSizes(archive.get(), entries, folderPath, limits);
+    const Zip::ZipFile archive = [&archivePath] {
+        try {
+            return Zip::ZipFile(archivePath);
+        } catch (const Zip::ZipError& error) {
+            throw UpdaterError(error.detail());
+        }
+    }();
+    QList<Entry> entries = listEntries(archive);
+    checkSizes(archive, entries, folderPath, limits);
     const QDir folder(folderPath);
     for (const Entry& entry : entries) {
         const QString target = folder.filePath(entry.relativePath);
         if (!entry.folder)
-            writeEntry(archive.get(), entry, target);
+            writeEntry(archive, entry, target);
         else if (!QDir().mkpath(target))
             throw UpdaterError(QStringLiteral("cannot create '%1'").arg(entry.relativePath));
     }

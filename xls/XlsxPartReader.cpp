@@ -1,7 +1,9 @@
 #include "xls/XlsxPartReader.h"
 
+#include "xls/PackageError.h"
 #include "xls/XlsError.h"
 #include "xls/XlsxText.h"
+#include "zip/EntryStream.h"
 
 #include <limits>
 
@@ -17,8 +19,8 @@ qint64 PartBounds::readData(char* data, qint64 maxSize)
 {
     const qint64 got = source_->read(data, maxSize);
     if (got < 0 || got == 0) {
-        if (const auto* stream = dynamic_cast<const PartStream*>(source_); stream && !stream->failure().isEmpty())
-            return fail(stream->failure());
+        if (const auto* stream = dynamic_cast<const Zip::EntryStream*>(source_); stream && stream->failure())
+            return fail(packageError(*stream->failure()).message());
         return got < 0 ? -1 : 0;
     }
     for (qint64 i = 0; i < got; ++i) {

@@ -8,9 +8,10 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
-#include <zip.h>
+#include "zip/ZipParts.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <tuple>
 
@@ -32,10 +33,16 @@ public:
 
     explicit XlsxFile(const QString& path)
     {
-        int error = 0;
-        zip_.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
-        if (!zip_)
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
             return;
+        bytes_ = file.readAll();
+        try {
+            constexpr qint64 Unbounded = std::numeric_limits<qint64>::max();
+            package_ = std::make_unique<Zip::ZipParts>(bytes_, Unbounded, Unbounded);
+        } catch (const Zip::ZipError&) {
+            return;
+        }
         readXml("xl/workbook.xml", [this](QXmlStreamReader& xml) {
             if (xml.isStartElement() && xml.name() == u"sheet")
                 sheetNames_ << xml.attributes().value(QLatin1String("name")).toString();
@@ -56,7 +63,7 @@ public:
         });
     }
 
-    bool isOpen() const { return zip_ != nullptr; }
+    bool isOpen() const { return package_ != nullptr; }
     const QStringList& sheetNames() const { return sheetNames_; }
     // The built-in number format of a cell style.
     int numberFormatOf(int style) const { return numberFormats_.value(style, -1); }
@@ -105,10 +112,6 @@ public:
     }
 
 private:
-    struct ZipClose {
-        void operator()(zip_t* zip) const { zip_discard(zip); }
-    };
-
     // "AB12" -> (11, 27).
     static QPair<int, int> reference(QStringView r)
     {
@@ -121,13 +124,18 @@ private:
     template <typename Handle>
     bool readXml(const QByteArray& part, Handle handle) const
     {
-        zip_file_t* file = zip_fopen(zip_.get(), part.constData(), 0);
-        if (!file)
+        if (!package_->contains(QString::fromUtf8(part)))
             return false;
+        std::unique_ptr<QIODevice> file;
+        try {
+            file = package_->open(QString::fromUtf8(part), std::numeric_limits<qint64>::max());
+        } catch (const Zip::ZipError&) {
+            return false;
+        }
         QXmlStreamReader xml;
         QByteArray chunk(1 << 16, Qt::Uninitialized);
         bool complete = false;
-        for (zip_int64_t got; (got = zip_fread(file, chunk.data(), chunk.size())) > 0;) {
+        for (qint64 got; (got = file->read(chunk.data(), chunk.size())) > 0;) {
             xml.addData(chunk.left(got));
             while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid)
                 handle(xml);
@@ -135,11 +143,11 @@ private:
                 break;
             complete = xml.tokenType() == QXmlStreamReader::EndDocument;
         }
-        zip_fclose(file);
         return complete && !xml.hasError();
     }
 
-    std::unique_ptr<zip_t, ZipClose> zip_;
+    QByteArray bytes_;
+    std::unique_ptr<Zip::ZipParts> package_;
     QStringList sheetNames_;
     QList<int> numberFormats_;
     QStringList sharedStrings_;

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <zip.h>
+#include "zip/ZipParts.h"
+#include "zip/ZipWriter.h"
+
+#include <limits>
 
 namespace OfdFixtures {
 
@@ -37,33 +40,20 @@ inline QByteArray realOfd()
 inline Parts partsOf(const QByteArray& ofd)
 {
     Parts parts;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(ofd.constData(), zip_uint64_t(ofd.size()), 0, &error);
-    zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-    for (zip_int64_t i = 0; zip && i < zip_get_num_entries(zip, 0); ++i) {
-        zip_stat_t stat;
-        zip_stat_index(zip, zip_uint64_t(i), 0, &stat);
-        QByteArray bytes(qsizetype(stat.size), '\0');
-        zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(i), 0);
-        zip_fread(file, bytes.data(), stat.size);
-        zip_fclose(file);
-        parts.insert(QString::fromUtf8(stat.name), bytes);
+    try {
+        constexpr qint64 Unbounded = std::numeric_limits<qint64>::max();
+        Zip::ZipParts zip(ofd, Unbounded, Unbounded);
+        for (const QString& name : zip.names())
+            parts.insert(name, zip.read(name));
+    } catch (const Zip::ZipError&) {
+        parts.clear();
     }
-    if (zip)
-        zip_discard(zip);
-    zip_error_fini(&error);
     return parts;
 }
 
 // The parts in name order, those named in `first` before the others.
 inline bool writeOfd(const QString& path, const Parts& parts, const QStringList& first = {})
 {
-    QFile::remove(path);
-    int error = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip)
-        return false;
     QStringList names;
     for (const QString& name : first)
         if (parts.contains(name))
@@ -71,12 +61,10 @@ inline bool writeOfd(const QString& path, const Parts& parts, const QStringList&
     for (const QString& name : parts.keys())
         if (!first.contains(name))
             names.append(name);
-    for (const QString& name : names) {
-        const QByteArray& bytes = parts.find(name).value();
-        zip_source_t* source = zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-    }
-    return zip_close(zip) == 0;
+    Zip::ZipWriter zip;
+    for (const QString& name : names)
+        zip.file(name, parts.find(name).value());
+    return zip.write(path);
 }
 
 inline void replace(Parts& parts, const QString& part, const QByteArray& from, const QByteArray& to)

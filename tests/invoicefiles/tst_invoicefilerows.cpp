@@ -33,6 +33,7 @@ private slots:
     void ofdPathsStayInsideThePackage_data();
     void ofdPathsStayInsideThePackage();
     void aPartReadAgainCountsOnce();
+    void aPartPastItsLimitIsNamed();
 
 private:
     void addOfdRows();
@@ -410,6 +411,23 @@ void TestInvoiceFileRows::aPartReadAgainCountsOnce()
     for (int round = 0; round < 2; ++round)
         for (qint64 i = 0; i < count; ++i)
             QCOMPARE(package.part(QStringLiteral("Doc_0/Res/part_%1").arg(i)).size(), large.size());
+}
+
+// A part past its limit is refused in the OFD's terms, naming the part and the limit.
+void TestInvoiceFileRows::aPartPastItsLimitIsNamed()
+{
+    const OfdFixtures::Parts parts {{QStringLiteral("OFD.xml"), QByteArrayLiteral("<ofd:OFD/>")},
+        {QStringLiteral("Doc_0/Res/large"), QByteArray(OfdLimits::MaxPartBytes + 1, 'x')}};
+    const QString path = files_.filePath(QStringLiteral("part-past-limit.ofd"));
+    QVERIFY(OfdFixtures::writeOfd(path, parts));
+    OfdPackage package(OfdFixtures::fixture(path));
+    try {
+        package.part(QStringLiteral("Doc_0/Res/large"));
+        QFAIL("read a part past its limit");
+    } catch (const OfdError& error) {
+        QCOMPARE(error.message(),
+            QStringLiteral("压缩包太大：解压后超过 %1 字节（Doc_0/Res/large）").arg(OfdLimits::MaxPartBytes));
+    }
 }
 
 QTEST_MAIN(TestInvoiceFileRows)

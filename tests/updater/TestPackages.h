@@ -3,28 +3,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// Builds ZIP archives entry by entry with libzip, including entries that a
-// packer would refuse to write (names stepping out, links).
-class ZipBuilder {
-public:
-    ZipBuilder& file(const QString& name, const QByteArray& content, int unixMode = 0644);
-    ZipBuilder& folder(const QString& name);
-    ZipBuilder& link(const QString& name, const QString& target);
-    // The archive's comment, at most 65,535 bytes: pads an archive to a size.
-    ZipBuilder& comment(const QByteArray& text);
-    // Writes the archive; false when libzip refused.
-    bool write(const QString& path) const;
-    QByteArray bytes() const;
+#include "zip/ZipWriter.h"
 
-private:
-    struct Entry {
-        QString name;
-        QByteArray content;
-        int mode;  // full unix mode, type bits included
-    };
-    QList<Entry> entries_;
-    QByteArray comment_;
-};
+// Builds ZIP archives entry by entry, including entries that a packer would
+// refuse to write (names stepping out, links).
+using ZipBuilder = Zip::ZipWriter;
 
 // A signed package of exactly this many bytes (at least 64 KiB): readme.txt
 // and random filler, padded with the archive's comment.

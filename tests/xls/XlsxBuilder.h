@@ -4,13 +4,14 @@
 #include <QPair>
 #include <QString>
 
+#include "zip/ZipWriter.h"
+
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
-#include <zip.h>
 
-// Builds an .xlsx package part by part (libzip), for the cases no spreadsheet
+// Builds an .xlsx package part by part, for the cases no spreadsheet
 // program writes on purpose. The parts are given as their XML text.
 struct XlsxBuilder {
     QList<QPair<QString, QByteArray>> parts;
@@ -89,25 +90,9 @@ struct XlsxBuilder {
     // The package's bytes; empty when libzip fails.
     QByteArray bytes() const
     {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-        zip_t* zip = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-        zip_source_keep(buffer);
-        for (const auto& [name, content] : parts) {
-            zip_source_t* source = zip_source_buffer(zip, content.constData(), zip_uint64_t(content.size()), 0);
-            zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE);
-        }
-        QByteArray out;
-        if (zip_close(zip) == 0 && zip_source_open(buffer) == 0) {
-            char chunk[1 << 16];
-            zip_int64_t got = 0;
-            while ((got = zip_source_read(buffer, chunk, sizeof chunk)) > 0)
-                out.append(chunk, qsizetype(got));
-            zip_source_close(buffer);
-        }
-        zip_source_free(buffer);
-        zip_error_fini(&error);
-        return out;
+        Zip::ZipWriter zip;
+        for (const auto& [name, content] : parts)
+            zip.file(name, content);
+        return zip.bytes();
     }
 };

@@ -147,6 +147,15 @@ void XlsxReaderTest::refused_data()
     noWorkbook.parts.append(qMakePair(QStringLiteral("readme.txt"), QByteArray("hello")));
     QTest::newRow("a ZIP of something else") << noWorkbook.bytes() << big << "不是Excel工作簿";
     QTest::newRow("a part unpacking beyond its limit") << good << qint64(10000) << "工作簿太大";
+    // The archive's refusals told in the workbook's words, whether met checking a sheet or while parsing a part.
+    QTest::newRow("a sheet beyond its limit, named")
+        << good << qint64(10000) << "工作簿太大：解压后超过 10000 字节（xl/worksheets/sheet1.xml）";
+    QTest::newRow("shared texts beyond their limit, named while parsed")
+        << XlsxBuilder::workbook(
+               {{"S", XlsxBuilder::sheetXml("")}}, "<sst><si><t>" + QByteArray(20000, 'x') + "</t></si></sst>")
+               .bytes()
+        << qint64(10000) << "工作簿太大：解压后超过 10000 字节（xl/sharedStrings.xml）";
+    QTest::newRow("damaged inside a part, named") << flipped << big << "工作簿文件不完整或已损坏：_rels/.rels：";
     QTest::newRow("document type declaration")
         << XlsxBuilder::workbook({{"S", "<!DOCTYPE x [<!ENTITY a \"aaaa\">]><worksheet/>"}}).bytes() << big
         << "文档类型声明";

@@ -1,20 +1,21 @@
 #pragma once
-#include "xls/PartStream.h"
+#include "zip/EntryStream.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
-namespace Xls {
+namespace Zip {
 
 // The parts of a ZIP package in memory (libzip), each read up to a size of its
 // own and all of them together up to a total, so a small archive that unpacks
-// to a huge one is refused rather than unpacked. Throws XlsError.
+// to a huge one is refused rather than unpacked. Throws ZipError.
 class ZipParts {
 public:
-    // Throws XlsError when the bytes are no readable ZIP archive. The bytes
+    // Throws ZipError when the bytes are no readable ZIP archive. The bytes
     // must outlive the parts.
     ZipParts(const QByteArray& archive, qint64 maxPartBytes, qint64 maxTotalBytes);
     ~ZipParts();
@@ -25,23 +26,25 @@ public:
     // package part names are compared), looked up in an index of the names
     // built once: libzip compares such names one entry after another.
     bool contains(const QString& name) const;
+    // The names of the parts, in the archive's order.
+    QStringList names() const;
     // Whether the ZIP file at the path holds the part, whatever the size and
     // order of its central directory; false when it is no readable ZIP. Reads
     // the central directory only.
     static bool fileContains(const QString& path, const QString& name);
     // The part's bytes, up to maxPartBytes; empty when it is missing. Every
-    // read counts towards the total. Throws XlsError when the part is damaged
+    // read counts towards the total. Throws ZipError when the part is damaged
     // or larger than allowed.
     QByteArray read(const QString& name);
     // Unpacks the part to its end without keeping it, up to maxBytes, so that
     // a damaged part (its checksum) or one too large is refused before a
-    // reader of it hands anything over. Throws XlsError.
+    // reader of it hands anything over. Throws ZipError.
     void check(const QString& name, qint64 maxBytes);
     // The part, unpacked as it is read, up to maxBytes; an empty stream when
     // it is missing. Towards the total a part opened again counts once, so a
-    // reader may walk a package more than once. Throws XlsError when it is
+    // reader may walk a package more than once. Throws ZipError when it is
     // encrypted or cannot be opened.
-    std::unique_ptr<PartStream> open(const QString& name, qint64 maxBytes);
+    std::unique_ptr<EntryStream> open(const QString& name, qint64 maxBytes);
 
 private:
     class Stream;
@@ -56,4 +59,4 @@ private:
     qint64 readSoFar_ = 0;  // bytes of every read
 };
 
-}  // namespace Xls
+}  // namespace Zip

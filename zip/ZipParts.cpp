@@ -1,29 +1,10 @@
-#include "xls/ZipParts.h"
+#include "zip/ZipParts.h"
 
-#include "xls/XlsError.h"
-
-#include <QFile>
+#include "zip/EntryFile.h"
 
 #include <algorithm>
 
-#include <zip.h>
-
-namespace Xls {
-namespace {
-
-const QString Damaged = QStringLiteral("工作簿文件不完整或已损坏");
-
-QString damagedBecause(const QString& detail)
-{
-    return Damaged + QStringLiteral("：") + detail;
-}
-
-QString tooLarge(qint64 limit, const QString& name)
-{
-    return QStringLiteral("工作簿太大：解压后超过 %1 字节（%2）").arg(limit).arg(name);
-}
-
-}  // namespace
+namespace Zip {
 
 struct ZipParts::Archive {
     zip_t* zip = nullptr;
@@ -34,44 +15,35 @@ struct ZipParts::Archive {
     }
 };
 
-// Unpacks a part chunk by chunk as the parser asks for bytes.
-class ZipParts::Stream : public PartStream {
+// A part unpacked as the parser asks for bytes, counted towards its own
+// limit and the package's total.
+class ZipParts::Stream : public EntryFile {
 public:
     Stream(zip_file_t* file, const QString& name, qint64 maxBytes, ZipParts& parts)
-        : file_(file), name_(name), maxBytes_(maxBytes), parts_(parts)
+        : EntryFile(file, name), maxBytes_(maxBytes), parts_(parts)
     {
-        if (file_)
-            parts_.unpacked_[name_] = 0;  // a part read again counts once; a missing one not at all
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    ~Stream() override
-    {
-        if (file_)
-            zip_fclose(file_);
+        if (!isEmptyEntry())
+            parts_.unpacked_[name] = 0;  // a part read again counts once; a missing one not at all
     }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
-        if (!file_)
-            return 0;  // a missing part is empty
-        const zip_int64_t got = zip_fread(file_, data, zip_uint64_t(maxSize));
-        if (got < 0)
-            return fail(damagedBecause(name_ + QStringLiteral("：") + QString::fromUtf8(zip_file_strerror(file_))));
-        qint64& unpacked = parts_.unpacked_[name_];
+        const qint64 got = EntryFile::readData(data, maxSize);
+        if (got <= 0)
+            return got;
+        qint64& unpacked = parts_.unpacked_[name()];
         unpacked += got;
         qint64 total = 0;
         for (const qint64 bytes : std::as_const(parts_.unpacked_))
             total += bytes;
-        if (unpacked > maxBytes_ || total > parts_.maxTotalBytes_) {
-            return fail(tooLarge(unpacked > maxBytes_ ? maxBytes_ : parts_.maxTotalBytes_, name_));
-        }
+        if (unpacked > maxBytes_ || total > parts_.maxTotalBytes_)
+            return fail(
+                ZipError(ZipError::TooLarge, name(), {}, unpacked > maxBytes_ ? maxBytes_ : parts_.maxTotalBytes_));
         return got;
     }
 
 private:
-    zip_file_t* file_;
-    const QString name_;
     const qint64 maxBytes_;
     ZipParts& parts_;
 };
@@ -89,7 +61,7 @@ ZipParts::ZipParts(const QByteArray& bytes, qint64 maxPartBytes, qint64 maxTotal
         if (source)
             zip_source_free(source);
         zip_error_fini(&error);
-        throw XlsError(damagedBecause(detail));
+        throw ZipError(ZipError::Damaged, {}, detail);
     }
     zip_error_fini(&error);
     const zip_int64_t count = zip_get_num_entries(archive_->zip, 0);
@@ -112,10 +84,21 @@ bool ZipParts::contains(const QString& name) const
     return entryOf(name) >= 0;
 }
 
+QStringList ZipParts::names() const
+{
+    QStringList names;
+    const zip_int64_t count = zip_get_num_entries(archive_->zip, 0);
+    for (zip_int64_t entry = 0; entry < count; ++entry) {
+        if (const char* name = zip_get_name(archive_->zip, zip_uint64_t(entry), 0))
+            names.append(QString::fromUtf8(name));
+    }
+    return names;
+}
+
 bool ZipParts::fileContains(const QString& path, const QString& name)
 {
     int error = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    zip_t* zip = zip_open(libzipPath(path).constData(), ZIP_RDONLY, &error);
     if (!zip)
         return false;
     const bool holds = zip_name_locate(zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
@@ -125,43 +108,35 @@ bool ZipParts::fileContains(const QString& path, const QString& name)
 
 QByteArray ZipParts::read(const QString& name)
 {
-    const std::unique_ptr<PartStream> part = open(name, maxPartBytes_);
+    const std::unique_ptr<EntryStream> part = open(name, maxPartBytes_);
     QByteArray bytes;
     char chunk[1 << 16];
     qint64 got = 0;
     while ((got = part->read(chunk, sizeof chunk)) > 0) {
         readSoFar_ += got;
         if (readSoFar_ > maxTotalBytes_)
-            throw XlsError(tooLarge(maxTotalBytes_, name));
+            throw ZipError(ZipError::TooLarge, name, {}, maxTotalBytes_);
         bytes.append(chunk, qsizetype(got));
     }
-    if (!part->failure().isEmpty())
-        throw XlsError(part->failure());
+    if (const ZipError* failure = part->failure())
+        throw *failure;
     return bytes;
 }
 
 void ZipParts::check(const QString& name, qint64 maxBytes)
 {
-    const std::unique_ptr<PartStream> part = open(name, maxBytes);
+    const std::unique_ptr<EntryStream> part = open(name, maxBytes);
     QByteArray chunk(1 << 18, Qt::Uninitialized);
     while (part->read(chunk.data(), chunk.size()) > 0) { }
-    if (!part->failure().isEmpty())
-        throw XlsError(part->failure());
+    if (const ZipError* failure = part->failure())
+        throw *failure;
 }
 
-std::unique_ptr<PartStream> ZipParts::open(const QString& name, qint64 maxBytes)
+std::unique_ptr<EntryStream> ZipParts::open(const QString& name, qint64 maxBytes)
 {
     const qint64 index = entryOf(name);
-    if (index < 0)
-        return std::make_unique<Stream>(nullptr, name, maxBytes, *this);
-    zip_file_t* file = zip_fopen_index(archive_->zip, zip_uint64_t(index), 0);
-    if (!file) {
-        const zip_error_t* error = zip_get_error(archive_->zip);
-        if (zip_error_code_zip(error) == ZIP_ER_ENCRNOTSUPP || zip_error_code_zip(error) == ZIP_ER_NOPASSWD)
-            throw XlsError(QStringLiteral("工作簿已用密码加密，无法读取"));
-        throw XlsError(damagedBecause(name + QStringLiteral("：") + QString::fromUtf8(zip_strerror(archive_->zip))));
-    }
+    zip_file_t* file = index < 0 ? nullptr : openEntry(archive_->zip, zip_uint64_t(index), name);
     return std::make_unique<Stream>(file, name, maxBytes, *this);
 }
 
-}  // namespace Xls
+}  // namespace Zip
