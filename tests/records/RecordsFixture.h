@@ -42,6 +42,14 @@ inline void StoreManyRows(const ProgramContext& context, const QList<StoredRow>&
     connection.execute(QStringLiteral("COMMIT"));
 }
 
+// 报销人 of the row with the invoice number, "<no row>" when there is none.
+inline QString StoredReimburser(const ProgramContext& context, const QString& number)
+{
+    DatabaseConnection connection(context);
+    QSqlQuery query = connection.run(QStringLiteral("SELECT 报销人 FROM 发票报销 WHERE 发票号码 = ?"), {number});
+    return query.next() ? query.value(0).toString() : QStringLiteral("<no row>");
+}
+
 // "yyyy-MM-dd HH:mm:ss" of a day relative to today and a time of day.
 inline QString DayTime(int daysFromToday, const QString& time)
 {

@@ -25,13 +25,6 @@ const QList<StoredRow> Rows {
     {"044031900222", "00000004", "5", "20190403", DayTime(1, "00:00:00"), "王五", "0"},
 };
 
-QString storedReimburser(const ProgramContext& context, const QString& number)
-{
-    DatabaseConnection connection(context);
-    QSqlQuery query = connection.run(QStringLiteral("SELECT 报销人 FROM 发票报销 WHERE 发票号码 = ?"), {number});
-    return query.next() ? query.value(0).toString() : QStringLiteral("<no row>");
-}
-
 }  // namespace
 
 class RecordsWindowTest : public QObject {
@@ -384,7 +377,7 @@ private slots:
                 messages.first() == QStringLiteral("保存成功") ? QMessageBox::Information : QMessageBox::NoIcon);
         }
         const QString before = Rows[number == "00000002" ? 1 : 0].reimburser;
-        QCOMPARE(storedReimburser(folder_->context(), number), messages == QStringList {"保存成功"} ? stored : before);
+        QCOMPARE(StoredReimburser(folder_->context(), number), messages == QStringList {"保存成功"} ? stored : before);
         // The row changes in place: same position, same total.
         QCOMPARE(numbers().at(row), number);
         QCOMPARE(model()->data(model()->index(row, SearchReimburser)).toString(),
@@ -413,7 +406,7 @@ private slots:
         dialogs_->inputAnswers.enqueue(QStringLiteral("赵六"));
         clickCell(1, SearchReimburser);
         QCOMPARE(dialogs_->messageTexts(), QStringList {"保存成功"});
-        QCOMPARE(storedReimburser(folder_->context(), "00000001"), QStringLiteral("赵六"));
+        QCOMPARE(StoredReimburser(folder_->context(), "00000001"), QStringLiteral("赵六"));
     }
 
     void ctrlDeleteDeletesTheRow_data()
@@ -434,7 +427,7 @@ private slots:
         QVERIFY(settled());
         QCOMPARE(dialogs_->messageTexts(), QStringList {"删除记录？"});
         QCOMPARE(numbers(), remaining);
-        QCOMPARE(storedReimburser(folder_->context(), "00000001"),
+        QCOMPARE(StoredReimburser(folder_->context(), "00000001"),
             answer == QMessageBox::Ok ? QStringLiteral("<no row>") : "张三");
         QCOMPARE(label(), QStringLiteral("总共 2 条"));
         // A plain Delete does nothing.

@@ -65,13 +65,6 @@ void FillMany(const ProgramContext& context, int rows)
         {rows});
 }
 
-QString storedReimburser(const ProgramContext& context, const QString& number)
-{
-    DatabaseConnection connection(context);
-    QSqlQuery query = connection.run(QStringLiteral("SELECT 报销人 FROM 发票报销 WHERE 发票号码 = ?"), {number});
-    return query.next() ? query.value(0).toString() : QStringLiteral("<no row>");
-}
-
 }  // namespace
 
 class RecordsWorkerTest : public QObject {
@@ -145,11 +138,11 @@ private slots:
             QCOMPARE(label(), QStringLiteral("总共 3 条"));
         } else if (operation == QLatin1String("correction")) {
             QCOMPARE(dialogs_->messageTexts(), QStringList {"保存成功"});
-            QCOMPARE(storedReimburser(company_->context(), "00000001"), QStringLiteral("赵六"));
+            QCOMPARE(StoredReimburser(company_->context(), "00000001"), QStringLiteral("赵六"));
             QCOMPARE(model()->value(1, SearchReimburser).toString(), QStringLiteral("赵六"));
         } else {
             QCOMPARE(numbers(), (QStringList {"00000002", "00000003"}));
-            QCOMPARE(storedReimburser(company_->context(), "00000001"), QStringLiteral("<no row>"));
+            QCOMPARE(StoredReimburser(company_->context(), "00000001"), QStringLiteral("<no row>"));
         }
     }
 
