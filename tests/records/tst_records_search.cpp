@@ -5,6 +5,7 @@
 #include "store/ReimbursementSearch.h"
 #include "store/SearchPages.h"
 #include "store/StoreSession.h"
+#include "tests/records/ModelWaits.h"
 #include "tests/records/RecordsFixture.h"
 
 #include <QtTest>

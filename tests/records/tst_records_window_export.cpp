@@ -5,6 +5,7 @@
 #include "records/RecordsWindow.h"
 #include "store/ReimbursementColumns.h"
 #include "tests/export/XlsxFile.h"
+#include "tests/records/ModelWaits.h"
 #include "tests/records/RecordsFixture.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/xls/FreeXlReader.h"
