@@ -18,8 +18,12 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
+
+// The trigger that keeps 发票报销_数量 as rows are deleted (schema.sql).
+const QString CounterDeleteTrigger = QStringLiteral("发票报销_删除");
 
 // 1 MiB a step with SQLite's usual pages.
 constexpr int PagesPerStep = 256;
@@ -179,21 +183,19 @@ void clearForRestore(const DatabaseConnection& target, bool replace)
     // SQLite empties a table at once only when no trigger watches its
     // deletions: the counter's trigger is set aside while the rows go and the
     // counter is set, then made again from its own text, all in the restore's
-    // transaction.
-    QSqlQuery trigger = target.run(
-        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '发票报销' "
-                       "AND sql LIKE '%AFTER DELETE%'"));
-    QList<std::pair<QString, QString>> triggers;
-    while (DatabaseConnection::next(trigger))
-        triggers.append({trigger.value(0).toString(), trigger.value(1).toString()});
-    trigger = QSqlQuery();
-    for (const auto& [name, sql] : triggers)
-        target.execute(QStringLiteral("DROP TRIGGER \"%1\"").arg(name));
+    // transaction. Any other trigger stays and sees every row go.
+    QSqlQuery triggerText = target.run(
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"), {CounterDeleteTrigger});
+    const std::optional<QString> counterTrigger =
+        DatabaseConnection::next(triggerText) ? std::optional(triggerText.value(0).toString()) : std::nullopt;
+    triggerText = QSqlQuery();
+    if (counterTrigger)
+        target.execute(QStringLiteral("DROP TRIGGER \"%1\"").arg(CounterDeleteTrigger));
     target.execute(QStringLiteral("DELETE FROM 发票报销"));
-    if (!triggers.isEmpty())
+    if (counterTrigger) {
         target.execute(QStringLiteral("UPDATE 发票报销_数量 SET 数量 = 0"));
-    for (const auto& [name, sql] : triggers)
-        target.execute(sql);
+        target.execute(*counterTrigger);
+    }
 }
 
 void beginRestore(const DatabaseConnection& target)
