@@ -1,7 +1,6 @@
 #include "ctl/CopyCommands.h"
 
 #include "base/AppError.h"
-#include "store/Reimbursements.h"
 #include "store/StoreCopy.h"
 
 #include <CLI/CLI.hpp>

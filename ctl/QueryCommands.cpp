@@ -5,7 +5,6 @@
 #include "export/ExportFormat.h"
 #include "export/SearchExportRows.h"
 #include "store/ReimbursementColumns.h"
-#include "store/Reimbursements.h"
 #include "store/StoreSession.h"
 
 #include <CLI/CLI.hpp>
@@ -26,7 +25,7 @@ void addCount(CLI::App& app, ControlRun& run, int& exitCode)
 {
     CLI::App* command = app.add_subcommand("count", "prints the number of stored invoices");
     command->callback([&run, &exitCode] {
-        run.out << CountRecords(run.context()) << '\n';
+        run.out << StoreSession(run.context(), LongStatementLimits).count() << '\n';
         exitCode = ExitCode::Success;
     });
 }

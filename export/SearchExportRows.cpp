@@ -1,23 +1,18 @@
 #include "export/SearchExportRows.h"
 
-#include "store/DatabaseConnection.h"
-#include "store/RowStream.h"
+#include "store/SearchRows.h"
 
 #include <memory>
 
 namespace {
 
 struct SearchReader {
-    SearchReader(const ProgramContext& context, const ReimbursementFilter& filter)
-        : connection(context, LongStatementLimits), rows(connection, ReimbursementSearchRows(filter))
-    {
-    }
-    DatabaseConnection connection;
-    RowStream rows;
+    SearchReader(const ProgramContext& context, const ReimbursementFilter& filter) : rows(context, filter) { }
+    SearchRows rows;
     QByteArray amount;
 };
 
-ExportCell cellOf(const RowStream& rows, int column)
+ExportCell cellOf(const SearchRows& rows, int column)
 {
     if (rows.isNull(column))
         return std::monostate {};
@@ -61,7 +56,7 @@ ExportTextRowSource SearchExportTextRows(
 {
     auto reader = std::make_shared<SearchReader>(context, filter);
     return [reader, columns](QList<QByteArrayView>& row) {
-        RowStream& rows = reader->rows;
+        SearchRows& rows = reader->rows;
         if (!rows.next())
             return false;
         row.clear();

@@ -2,9 +2,9 @@
 
 #include "base/ProgramContext.h"
 #include "base/ProgramFiles.h"
-#include "store/DatabaseConnection.h"
-#include "store/ServerSchema.h"
 #include "store/StoreError.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/ServerSchema.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,3 +13,7 @@ bool ProvisionCompanyFolder(const ProgramContext& context, QString* failure = nu
 
 // Creates a new database file holding the empty table (the build's template).
 void CreateDatabase(const QString& databasePath);
+
+// The quoted schema name of a company on the server; throws StoreError unless
+// the tax number holds only ASCII letters and digits.
+QString CompanySchemaName(const QString& taxNumber);

@@ -1,7 +1,8 @@
 #include "store/ImportSession.h"
 
-#include "store/DatabaseConnection.h"
-#include "store/ReimbursementBatch.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/ReimbursementBatch.h"
+#include "store/internal/ReimbursementStatements.h"
 
 struct ImportSession::Parts {
     explicit Parts(const ProgramContext& context) : connection(context), statements(connection), batch(connection) { }

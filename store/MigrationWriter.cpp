@@ -1,7 +1,7 @@
 #include "store/MigrationWriter.h"
 
-#include "store/RowCopy.h"
-#include "store/ServerHistory.h"
+#include "store/internal/RowCopy.h"
+#include "store/internal/ServerHistory.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "store/SearchCounter.h"
 
-#include "store/DatabaseConnection.h"
 #include "store/StoreError.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/ReimbursementStatements.h"
 
 #include <QSqlDriver>
 

@@ -1,6 +1,7 @@
 #include "store/SearchPages.h"
 
-#include "store/DatabaseConnection.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/ReimbursementStatements.h"
 
 QList<SearchPages::Row> SearchPages::next(const DatabaseConnection& connection, int limit)
 {

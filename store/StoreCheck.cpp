@@ -1,8 +1,8 @@
 #include "store/StoreCheck.h"
 
 #include "base/ProgramContext.h"
-#include "store/DatabaseConnection.h"
 #include "store/StoreError.h"
+#include "store/internal/DatabaseConnection.h"
 
 #include <functional>
 

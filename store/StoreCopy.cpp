@@ -2,11 +2,12 @@
 
 #include "base/ProgramContext.h"
 #include "store/CompanyFolder.h"
-#include "store/DatabaseConnection.h"
-#include "store/EngineErrors.h"
-#include "store/RowCopy.h"
-#include "store/RowStream.h"
-#include "store/ServerSchema.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/EngineErrors.h"
+#include "store/internal/ReimbursementStatements.h"
+#include "store/internal/RowCopy.h"
+#include "store/internal/RowStream.h"
+#include "store/internal/ServerSchema.h"
 
 #include <QDir>
 #include <QFile>
@@ -324,4 +325,9 @@ MigrationResult MigrateToServer(
     if (progress)
         progress(result.sourceRows, result.sourceRows);
     return result;
+}
+
+QString CountFileRecords(const QString& databasePath)
+{
+    return CountRecords(DatabaseConnection(databasePath, DatabaseConnection::FileAccess::ReadOnly));
 }

@@ -26,6 +26,8 @@ public:
 // row from one snapshot into a file made from the embedded schema, so that
 // every backup restores with this program alone.
 void BackupStore(const ProgramContext& context, const QString& path, const CopyProgress& progress = {});
+// The number of rows of a store file, opened only for reading (a backup), as decimal text.
+QString CountFileRecords(const QString& databasePath);
 
 // Puts the rows of a backup file into the company store, on either engine, in
 // one transaction; returns how many. Keys go through the key rule: a file

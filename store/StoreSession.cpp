@@ -1,8 +1,9 @@
 #include "store/StoreSession.h"
 
-#include "store/DatabaseConnection.h"
-#include "store/DeskStatements.h"
 #include "store/StoreError.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/DeskStatements.h"
+#include "store/internal/ReimbursementStatements.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>

@@ -10,6 +10,7 @@
 
 class DatabaseConnection;
 class DeskStatements;
+class ReimbursementStatements;
 
 // A window's way to its company store for as long as it is open (the desk's
 // store worker, the records window); used on the thread that made it. The

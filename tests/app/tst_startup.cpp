@@ -7,6 +7,7 @@
 #include "legacy/LegacyError.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
+#include "store/StoreSession.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/TestFiles.h"
@@ -117,7 +118,7 @@ private slots:
         QCOMPARE(company->taxNumber, QStringLiteral("91330100MA2ABCDE1X"));
         QCOMPARE(company->places.programFolder, folder.path());
         QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("91330100MA2ABCDE1X/fpbx.db"))));
-        QCOMPARE(CountRecords(*company), QStringLiteral("0"));
+        QCOMPARE(StoreSession(*company).count(), QStringLiteral("0"));
         QVERIFY(folder.logBytes().isEmpty());
     }
 
@@ -139,8 +140,9 @@ private slots:
         QCOMPARE(dialogs.messageTexts(), QStringList {notice});
         QCOMPARE(dialogs.lastMessage()->icon, QMessageBox::Information);
         QVERIFY(folder.logLines().last().endsWith(QStringLiteral("  ") + notice));
-        QCOMPARE(CountRecords(*company), QStringLiteral("12"));
-        QVERIFY(!FindReimbursement(*company, QStringLiteral("044031800111"), QStringLiteral("00015045"))
+        QCOMPARE(StoreSession(*company).count(), QStringLiteral("12"));
+        QVERIFY(!StoreSession(*company)
+                     .find(QStringLiteral("044031800111"), QStringLiteral("00015045"))
                      ->reimbursedAt.isEmpty());
 
         dialogs.clear();

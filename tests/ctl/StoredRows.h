@@ -2,6 +2,7 @@
 // A few stored invoices that every filter tells apart, and their texts as a
 // search shows them, newest 报销时间 first.
 #include "store/Reimbursements.h"
+#include "store/StoreSession.h"
 
 #include <QList>
 #include <QStringList>
@@ -44,8 +45,9 @@ inline QList<QStringList> SampleTexts()
 
 inline void StoreSampleRows(const ProgramContext& context)
 {
+    StoreSession store(context);
     for (const ReimbursementValues& row : SampleRows())
-        RecordReimbursement(context, row);
+        store.record(row);
 }
 
 // The rows of a ";"-separated text whose cells are all quoted, a quote inside doubled.

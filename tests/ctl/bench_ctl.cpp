@@ -4,13 +4,14 @@
 // folder of a test cluster (scripts/test-postgresql). Beside the .csv export,
 // its floor: the engine's own tool writing the same SELECT as CSV
 // (`sqlite3 -csv`, `psql \copy (SELECT …) TO`), and the ratio.
+#include "store/CompanyFolder.h"
 #include "tests/ctl/ControlCompany.h"
 #include "tests/support/BenchMain.h"
 #include "tests/support/BenchTable.h"
 
 #include <benchmark/benchmark.h>
 
-#include "store/DatabaseConnection.h"
+#include "tests/support/EngineShell.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -2,24 +2,24 @@
 // passes with a line for each property; a store whose counter is off, whose
 // unique key is gone with a key stored twice, whose triggers are gone, or
 // whose file is damaged gets a line for each problem and exit code 1.
-#include "store/DatabaseConnection.h"
 #include "tests/ctl/ControlCompany.h"
 #include "tests/ctl/StoredRows.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/DamagedDatabase.h"
+#include "tests/support/EngineShell.h"
 
 #include <QTest>
 
 namespace {
 
-void damageCounter(const DatabaseConnection& connection)
+void damageCounter(const EngineShell& connection)
 {
     connection.execute(connection.onServer() ? QStringLiteral("UPDATE 发票报销_数量 SET 数量 = 数量 + 1 WHERE 槽 = 7")
                                              : QStringLiteral("UPDATE 发票报销_数量 SET 数量 = 数量 + 1 WHERE id = 1"));
 }
 
 // The unique key dropped and a key stored a second time.
-void duplicateKey(const DatabaseConnection& connection)
+void duplicateKey(const EngineShell& connection)
 {
     connection.execute(connection.onServer() ? QStringLiteral("ALTER TABLE 发票报销 DROP CONSTRAINT 发票报销_发票")
                                              : QStringLiteral("DROP INDEX 发票报销_发票"));
@@ -28,7 +28,7 @@ void duplicateKey(const DatabaseConnection& connection)
         " VALUES ('00000001', '044001900111', '2026-03-05 08:00:00', 0, '', '20260110', 10, '赵六')"));
 }
 
-void dropTriggers(const DatabaseConnection& connection)
+void dropTriggers(const EngineShell& connection)
 {
     const QString table = connection.onServer() ? QStringLiteral(" ON 发票报销") : QString();
     connection.execute(QStringLiteral("DROP TRIGGER 发票报销_增加") + table);
@@ -37,7 +37,7 @@ void dropTriggers(const DatabaseConnection& connection)
         connection.execute(QStringLiteral("DROP TRIGGER 发票报销_清空 ON 发票报销"));
 }
 
-using Damage = void (*)(const DatabaseConnection&);
+using Damage = void (*)(const EngineShell&);
 
 }  // namespace
 
@@ -91,7 +91,7 @@ private slots:
         QFETCH(QStringList, problems);
         const ControlCompany company(engine);
         StoreSampleRows(company.context());
-        damage(DatabaseConnection(company.context()));
+        damage(EngineShell(company.context()));
         const ControlResult result = company.run({QStringLiteral("check")});
         QCOMPARE(result.exitCode, 1);
         QStringList found;

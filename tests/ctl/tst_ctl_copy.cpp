@@ -2,10 +2,11 @@
 // staged program on a program folder of either engine, while another process
 // records invoices; and their failures with exit code 1 (2 for usage).
 #include "base/Settings.h"
-#include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
+#include "store/StoreSession.h"
 #include "tests/store/EngineCompany.h"
 #include "tests/support/BenchTable.h"
+#include "tests/support/EngineShell.h"
 #include "tests/support/StoredRowTexts.h"
 #include "tests/support/TestFiles.h"
 
@@ -88,7 +89,7 @@ QStringList rowsOfFile(const QString& path)
 // Some rows with NULL beside empty text and text that needs escaping.
 void addEdgeRows(const ProgramContext& context)
 {
-    const DatabaseConnection connection(context);
+    const EngineShell connection(context);
     const QString insert = QStringLiteral(
         "INSERT INTO 发票报销 (发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, 报销方式, 校验码) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -102,7 +103,7 @@ void addEdgeRows(const ProgramContext& context)
 
 QString count(const ProgramContext& context)
 {
-    return CountRecords(context);
+    return StoreSession(context).count();
 }
 
 void engines()

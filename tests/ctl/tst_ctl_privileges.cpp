@@ -3,10 +3,12 @@
 // commands work, start-up creates nothing, and what the account may not do
 // is refused in the operator's words, naming the object. An account without
 // the grants is told which right it lacks.
-#include "store/DatabaseConnection.h"
-#include "store/ReimbursementBatch.h"
+#include "store/CompanyFolder.h"
+#include "store/ImportSession.h"
+#include "store/StoreSession.h"
 #include "tests/ctl/ControlCompany.h"
 #include "tests/ctl/StoredRows.h"
+#include "tests/support/EngineShell.h"
 
 #include <QFile>
 #include <QTest>
@@ -51,10 +53,10 @@ public:
         try {
             admin_.execute(QStringLiteral("DROP OWNED BY ") + name_);
             admin_.execute(QStringLiteral("DROP ROLE ") + name_);
-        } catch (const StoreError&) {
+        } catch (const EngineShellError&) {
         }
     }
-    const DatabaseConnection& admin() const { return admin_; }
+    const EngineShell& admin() const { return admin_; }
     ProgramContext contextOf(const ControlCompany& company) const
     {
         ProgramContext context = company.context();
@@ -65,7 +67,7 @@ public:
 
 private:
     QString name_;
-    DatabaseConnection admin_;
+    EngineShell admin_;
 };
 
 QString roleName(const char* kind)
@@ -93,26 +95,26 @@ private slots:
         QString failure;
         QVERIFY2(ProvisionCompanyFolder(desk, &failure), qPrintable(failure));
         QCOMPARE(company.folder().logLines(), QStringList());
-        QVERIFY(RecordReimbursement(desk,
+        StoreSession store(desk);
+        QVERIFY(store.record(
             {QStringLiteral("00000009"), QStringLiteral("044001900111"), ReimbursementTimeNow(), QStringLiteral("0"),
                 QString(), QStringLiteral("20260110"), QStringLiteral("9.00"), QStringLiteral("赵六")}));
-        QVERIFY(FindReimbursement(desk, QStringLiteral("044001900111"), QStringLiteral("00000009")));
-        UpdateReimburser(desk, QStringLiteral("044001900111"), QStringLiteral("00000009"), QStringLiteral("钱七"));
-        DeleteReimbursement(desk, QStringLiteral("044001900111"), QStringLiteral("00000001"));
+        QVERIFY(store.find(QStringLiteral("044001900111"), QStringLiteral("00000009")));
+        store.updateReimburser(QStringLiteral("044001900111"), QStringLiteral("00000009"), QStringLiteral("钱七"));
+        store.deleteReimbursement(QStringLiteral("044001900111"), QStringLiteral("00000001"));
         {
-            const DatabaseConnection connection(desk);
-            connection.begin();
-            ReimbursementBatch batch(connection);
+            ImportSession import(desk);
+            QVERIFY(import.begin());
             for (const ReimbursementValues& row : SampleRows())
-                batch.add(row);
-            QCOMPARE(batch.flush(), QList<bool>({true, false, false, false}));
-            connection.commit();
+                import.add(row);
+            QCOMPARE(import.flush(), QList<bool>({true, false, false, false}));
+            import.commit();
         }
-        QCOMPARE(CountRecords(desk), QStringLiteral("5"));
+        QCOMPARE(store.count(), QStringLiteral("5"));
         // The counter is the triggers' alone: a desk's account cannot make it lie.
-        QVERIFY_THROWS_EXCEPTION(StoreError,
-            DatabaseConnection(desk).execute(QStringLiteral("UPDATE 发票报销_数量 SET 数量 = 数量 + 1000")));
-        QCOMPARE(CountRecords(desk), QStringLiteral("5"));
+        QVERIFY_THROWS_EXCEPTION(
+            EngineShellError, EngineShell(desk).execute(QStringLiteral("UPDATE 发票报销_数量 SET 数量 = 数量 + 1000")));
+        QCOMPARE(store.count(), QStringLiteral("5"));
 
         for (const QStringList& reading : {QStringList {QStringLiteral("count")},
                  QStringList {QStringLiteral("search")}, QStringList {QStringLiteral("check")}}) {

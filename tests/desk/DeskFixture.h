@@ -10,8 +10,8 @@
 #include "desk/PlainButton.h"
 #include "desk/Reimbursers.h"
 #include "desk/ScanKeyboardCapture.h"
-#include "store/DatabaseConnection.h"
 #include "tests/desk/DeskKeys.h"
+#include "tests/support/EngineShell.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ProgramFolderFixture.h"
 
@@ -109,7 +109,7 @@ public:
 
     int rowCount() const
     {
-        DatabaseConnection connection(folder.databasePath());
+        EngineShell connection(folder.databasePath());
         QSqlQuery query = connection.run(QStringLiteral("SELECT count(*) FROM 发票报销"));
         return query.next() ? query.value(0).toInt() : -1;
     }
@@ -117,7 +117,7 @@ public:
     // The stored row of an invoice key, column name to value; empty when there is none.
     QVariantMap row(const QString& code, const QString& number) const
     {
-        DatabaseConnection connection(folder.databasePath());
+        EngineShell connection(folder.databasePath());
         QSqlQuery query = connection.run(QStringLiteral("SELECT * FROM 发票报销 WHERE 发票代码 = ? AND 发票号码 = ?"),
             {code.isNull() ? QStringLiteral("") : code, number});
         QVariantMap values;

@@ -1,6 +1,6 @@
 #include "tests/desk/RawScanFloor.h"
 
-#include "store/DatabaseConnection.h"
+#include "store/CompanyFolder.h"
 #include "store/Reimbursements.h"
 
 #include <QStringList>

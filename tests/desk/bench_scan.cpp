@@ -14,12 +14,12 @@
 #include "desk/DeskStore.h"
 #include "desk/DeskWindow.h"
 #include "invoice/InvoiceFields.h"
-#include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "tests/desk/DeskKeys.h"
 #include "tests/desk/RawScanFloor.h"
 #include "tests/support/BenchMain.h"
 #include "tests/support/BenchTable.h"
+#include "tests/support/EngineShell.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ProgramFolderFixture.h"
 
@@ -36,6 +36,13 @@
 #include <optional>
 
 namespace {
+
+// The desk's look-up and insert, as the engine's own client runs them.
+const QString FindStatement =
+    QStringLiteral("SELECT 报销时间, 报销人 FROM 发票报销 WHERE 发票号码 = ? AND 发票代码 = ? LIMIT 1");
+const QString RecordStatement =
+    QStringLiteral("INSERT INTO 发票报销 (发票号码, 发票代码, 报销时间, 报销方式, 校验码, 开票日期, 开票金额, 报销人) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (发票代码, 发票号码) DO NOTHING");
 
 // The company the benchmark's engine argument names, filled with its rows;
 // nothing when the server's run is skipped.
@@ -69,17 +76,19 @@ QString serverTaxNumber()
 // The floor: what the database itself needs for one scan, in milliseconds each.
 std::vector<double> floorSamples(const ProgramContext& context, const QString& payloadPattern, int first, int count)
 {
-    DatabaseConnection connection(context);
+    EngineShell connection(context);
     std::vector<double> samples;
     for (int next = first; next < first + count; ++next) {
         const QStringList fields = payloadPattern.arg(next).split(u',');
         const ReimbursementValues values {fields[3], fields[2], ReimbursementTimeNow(), QStringLiteral("0"), fields[6],
             fields[5], fields[4], QStringLiteral("张三")};
         const auto start = std::chrono::steady_clock::now();
-        connection.begin();
-        FindReimbursement(connection, values.invoiceCode, values.invoiceNumber);
-        RecordReimbursement(connection, values);
-        connection.commit();
+        connection.database().transaction();
+        connection.run(FindStatement, {values.invoiceNumber, values.invoiceCode});
+        connection.run(RecordStatement,
+            {values.invoiceNumber, values.invoiceCode, values.reimbursedAt, values.entryMethod, values.checkCode,
+                values.invoiceDate, values.amount, values.reimburser});
+        connection.database().commit();
         samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return samples;

@@ -1,6 +1,6 @@
 #include "base/Codec.h"
-#include "store/DatabaseConnection.h"
 #include "tests/desk/DeskUnderX.h"
+#include "tests/support/EngineShell.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -68,7 +68,7 @@ static QList<QStringList> storedRows(const QString& databasePath)
 {
     QList<QStringList> rows;
     try {
-        DatabaseConnection connection(databasePath);
+        EngineShell connection(databasePath);
         QSqlQuery query = connection.run(QStringLiteral(
             "SELECT 发票代码, 发票号码, 开票金额, 开票日期, 校验码, 报销方式 FROM 发票报销 ORDER BY rowid"));
         while (query.next()) {

@@ -147,7 +147,7 @@ void TestDeskWindowFiles::closingStopsAfterTheCurrentFile()
 void TestDeskWindowFiles::rowRefusedByTheDatabaseIsListedAndLogged()
 {
     DeskFixture desk({QStringLiteral("张三")});
-    DatabaseConnection(desk.folder.databasePath())
+    EngineShell(desk.folder.databasePath())
         .execute(QStringLiteral(
             "CREATE TRIGGER refuse BEFORE INSERT ON 发票报销 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
     DeskWindow& form = desk.open();

@@ -242,7 +242,7 @@ void TestDeskWindowManual::insertErrorKeepsTheEdits()
 {
     DeskFixture desk({QStringLiteral("张三")});
     // The database refuses every new row, as a full disk would.
-    DatabaseConnection(desk.folder.databasePath())
+    EngineShell(desk.folder.databasePath())
         .execute(QStringLiteral(
             "CREATE TRIGGER refuse BEFORE INSERT ON 发票报销 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
     desk.open();
@@ -334,7 +334,7 @@ void TestDeskWindowManual::recordsWindowFromScanMode()
         hookedWhileShown = desk.capturingKeys();
         // Rows that come in while the records window is open (an import).
         desk.scan(SamplePayload);
-        DatabaseConnection(desk.folder.databasePath())
+        EngineShell(desk.folder.databasePath())
             .run(QStringLiteral("INSERT INTO 发票报销 (发票代码, 发票号码, 报销时间, 报销方式) VALUES "
                                 "('1', '2', '2020-01-01 00:00:00', 2)"));
         return int(QDialog::Accepted);

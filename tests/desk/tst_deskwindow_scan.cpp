@@ -369,12 +369,12 @@ void TestDeskWindowScan::slowStoreKeepsPaintingAndQueuesScans()
     DeskFixture desk({QStringLiteral("张三")});
     desk.open();
     auto* status = desk.child<QLabel>("scanStatusLabel");
-    DatabaseConnection holder(desk.folder.databasePath());
-    holder.begin();
+    EngineShell holder(desk.folder.databasePath());
+    holder.execute(QStringLiteral("BEGIN"));
     holder.run(QStringLiteral("UPDATE 发票报销 SET 报销人 = 报销人"));
     bool released = false;
     QTimer::singleShot(2000, [&] {
-        holder.commit();
+        holder.execute(QStringLiteral("COMMIT"));
         released = true;
     });
     const QStringList numbers {QStringLiteral("30000001"), QStringLiteral("10000002"), QStringLiteral("20000003")};
@@ -390,7 +390,7 @@ void TestDeskWindowScan::slowStoreKeepsPaintingAndQueuesScans()
 
     desk.waitForStore();
     QVERIFY(released);
-    DatabaseConnection reader(desk.folder.databasePath());
+    EngineShell reader(desk.folder.databasePath());
     QSqlQuery query = reader.run(QStringLiteral("SELECT 发票号码 FROM 发票报销 ORDER BY rowid"));
     QStringList stored;
     while (query.next())
@@ -406,7 +406,7 @@ void TestDeskWindowScan::insertErrorShowsErrorBoxAndClears()
     DeskFixture desk({QStringLiteral("张三")});
     desk.open();
     // The database refuses every new row, as a full disk would.
-    DatabaseConnection(desk.folder.databasePath())
+    EngineShell(desk.folder.databasePath())
         .execute(QStringLiteral(
             "CREATE TRIGGER refuse BEFORE INSERT ON 发票报销 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
     const int logLines = desk.folder.logLines().size();
@@ -423,7 +423,7 @@ void TestDeskWindowScan::insertErrorShowsErrorBoxAndClears()
     QCOMPARE(desk.folder.logLines().size(), logLines + 2);
     QVERIFY(desk.folder.logLines().last().endsWith(QStringLiteral("扫描记录失败：") + desk.dialogs.calls[0].text));
     // The next scan completes.
-    DatabaseConnection(desk.folder.databasePath()).execute(QStringLiteral("DROP TRIGGER refuse"));
+    EngineShell(desk.folder.databasePath()).execute(QStringLiteral("DROP TRIGGER refuse"));
     desk.scan(SamplePayload);
     QCOMPARE(desk.rowCount(), 1);
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "store/DatabaseConnection.h"
+#include "tests/support/EngineShell.h"
 
 #include <QList>
 #include <QString>
@@ -17,7 +17,7 @@ inline QString fixtureWorkbook(const QString& name)
 // 报销时间, 报销人, 报销方式, 校验码.
 inline QList<QStringList> storedRows(const ProgramContext& context)
 {
-    DatabaseConnection connection(context);
+    EngineShell connection(context);
     QSqlQuery q = connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, "
                                                 "报销方式, 校验码 FROM 发票报销 ORDER BY rowid"));
     QList<QStringList> rows;

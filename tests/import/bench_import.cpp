@@ -12,11 +12,11 @@
 #include "export/ExportWriter.h"
 #include "import/WorkbookImport.h"
 #include "records/ImportDialog.h"
-#include "store/DatabaseConnection.h"
 #include "store/ReimbursementColumns.h"
 #include "tests/ctl/ControlCompany.h"
 #include "tests/support/BenchMain.h"
 #include "tests/support/BenchTable.h"
+#include "tests/support/EngineShell.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/xls/XlsxBuilder.h"
@@ -54,7 +54,7 @@ void fillFolder()
         return;
     BenchTable::Fill(folder->context(), 1000000);
     // The filled table reaches the database file now, not during the first import.
-    DatabaseConnection(folder->context()).execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    EngineShell(folder->context()).execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 // A workbook laid out as the export writes it, with rows invoices not stored yet.
@@ -299,9 +299,9 @@ void writeRows(int rows, const QString& workbook, const QString& csv)
 
 QString schemaOf(const ProgramContext& context)
 {
-    const DatabaseConnection connection(context);
+    const EngineShell connection(context);
     QSqlQuery query = connection.run(QStringLiteral("SELECT current_schema()"));
-    return DatabaseConnection::next(query) ? query.value(0).toString() : QString();
+    return EngineShell::next(query) ? query.value(0).toString() : QString();
 }
 
 // The floor of an engine: the same rows as CSV straight into an empty company's table by the engine's own tool.

@@ -233,9 +233,9 @@ void WorkbookImportTest::textComesBackAsExported()
     ReimbursementFilter filter;
     filter.invoicedFrom = filter.invoicedTo = QDate(2019, 4, 9);
     const SqlStatement count = ReimbursementSearchCount(filter);
-    const DatabaseConnection connection(folder_->context());
+    const EngineShell connection(folder_->context());
     QSqlQuery found = connection.run(count.text, count.values);
-    QVERIFY(DatabaseConnection::next(found));
+    QVERIFY(EngineShell::next(found));
     QCOMPARE(found.value(0).toInt(), 1);
 }
 

@@ -1,11 +1,11 @@
 #include "invoicefiles/InvoiceFileReader.h"
 #include "invoicefiles/OfdPackage.h"
 #include "invoicefiles/SealSignature.h"
-#include "store/DatabaseConnection.h"
 #include "store/StoreSession.h"
 #include "tests/invoicefiles/InvoiceFileFixtures.h"
 #include "tests/invoicefiles/OfdFixtures.h"
 #include "tests/invoicefiles/SignedPdf.h"
+#include "tests/support/EngineShell.h"
 #include "tests/support/ProgramFolderFixture.h"
 
 #include <QProcess>
@@ -212,7 +212,7 @@ void TestInvoiceFileRows::fileGivesItsRow()
     QVERIFY2(!folder.logLines().filter(QStringLiteral("发票文件：") + file + QStringLiteral("，") + outcome).isEmpty(),
         qPrintable(folder.logLines().join(u'\n')));
 
-    DatabaseConnection connection(folder.databasePath());
+    EngineShell connection(folder.databasePath());
     QSqlQuery rows =
         connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 校验码, 报销方式 FROM 发票报销"));
     QStringList stored;
@@ -352,7 +352,7 @@ void TestInvoiceFileRows::sealedOrRealFileComesToItsOutcome()
     QCOMPARE(line.size(), 1);
     QVERIFY2(line.first().contains(QStringLiteral("，") + seal), qPrintable(line.first()));
 
-    DatabaseConnection connection(folder.databasePath());
+    EngineShell connection(folder.databasePath());
     QSqlQuery rows =
         connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 开票日期, 校验码 FROM 发票报销"));
     QStringList stored;

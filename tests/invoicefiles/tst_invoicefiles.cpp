@@ -1,7 +1,7 @@
 #include "invoicefiles/InvoiceFileReader.h"
-#include "store/DatabaseConnection.h"
 #include "store/StoreSession.h"
 #include "tests/invoicefiles/InvoiceFileFixtures.h"
+#include "tests/support/EngineShell.h"
 #include "tests/support/InvoiceKeyCases.h"
 #include "tests/support/ProgramFolderFixture.h"
 
@@ -163,7 +163,7 @@ void TestInvoiceFiles::fileIsRecordedOrReported()
     qInfo("%s: %lld ms", qPrintable(QFileInfo(file).fileName()), timer.elapsed());
     QCOMPARE(InvoiceFileOutcomeText(result), outcome);
 
-    DatabaseConnection connection(folder.databasePath());
+    EngineShell connection(folder.databasePath());
     QSqlQuery rows =
         connection.run(QStringLiteral("SELECT 发票代码, 发票号码, 开票金额, 报销方式, 报销人 FROM 发票报销"));
     const QStringList log = folder.logLines();
@@ -225,7 +225,7 @@ void TestInvoiceFiles::keysThroughTheKeyRule()
         InvoiceFileReading::of(InvoiceFileReading::Kind::Payload, payload(code, number)), QStringLiteral("张三"));
     if (storedNumber.isEmpty()) {
         QCOMPARE(InvoiceFileOutcomeText(result), QStringLiteral("不是发票"));
-        const DatabaseConnection connection(folder.databasePath());
+        const EngineShell connection(folder.databasePath());
         QSqlQuery rows = connection.run(QStringLiteral("SELECT 1 FROM 发票报销"));
         QVERIFY(!rows.next());
         return;

@@ -2,10 +2,11 @@
 #include "legacy/LegacyError.h"
 #include "legacy/LegacyMigration.h"
 #include "legacy/LegacyTable.h"
-#include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
+#include "store/StoreSession.h"
 #include "tests/legacy/LegacyFixtures.h"
 #include "tests/store/EngineCompany.h"
+#include "tests/support/EngineShell.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/TestFiles.h"
 
@@ -108,7 +109,7 @@ private slots:
         QCOMPARE(migration->duplicates, qint64(0));
         QCOMPARE(ReadTestFile(installation.legacyPath()), original);
 
-        DatabaseConnection connection(context);
+        EngineShell connection(context);
         QSqlQuery query = connection.run(QStringLiteral(
             "SELECT 发票代码, 发票号码, CASE WHEN 开票金额 IS NULL THEN '' ELSE printf('%.2f', 开票金额) END, "
             "开票日期, "
@@ -203,7 +204,7 @@ private slots:
         WriteTestFile(legacyPath, ChangedInFixture(QStringLiteral("legacy-small.mdb"), "99999999", "9999999X"));
         QVERIFY(LegacyHistoryPending(context));
         QVERIFY_THROWS_EXCEPTION(LegacyError, MigrateLegacyDatabase(context));
-        QCOMPARE(CountRecords(DatabaseConnection(context)), QStringLiteral("0"));
+        QCOMPARE(StoreSession(context).count(), QStringLiteral("0"));
         QVERIFY(LegacyHistoryPending(context));
 
         WriteTestFile(legacyPath, ReadTestFile(LegacyFixture(QStringLiteral("legacy-small.mdb"))));
@@ -219,7 +220,7 @@ private slots:
         QCOMPARE(migrations.load(), 12);
         QVERIFY(!LegacyHistoryPending(context));
         QVERIFY(!MigrateLegacyDatabase(context));
-        QCOMPARE(CountRecords(DatabaseConnection(context)), QStringLiteral("12"));
+        QCOMPARE(StoreSession(context).count(), QStringLiteral("12"));
     }
 
     void duplicatesInTheFileAreCountedNotStored()

@@ -1,7 +1,8 @@
 #pragma once
-#include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
+#include "store/StoreSession.h"
 #include "tests/support/DamagedDatabase.h"
+#include "tests/support/EngineShell.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/SmallFileSystem.h"
 
@@ -20,17 +21,17 @@ struct StoredRow {
 
 inline void StoreRows(const ProgramContext& context, const QList<StoredRow>& rows)
 {
+    StoreSession store(context);
     for (const StoredRow& row : rows) {
-        AppendReimbursement(context,
-            {row.number, row.code, row.reimbursedAt, row.entryMethod, QString(), row.invoiceDate, row.amount,
-                row.reimburser});
+        store.record({row.number, row.code, row.reimbursedAt, row.entryMethod, QString(), row.invoiceDate, row.amount,
+            row.reimburser});
     }
 }
 
 // Many rows at once: one connection, one transaction.
 inline void StoreManyRows(const ProgramContext& context, const QList<StoredRow>& rows)
 {
-    DatabaseConnection connection(context);
+    EngineShell connection(context);
     connection.execute(QStringLiteral("BEGIN"));
     for (const StoredRow& row : rows) {
         connection.run(QStringLiteral("INSERT INTO 发票报销 (发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, "
@@ -44,7 +45,7 @@ inline void StoreManyRows(const ProgramContext& context, const QList<StoredRow>&
 // 报销人 of the row with the invoice number, "<no row>" when there is none.
 inline QString StoredReimburser(const ProgramContext& context, const QString& number)
 {
-    DatabaseConnection connection(context);
+    EngineShell connection(context);
     QSqlQuery query = connection.run(QStringLiteral("SELECT 报销人 FROM 发票报销 WHERE 发票号码 = ?"), {number});
     return query.next() ? query.value(0).toString() : QStringLiteral("<no row>");
 }

@@ -13,9 +13,9 @@
 #include "records/RecordsModel.h"
 #include "records/RecordsWindow.h"
 #include "store/CompanyFolder.h"
-#include "store/DatabaseConnection.h"
 #include "store/ReimbursementColumns.h"
 #include "store/SearchPages.h"
+#include "store/StoreSession.h"
 #include "tests/support/BenchMain.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
@@ -166,12 +166,12 @@ void FirstPage(benchmark::State& state)
     const ProgramContext* company = companyOf(state);
     if (!company)
         return;
-    DatabaseConnection connection(*company);
+    StoreSession store(*company, LongStatementLimits);
     std::vector<double> samples;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         SearchPages pages({});
-        benchmark::DoNotOptimize(pages.next(connection, 256));
+        benchmark::DoNotOptimize(store.nextPage(pages, 256));
         samples.push_back(millisecondsSince(start));
     }
     state.counters["median_ms"] = BenchTable::Quantile(samples, 0.5);
@@ -198,7 +198,7 @@ void ReimburserSearch(benchmark::State& state)
     auto* grid = form.findChild<QTableView*>(QStringLiteral("recordsGrid"));
     auto* searchButton = form.findChild<QPushButton*>(QStringLiteral("searchButton"));
     std::vector<double> firstRows, withTotal, floor;
-    DatabaseConnection connection(*company);
+    StoreSession store(*company, LongStatementLimits);
     ReimbursementFilter filter;
     filter.reimburser = name;
     for (auto _ : state) {
@@ -211,7 +211,7 @@ void ReimburserSearch(benchmark::State& state)
         withTotal.push_back(millisecondsSince(start));
         const auto bare = std::chrono::steady_clock::now();
         SearchPages pages(filter);
-        benchmark::DoNotOptimize(pages.next(connection, RecordsModel::BatchSize));
+        benchmark::DoNotOptimize(store.nextPage(pages, RecordsModel::BatchSize));
         floor.push_back(millisecondsSince(bare));
     }
     state.counters["first_rows_median_ms"] = BenchTable::Quantile(firstRows, 0.5);

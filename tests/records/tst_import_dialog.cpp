@@ -1,6 +1,7 @@
 #include "records/ImportDialog.h"
 #include "records/RecordsWindow.h"
 #include "store/Reimbursements.h"
+#include "store/StoreSession.h"
 #include "tests/import/ImportFixtures.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ProgramFolderFixture.h"
@@ -319,9 +320,9 @@ void ImportDialogTest::recordsWindowSearchesAgainAfterImport()
     bool opened = false;
     dialogs_->formHandler = [&](QDialog* form) {
         opened = qobject_cast<ImportDialog*>(form) != nullptr && form->parent() == &records;
-        AppendReimbursement(folder_->context(),
-            {QStringLiteral("00000001"), QStringLiteral("0440"), ReimbursementTimeNow(), QStringLiteral("2"), QString(),
-                QStringLiteral("20190409"), QString(), QStringLiteral("张三")});
+        StoreSession(folder_->context())
+            .record({QStringLiteral("00000001"), QStringLiteral("0440"), ReimbursementTimeNow(), QStringLiteral("2"),
+                QString(), QStringLiteral("20190409"), QString(), QStringLiteral("张三")});
         return int(QDialog::Rejected);
     };
     records.findChild<QPushButton*>("importButton")->click();

@@ -1,12 +1,12 @@
 // The search statement of the records window, run against a real company database.
 #include "records/RecordsModel.h"
 #include "records/RecordsStore.h"
-#include "store/DatabaseConnection.h"
 #include "store/ReimbursementSearch.h"
 #include "store/SearchPages.h"
 #include "store/StoreSession.h"
 #include "tests/records/ModelWaits.h"
 #include "tests/records/RecordsFixture.h"
+#include "tests/support/EngineShell.h"
 
 #include <QtTest>
 
@@ -187,7 +187,7 @@ private slots:
     // operator's "%" finds it as it finds the rows stored with empty text.
     void nullReimburserReadsAsEmptyText()
     {
-        DatabaseConnection connection(folder_->context());
+        EngineShell connection(folder_->context());
         connection.run(QStringLiteral("INSERT INTO 发票报销 (发票代码, 发票号码, 开票金额, 开票日期, 报销时间, 报销人, "
                                       "报销方式, 校验码) VALUES ('1', '2', NULL, '20190401', '2019-04-01 00:00:00', "
                                       "NULL, 0, NULL)"));
@@ -237,9 +237,10 @@ private slots:
         QVERIFY(BatchArrived(model));
         const int last = RecordsModel::BatchSize - 1;
         const QString deleted = model.value(last, SearchInvoiceNumber).toString();
-        DeleteReimbursement(folder_->context(), model.value(last, SearchInvoiceCode).toString(), deleted);
+        StoreSession deleting(folder_->context());
+        deleting.deleteReimbursement(model.value(last, SearchInvoiceCode).toString(), deleted);
         model.removeRowAt(last);
-        DeleteReimbursement(folder_->context(), QStringLiteral("1"), QString::number(100000));
+        deleting.deleteReimbursement(QStringLiteral("1"), QString::number(100000));
         QVERIFY(FetchAll(model));
         QCOMPARE(model.rowCount(), Rows.size() + many.size() - 2);
         QStringList keys;

@@ -3,6 +3,7 @@
 #include "gui/Dialogs.h"
 #include "records/RecordsModel.h"
 #include "records/RecordsWindow.h"
+#include "store/StoreSession.h"
 #include "tests/records/RecordsFixture.h"
 #include "tests/support/FakeDialogs.h"
 
@@ -464,7 +465,7 @@ private slots:
     void importSearchesAgainAfterwards()
     {
         dialogs_->formHandler = [this](QDialog*) {
-            if (!FindReimbursement(folder_->context(), QStringLiteral("1"), QStringLiteral("00000009")))
+            if (!StoreSession(folder_->context()).find(QStringLiteral("1"), QStringLiteral("00000009")))
                 StoreManyRows(
                     folder_->context(), {{"1", "00000009", "1", "20190401", DayTime(0, "09:00:00"), "", "2"}});
             return int(QDialog::Rejected);

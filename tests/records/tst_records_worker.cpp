@@ -44,7 +44,7 @@ public:
     void release() { connection_.reset(); }
 
 private:
-    std::optional<DatabaseConnection> connection_;
+    std::optional<EngineShell> connection_;
 };
 
 // Many rows, 100 seconds apart back from now, a quarter of them 张三's: made
@@ -53,7 +53,7 @@ void FillMany(const ProgramContext& context, int rows)
 {
     if (context.store.onServer())
         return BenchTable::Fill(context, rows);
-    DatabaseConnection connection(context);
+    EngineShell connection(context);
     connection.run(
         QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "

@@ -12,9 +12,9 @@
 // Run by hand against a throw-away server: FPHX_TEST_PGHOST names its socket
 // folder.
 #include "store/CompanyFolder.h"
-#include "store/DatabaseConnection.h"
-#include "store/ReimbursementBatch.h"
 #include "store/StoreSession.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/ReimbursementBatch.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"
 

@@ -6,9 +6,9 @@
 // the embedded database and, when FPHX_TEST_PGHOST names a server's socket
 // folder or host (user fphx, database fphx, as scripts/test-postgresql makes
 // them), on the server over loopback.
-#include "store/DatabaseConnection.h"
-#include "store/Reimbursements.h"
 #include "store/StoreSession.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/ReimbursementStatements.h"
 #include "tests/support/BenchMain.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"

@@ -8,8 +8,8 @@
 // INSERT … SELECT into an empty store of the same schema, sqlite3's .backup
 // of the same store), and the ratio.
 #include "store/CompanyFolder.h"
-#include "store/DatabaseConnection.h"
 #include "store/StoreCopy.h"
+#include "store/internal/DatabaseConnection.h"
 #include "tests/support/BenchMain.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/ProgramFolderFixture.h"

@@ -2,9 +2,10 @@
 // comes, on both engines (the server started by the test run, its socket
 // folder in FPHX_TEST_PGHOST).
 #include "base/WorkerThread.h"
-#include "store/DatabaseConnection.h"
 #include "store/Reimbursements.h"
 #include "store/SearchCounter.h"
+#include "store/internal/DatabaseConnection.h"
+#include "tests/store/AppendRow.h"
 #include "tests/store/EngineCompany.h"
 
 #include <QTest>
@@ -119,7 +120,7 @@ private:
     {
         const QStringList names {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("张五")};
         for (int i = 0; i < names.size(); ++i)
-            AppendReimbursement(context,
+            AppendRow(context,
                 {QStringLiteral("0000000%1").arg(i), QStringLiteral("044031900111"),
                     QStringLiteral("2026-03-01 08:00:0%1").arg(i), QStringLiteral("0"), QString(),
                     QStringLiteral("20260301"), QStringLiteral("1.00"), names[i]});

@@ -2,9 +2,10 @@
 // lost or repeated, in the order of the search, while many rows share one
 // second and while other desks add and delete rows between pages; and every
 // page is read through the index, without sorting the table.
-#include "store/DatabaseConnection.h"
-#include "store/Reimbursements.h"
 #include "store/SearchPages.h"
+#include "store/StoreSession.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/ReimbursementStatements.h"
 #include "tests/store/EngineCompany.h"
 
 #include <QSqlDriver>
@@ -217,10 +218,11 @@ private slots:
         QCOMPARE(read.last(), keyOf(second, code, QStringLiteral("00000046")));
 
         const ProgramContext& desk = company.context();
-        DeleteReimbursement(desk, read[3].section(u'|', 1, 1), read[3].section(u'|', 2, 2));
+        StoreSession(desk).deleteReimbursement(read[3].section(u'|', 1, 1), read[3].section(u'|', 2, 2));
         // Unread rows: one deleted, one corrected; new rows on both sides of the position.
-        DeleteReimbursement(desk, QStringLiteral("044001900001"), QStringLiteral("00000001"));
-        UpdateReimburser(desk, QStringLiteral("044001900000"), QStringLiteral("00000000"), QStringLiteral("王五"));
+        StoreSession(desk).deleteReimbursement(QStringLiteral("044001900001"), QStringLiteral("00000001"));
+        StoreSession(desk).updateReimburser(
+            QStringLiteral("044001900000"), QStringLiteral("00000000"), QStringLiteral("王五"));
         const QString six = QStringLiteral("赵六");
         const ReimbursementValues behind[] = {value(second, code, QStringLiteral("00000045"), six),
             value(second, QStringLiteral("044001900001"), QStringLiteral("99999999"), six),
@@ -324,7 +326,7 @@ private slots:
         QVERIFY(ProvisionCompanyFolder(company.context()));
         const DatabaseConnection connection(company.context());
         QCOMPARE(indexesOf(connection), (QStringList {QStringLiteral("发票报销_发票"), SearchIndex}));
-        QCOMPARE(CountRecords(company.context()), QStringLiteral("72"));
+        QCOMPARE(StoreSession(company.context()).count(), QStringLiteral("72"));
         QVERIFY(company.folder().logLines().isEmpty());
     }
 };

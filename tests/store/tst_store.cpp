@@ -1,8 +1,10 @@
 #include "base/ProgramContext.h"
 #include "store/CompanyFolder.h"
-#include "store/DatabaseConnection.h"
-#include "store/Reimbursements.h"
 #include "store/StoreError.h"
+#include "store/StoreSession.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/ReimbursementStatements.h"
+#include "tests/store/AppendRow.h"
 #include "tests/support/DamagedDatabase.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/TestFiles.h"
@@ -42,16 +44,16 @@ private slots:
     {
         ProgramFolderFixture folder;
         QVERIFY(QFileInfo::exists(folder.databasePath()));
-        QCOMPARE(CountRecords(folder.context()), QStringLiteral("0"));
+        QCOMPARE(StoreSession(folder.context()).count(), QStringLiteral("0"));
     }
 
     void existingDatabaseIsNeverOverwritten()
     {
         ProgramFolderFixture folder;
-        AppendReimbursement(folder.context(), row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
+        AppendRow(folder.context(), row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
         WriteTestFile(folder.filePath(QStringLiteral("database/fpbx.db")), "a changed template");
         QVERIFY(ProvisionCompanyFolder(folder.context()));
-        QCOMPARE(CountRecords(folder.context()), QStringLiteral("1"));
+        QCOMPARE(StoreSession(folder.context()).count(), QStringLiteral("1"));
     }
 
     void noTemplateStartsAndTheFirstOperationReportsTheDatabasesError()
@@ -61,7 +63,7 @@ private slots:
         QVERIFY(QFileInfo(folder.companyFolder()).isDir());
         QVERIFY(!QFileInfo::exists(folder.databasePath()));
         try {
-            FindReimbursement(folder.context(), QStringLiteral("1"), QStringLiteral("2"));
+            StoreSession(folder.context()).find(QStringLiteral("1"), QStringLiteral("2"));
             QFAIL("a look-up without a database must fail");
         } catch (const StoreError& error) {
             QCOMPARE(error.message(), QStringLiteral("无法打开数据库文件（%1）").arg(folder.databasePath()));
@@ -91,47 +93,46 @@ private slots:
         ProgramFolderFixture folder;
         WriteTestFile(folder.databasePath(), QByteArray(4096, 'x'));
         try {
-            CountRecords(folder.context());
+            StoreSession(folder.context()).count();
             QFAIL("counting in a broken file must fail");
         } catch (const StoreError& error) {
             QCOMPARE(error.message(), QStringLiteral("数据库文件已损坏或不是数据库（%1）").arg(folder.databasePath()));
         }
         QVERIFY_THROWS_EXCEPTION(
-            StoreError, FindReimbursement(folder.context(), QStringLiteral("1"), QStringLiteral("2")));
+            StoreError, StoreSession(folder.context()).find(QStringLiteral("1"), QStringLiteral("2")));
     }
 
     void theInvoiceKeyIsCodeAndNumber()
     {
         ProgramFolderFixture folder;
         const QString number = QStringLiteral("12345678");
-        AppendReimbursement(folder.context(), row(QStringLiteral("044001900111"), number));
-        AppendReimbursement(folder.context(), row(QStringLiteral("044001900112"), number));
-        QVERIFY(FindReimbursement(folder.context(), QStringLiteral("044001900111"), number));
-        QVERIFY(FindReimbursement(folder.context(), QStringLiteral("044001900112"), number));
-        QVERIFY(!FindReimbursement(folder.context(), QStringLiteral("44001900111"), number));
-        QVERIFY(!FindReimbursement(folder.context(), QStringLiteral("044001900111"), QStringLiteral("1234567")));
+        AppendRow(folder.context(), row(QStringLiteral("044001900111"), number));
+        AppendRow(folder.context(), row(QStringLiteral("044001900112"), number));
+        QVERIFY(StoreSession(folder.context()).find(QStringLiteral("044001900111"), number));
+        QVERIFY(StoreSession(folder.context()).find(QStringLiteral("044001900112"), number));
+        QVERIFY(!StoreSession(folder.context()).find(QStringLiteral("44001900111"), number));
+        QVERIFY(!StoreSession(folder.context()).find(QStringLiteral("044001900111"), QStringLiteral("1234567")));
         // A second append of a stored key fails in the database rather than storing a duplicate.
-        QVERIFY_THROWS_EXCEPTION(
-            StoreError, AppendReimbursement(folder.context(), row(QStringLiteral("044001900111"), number)));
-        QCOMPARE(CountRecords(folder.context()), QStringLiteral("2"));
+        QVERIFY_THROWS_EXCEPTION(StoreError, AppendRow(folder.context(), row(QStringLiteral("044001900111"), number)));
+        QCOMPARE(StoreSession(folder.context()).count(), QStringLiteral("2"));
     }
 
     void countFollowsEveryEntryMethodAndDeletion()
     {
         ProgramFolderFixture folder;
-        AppendReimbursement(folder.context(), row(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0")));
-        AppendReimbursement(folder.context(), row(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1")));
-        AppendReimbursement(folder.context(), row(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2")));
-        QCOMPARE(CountRecords(folder.context()), QStringLiteral("3"));
-        DeleteReimbursement(folder.context(), QStringLiteral("1"), QStringLiteral("2"));
-        QCOMPARE(CountRecords(folder.context()), QStringLiteral("2"));
-        QVERIFY(!FindReimbursement(folder.context(), QStringLiteral("1"), QStringLiteral("2")));
+        AppendRow(folder.context(), row(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0")));
+        AppendRow(folder.context(), row(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1")));
+        AppendRow(folder.context(), row(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2")));
+        QCOMPARE(StoreSession(folder.context()).count(), QStringLiteral("3"));
+        StoreSession(folder.context()).deleteReimbursement(QStringLiteral("1"), QStringLiteral("2"));
+        QCOMPARE(StoreSession(folder.context()).count(), QStringLiteral("2"));
+        QVERIFY(!StoreSession(folder.context()).find(QStringLiteral("1"), QStringLiteral("2")));
     }
 
     void valuesAreStoredByTheirColumnsType()
     {
         ProgramFolderFixture folder;
-        AppendReimbursement(folder.context(), row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
+        AppendRow(folder.context(), row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
         QCOMPARE(
             storedValue(folder, QStringLiteral("开票金额"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
             QStringLiteral("88.5|real"));
@@ -147,8 +148,8 @@ private slots:
                      .match(time)
                      .hasMatch(),
             qPrintable(time));
-        UpdateReimburser(
-            folder.context(), QStringLiteral("044001900111"), QStringLiteral("00000001"), QStringLiteral("李四"));
+        StoreSession(folder.context())
+            .updateReimburser(QStringLiteral("044001900111"), QStringLiteral("00000001"), QStringLiteral("李四"));
         QCOMPARE(
             storedValue(folder, QStringLiteral("报销人"), QStringLiteral("044001900111"), QStringLiteral("00000001")),
             QStringLiteral("李四|text"));
@@ -179,7 +180,7 @@ private slots:
             &values.checkCode, &values.invoiceDate, &values.amount, &values.reimburser};
         *fields[field] = value;
         try {
-            AppendReimbursement(folder.context(), values);
+            AppendRow(folder.context(), values);
             QFAIL("the value must be refused");
         } catch (const StoreError& error) {
             // The operator's words, naming the column.
@@ -187,7 +188,7 @@ private slots:
                 "发票号码", "发票代码", "报销时间", "报销方式", "校验码", "开票日期", "开票金额", "报销人"};
             QCOMPARE(error.message(), QStringLiteral("值不符合规则（%1）").arg(QString::fromUtf8(columns[field])));
         }
-        QCOMPARE(CountRecords(folder.context()), QStringLiteral("0"));
+        QCOMPARE(StoreSession(folder.context()).count(), QStringLiteral("0"));
     }
 
     void anEmptyAmountIsStoredAsNone()
@@ -195,7 +196,7 @@ private slots:
         ProgramFolderFixture folder;
         ReimbursementValues values = row(QStringLiteral("1"), QStringLiteral("1"));
         values.amount.clear();
-        AppendReimbursement(folder.context(), values);
+        AppendRow(folder.context(), values);
         QCOMPARE(storedValue(folder, QStringLiteral("开票金额"), QStringLiteral("1"), QStringLiteral("1")),
             QStringLiteral("|null"));
     }
@@ -206,7 +207,7 @@ private slots:
         ReimbursementValues values = row(QStringLiteral("1"), QStringLiteral("1"));
         values.reimburser = QString();
         values.checkCode = QString();
-        AppendReimbursement(folder.context(), values);
+        AppendRow(folder.context(), values);
         QCOMPARE(storedValue(folder, QStringLiteral("报销人"), QStringLiteral("1"), QStringLiteral("1")),
             QStringLiteral("|text"));
         QCOMPARE(storedValue(folder, QStringLiteral("校验码"), QStringLiteral("1"), QStringLiteral("1")),
@@ -219,15 +220,15 @@ private slots:
         ReimbursementValues values = row(QString(), QStringLiteral("24442000000012345678"));
         values.reimbursedAt = QStringLiteral("2026-03-01 10:20:33");
         values.reimburser = QStringLiteral("张三");
-        AppendReimbursement(folder.context(), values);
+        AppendRow(folder.context(), values);
         const std::optional<StoredReimbursement> found =
-            FindReimbursement(folder.context(), QString(), QStringLiteral("24442000000012345678"));
+            StoreSession(folder.context()).find(QString(), QStringLiteral("24442000000012345678"));
         QVERIFY(found);
         QCOMPARE(found->reimbursedAt, QStringLiteral("2026-03-01 10:20:33"));
         QCOMPARE(found->reimburser, QStringLiteral("张三"));
         // A NULL that an older program left reads as empty.
         DatabaseConnection(folder.databasePath()).run(QStringLiteral("UPDATE 发票报销 SET 报销人 = NULL"));
-        QCOMPARE(FindReimbursement(folder.context(), QString(), QStringLiteral("24442000000012345678"))->reimburser,
+        QCOMPARE(StoreSession(folder.context()).find(QString(), QStringLiteral("24442000000012345678"))->reimburser,
             QString());
     }
 
@@ -249,7 +250,7 @@ private slots:
         ReimbursementStatements statements(connection);
         for (int i = 0; i < 3000; ++i) {
             try {
-                QVERIFY(FindReimbursement(folder.context(), QStringLiteral("044001900111"), QString::number(i)));
+                QVERIFY(StoreSession(folder.context()).find(QStringLiteral("044001900111"), QString::number(i)));
                 QVERIFY(statements.find(QStringLiteral("044001900111"), QString::number(i)));
             } catch (const StoreError&) {
                 ++failed;
@@ -265,7 +266,7 @@ private slots:
         auto append = [&](const QString& code) {
             try {
                 for (int i = 0; i < 100; ++i)
-                    AppendReimbursement(folder.context(), row(code, QString::number(i)));
+                    AppendRow(folder.context(), row(code, QString::number(i)));
             } catch (const StoreError& error) {
                 failure = error.message();
             }
@@ -275,7 +276,7 @@ private slots:
         a.join();
         b.join();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QCOMPARE(CountRecords(folder.context()), QStringLiteral("200"));
+        QCOMPARE(StoreSession(folder.context()).count(), QStringLiteral("200"));
     }
 };
 

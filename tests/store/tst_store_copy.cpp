@@ -3,9 +3,10 @@
 // restores refused over rows or from files that are no backup; the move of a
 // SQLite store onto the server, run twice.
 #include "store/CompanyFolder.h"
-#include "store/DatabaseConnection.h"
-#include "store/Reimbursements.h"
 #include "store/StoreCopy.h"
+#include "store/StoreSession.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/ReimbursementStatements.h"
 #include "tests/store/EngineCompany.h"
 #include "tests/support/BenchTable.h"
 #include "tests/support/InvoiceKeyCases.h"
@@ -96,7 +97,7 @@ public:
         : thread_([this, context] {
               while (!stop_) {
                   try {
-                      RecordReimbursement(context, deskRow(DeskCode, recorded_));
+                      StoreSession(context).record(deskRow(DeskCode, recorded_));
                       ++recorded_;
                   } catch (const StoreError& error) {
                       failure_ = error.message();
@@ -208,7 +209,7 @@ private slots:
         BackupStore(source.context(), backup, [&](qint64 done, qint64 total) {
             QVERIFY(done <= total);
             if (steps < 3)
-                RecordReimbursement(source.context(), deskRow(DuringCode, steps));
+                StoreSession(source.context()).record(deskRow(DuringCode, steps));
             ++steps;
         });
         const QString recorded = desk.stop();

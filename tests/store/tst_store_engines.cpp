@@ -1,12 +1,13 @@
 // The store's operations on both engines: the embedded SQLite file and a
 // schema on a real PostgreSQL server that the test run starts (its socket
 // folder in FPHX_TEST_PGHOST).
-#include "store/DatabaseConnection.h"
-#include "store/ReimbursementBatch.h"
 #include "store/ReimbursementSearch.h"
-#include "store/Reimbursements.h"
 #include "store/StoreError.h"
 #include "store/StoreSession.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/ReimbursementBatch.h"
+#include "store/internal/ReimbursementStatements.h"
+#include "tests/store/AppendRow.h"
 #include "tests/store/EngineCompany.h"
 
 #include <QElapsedTimer>
@@ -52,19 +53,18 @@ private slots:
         const QString number = QStringLiteral("12345678");
         ReimbursementValues first = row(QStringLiteral("044001900111"), number);
         first.reimbursedAt = QStringLiteral("2026-03-01 10:20:33");
-        QVERIFY(RecordReimbursement(company.context(), first));
-        QVERIFY(!RecordReimbursement(company.context(), row(QStringLiteral("044001900111"), number)));
-        QVERIFY(RecordReimbursement(company.context(), row(QStringLiteral("044001900112"), number)));
-        QCOMPARE(CountRecords(company.context()), QStringLiteral("2"));
+        QVERIFY(StoreSession(company.context()).record(first));
+        QVERIFY(!StoreSession(company.context()).record(row(QStringLiteral("044001900111"), number)));
+        QVERIFY(StoreSession(company.context()).record(row(QStringLiteral("044001900112"), number)));
+        QCOMPARE(StoreSession(company.context()).count(), QStringLiteral("2"));
         const std::optional<StoredReimbursement> found =
-            FindReimbursement(company.context(), QStringLiteral("044001900111"), number);
+            StoreSession(company.context()).find(QStringLiteral("044001900111"), number);
         QVERIFY(found);
         QCOMPARE(found->reimbursedAt, QStringLiteral("2026-03-01 10:20:33"));
         QCOMPARE(found->reimburser, QStringLiteral("张三"));
-        QVERIFY(!FindReimbursement(company.context(), QStringLiteral("44001900111"), number));
+        QVERIFY(!StoreSession(company.context()).find(QStringLiteral("44001900111"), number));
         // A plain append of a stored key fails in the database.
-        QVERIFY_THROWS_EXCEPTION(
-            StoreError, AppendReimbursement(company.context(), row(QStringLiteral("044001900111"), number)));
+        QVERIFY_THROWS_EXCEPTION(StoreError, AppendRow(company.context(), row(QStringLiteral("044001900111"), number)));
     }
 
     void countUpdateAndDeletion_data() { engines(); }
@@ -73,17 +73,18 @@ private slots:
         QFETCH(QString, engine);
         Company company(engine);
         for (const QString& method : {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")})
-            QVERIFY(RecordReimbursement(company.context(), row(QStringLiteral("1"), method, method)));
-        QCOMPARE(CountRecords(company.context()), QStringLiteral("3"));
-        UpdateReimburser(company.context(), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("李四"));
-        QCOMPARE(FindReimbursement(company.context(), QStringLiteral("1"), QStringLiteral("1"))->reimburser,
+            QVERIFY(StoreSession(company.context()).record(row(QStringLiteral("1"), method, method)));
+        QCOMPARE(StoreSession(company.context()).count(), QStringLiteral("3"));
+        StoreSession(company.context())
+            .updateReimburser(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("李四"));
+        QCOMPARE(StoreSession(company.context()).find(QStringLiteral("1"), QStringLiteral("1"))->reimburser,
             QStringLiteral("李四"));
-        QCOMPARE(FindReimbursement(company.context(), QStringLiteral("1"), QStringLiteral("2"))->reimburser,
+        QCOMPARE(StoreSession(company.context()).find(QStringLiteral("1"), QStringLiteral("2"))->reimburser,
             QStringLiteral("张三"));
-        DeleteReimbursement(company.context(), QStringLiteral("1"), QStringLiteral("2"));
-        QCOMPARE(CountRecords(company.context()), QStringLiteral("2"));
-        QVERIFY(!FindReimbursement(company.context(), QStringLiteral("1"), QStringLiteral("2")));
-        QVERIFY(RecordReimbursement(company.context(), row(QStringLiteral("1"), QStringLiteral("2"))));
+        StoreSession(company.context()).deleteReimbursement(QStringLiteral("1"), QStringLiteral("2"));
+        QCOMPARE(StoreSession(company.context()).count(), QStringLiteral("2"));
+        QVERIFY(!StoreSession(company.context()).find(QStringLiteral("1"), QStringLiteral("2")));
+        QVERIFY(StoreSession(company.context()).record(row(QStringLiteral("1"), QStringLiteral("2"))));
     }
 
     void valuesTheColumnsRefuseAreNotRecorded_data()
@@ -120,9 +121,9 @@ private slots:
         QString* fields[] = {&values.invoiceNumber, &values.invoiceCode, &values.reimbursedAt, &values.entryMethod,
             &values.checkCode, &values.invoiceDate, &values.amount, &values.reimburser};
         *fields[field] = value;
-        QVERIFY_THROWS_EXCEPTION(StoreError, RecordReimbursement(company.context(), values));
-        QCOMPARE(CountRecords(company.context()), QStringLiteral("0"));
-        QVERIFY(RecordReimbursement(company.context(), row(QStringLiteral("1"), QStringLiteral("1"))));
+        QVERIFY_THROWS_EXCEPTION(StoreError, StoreSession(company.context()).record(values));
+        QCOMPARE(StoreSession(company.context()).count(), QStringLiteral("0"));
+        QVERIFY(StoreSession(company.context()).record(row(QStringLiteral("1"), QStringLiteral("1"))));
     }
 
     void searchFindsByReimburserAndDay_data() { engines(); }
@@ -135,8 +136,8 @@ private slots:
         ReimbursementValues newer = row(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1"));
         newer.reimbursedAt = QStringLiteral("2026-03-02 00:00:00");
         newer.reimburser = QStringLiteral("李四");
-        QVERIFY(RecordReimbursement(company.context(), older));
-        QVERIFY(RecordReimbursement(company.context(), newer));
+        QVERIFY(StoreSession(company.context()).record(older));
+        QVERIFY(StoreSession(company.context()).record(newer));
 
         ReimbursementFilter filter;
         filter.reimburser = QStringLiteral("三");
@@ -191,7 +192,7 @@ private slots:
         for (int i = 0; i < reimbursers.size(); ++i) {
             ReimbursementValues values = row(QStringLiteral("1"), QString::number(i));
             values.reimburser = reimbursers[i];
-            QVERIFY(RecordReimbursement(company.context(), values));
+            QVERIFY(StoreSession(company.context()).record(values));
         }
         ReimbursementFilter filter;
         filter.reimburser = typed;
@@ -251,10 +252,10 @@ private slots:
             QCOMPARE(error.insertedBefore(), QList<bool> {true});
         }
         connection.commit();
-        QCOMPARE(CountRecords(company.context()), QStringLiteral("1"));
+        QCOMPARE(StoreSession(company.context()).count(), QStringLiteral("1"));
         QVERIFY_THROWS_EXCEPTION(StoreError,
-            UpdateReimburser(
-                company.context(), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("x") + QChar(0)));
+            StoreSession(company.context())
+                .updateReimburser(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("x") + QChar(0)));
     }
 
     void batchesInTransactionsKeepTheirCounts_data() { engines(); }
@@ -262,7 +263,7 @@ private slots:
     {
         QFETCH(QString, engine);
         Company company(engine);
-        QVERIFY(RecordReimbursement(company.context(), row(QStringLiteral("1"), QStringLiteral("5"))));
+        QVERIFY(StoreSession(company.context()).record(row(QStringLiteral("1"), QStringLiteral("5"))));
         DatabaseConnection connection(company.context());
         ReimbursementStatements statements(connection);
         QVERIFY(connection.database().transaction());
@@ -272,13 +273,13 @@ private slots:
         connection.commit();
         QCOMPARE(stored, 7);  // 0 to 7 without 5, which was stored before
         QVERIFY(statements.find(QStringLiteral("1"), QStringLiteral("7")));
-        QCOMPARE(CountRecords(company.context()), QStringLiteral("8"));
+        QCOMPARE(StoreSession(company.context()).count(), QStringLiteral("8"));
 
         // A batch rolled back leaves nothing and the count as it was.
         QVERIFY(connection.database().transaction());
         QVERIFY(statements.record(row(QStringLiteral("2"), QStringLiteral("1"))));
         QVERIFY(connection.database().rollback());
-        QCOMPARE(CountRecords(company.context()), QStringLiteral("8"));
+        QCOMPARE(StoreSession(company.context()).count(), QStringLiteral("8"));
     }
 
     // An engine's refusal reaches the operator in Chinese, naming the column
@@ -317,7 +318,7 @@ private slots:
             &values.checkCode, &values.invoiceDate, &values.amount, &values.reimburser};
         *fields[field] = value;
         try {
-            RecordReimbursement(company.context(), values);
+            StoreSession(company.context()).record(values);
             QFAIL("the value must be refused");
         } catch (const StoreError& error) {
             QCOMPARE(error.message(), message);
@@ -339,9 +340,9 @@ private slots:
     {
         QFETCH(QString, engine);
         Company company(engine);
-        AppendReimbursement(company.context(), row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
+        AppendRow(company.context(), row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
         try {
-            AppendReimbursement(company.context(), row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
+            AppendRow(company.context(), row(QStringLiteral("044001900111"), QStringLiteral("00000001")));
             QFAIL("a key stored twice must be refused");
         } catch (const StoreError& error) {
             QCOMPARE(error.message(),
@@ -358,7 +359,7 @@ private slots:
     {
         QFETCH(QString, engine);
         Company company(engine);
-        QVERIFY(RecordReimbursement(company.context(), row(QStringLiteral("1"), QStringLiteral("5"))));
+        QVERIFY(StoreSession(company.context()).record(row(QStringLiteral("1"), QStringLiteral("5"))));
         const DatabaseConnection connection(company.context());
         connection.begin();
         ReimbursementBatch batch(connection);
@@ -379,12 +380,12 @@ private slots:
         }
         QCOMPARE(batch.size(), 0);
         connection.commit();
-        QCOMPARE(CountRecords(company.context()), QStringLiteral("9"));
-        DeleteReimbursement(company.context(), QStringLiteral("1"), QStringLiteral("0"));
+        QCOMPARE(StoreSession(company.context()).count(), QStringLiteral("9"));
+        StoreSession(company.context()).deleteReimbursement(QStringLiteral("1"), QStringLiteral("0"));
         QSqlQuery rows = connection.run(QStringLiteral("SELECT count(*) FROM 发票报销"));
         QVERIFY(DatabaseConnection::next(rows));
         QCOMPARE(rows.value(0).toString(), QStringLiteral("8"));
-        QCOMPARE(CountRecords(company.context()), QStringLiteral("8"));
+        QCOMPARE(StoreSession(company.context()).count(), QStringLiteral("8"));
     }
 
     // A store of an earlier version, whose one counter row every insert
@@ -393,7 +394,7 @@ private slots:
     {
         Company company(QStringLiteral("postgresql"));
         for (int i = 0; i < 5; ++i)
-            RecordReimbursement(company.context(), row(QStringLiteral("1"), QString::number(i)));
+            StoreSession(company.context()).record(row(QStringLiteral("1"), QString::number(i)));
         {
             const DatabaseConnection connection(company.context());
             connection.execute(QStringLiteral(
@@ -409,8 +410,8 @@ private slots:
                 "CREATE TRIGGER 发票报销_增减 AFTER INSERT OR DELETE ON 发票报销 FOR EACH ROW EXECUTE FUNCTION "
                 "发票报销_计数();"));
         }
-        RecordReimbursement(
-            company.context(), row(QStringLiteral("1"), QStringLiteral("5")));  // an earlier desk still recording
+        StoreSession(company.context())
+            .record(row(QStringLiteral("1"), QStringLiteral("5")));  // an earlier desk still recording
         QVERIFY(ProvisionCompanyFolder(company.context()));
         const DatabaseConnection connection(company.context());
         QSqlQuery triggers = connection.run(QStringLiteral(
@@ -420,10 +421,10 @@ private slots:
         QSqlQuery counterRows = connection.run(QStringLiteral("SELECT count(*) FROM 发票报销_数量"));
         QVERIFY(DatabaseConnection::next(counterRows));
         QCOMPARE(counterRows.value(0).toInt(), 64);
-        QCOMPARE(CountRecords(company.context()), QStringLiteral("6"));
-        RecordReimbursement(company.context(), row(QStringLiteral("1"), QStringLiteral("6")));
-        DeleteReimbursement(company.context(), QStringLiteral("1"), QStringLiteral("0"));
-        QCOMPARE(CountRecords(company.context()), QStringLiteral("6"));
+        QCOMPARE(StoreSession(company.context()).count(), QStringLiteral("6"));
+        StoreSession(company.context()).record(row(QStringLiteral("1"), QStringLiteral("6")));
+        StoreSession(company.context()).deleteReimbursement(QStringLiteral("1"), QStringLiteral("0"));
+        QCOMPARE(StoreSession(company.context()).count(), QStringLiteral("6"));
     }
 
     // A store whose counter functions ran with their caller's rights (so a
@@ -445,14 +446,14 @@ private slots:
                                               "ALTER FUNCTION 发票报销_计数删除() SECURITY INVOKER; "
                                               "ALTER FUNCTION 发票报销_计数清空() SECURITY INVOKER"));
         }
-        RecordReimbursement(company.context(), row(QStringLiteral("1"), QStringLiteral("1")));
+        StoreSession(company.context()).record(row(QStringLiteral("1"), QStringLiteral("1")));
         QVERIFY(ProvisionCompanyFolder(company.context()));
         const DatabaseConnection connection(company.context());
         QSqlQuery converted = connection.run(definers);
         QVERIFY(DatabaseConnection::next(converted));
         QCOMPARE(converted.value(0).toInt(), 3);
-        RecordReimbursement(company.context(), row(QStringLiteral("1"), QStringLiteral("2")));
-        QCOMPARE(CountRecords(company.context()), QStringLiteral("2"));
+        StoreSession(company.context()).record(row(QStringLiteral("1"), QStringLiteral("2")));
+        QCOMPARE(StoreSession(company.context()).count(), QStringLiteral("2"));
     }
 
     void desksProvisioningANewCompanyAtOnceBothSucceed()
@@ -468,7 +469,7 @@ private slots:
             desk.join();
         QCOMPARE(provisioned.load(), 4);
         QVERIFY(ProvisionCompanyFolder(context));  // and again at the next start
-        QCOMPARE(CountRecords(context), QStringLiteral("0"));
+        QCOMPARE(StoreSession(context).count(), QStringLiteral("0"));
     }
 
     void aTaxNumberThatIsNotLettersAndDigitsIsRefused_data()
@@ -501,7 +502,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         try {
-            RecordReimbursement(context, row(QStringLiteral("1"), QStringLiteral("1")));
+            StoreSession(context).record(row(QStringLiteral("1"), QStringLiteral("1")));
             QFAIL("no server, no recording");
         } catch (const StoreError& error) {
             QVERIFY2(error.message().contains(context.store.serverText()), qPrintable(error.message()));

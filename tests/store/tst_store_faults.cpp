@@ -4,11 +4,11 @@
 // second server the test starts and stops itself.
 #include "base/ProgramContext.h"
 #include "store/CompanyFolder.h"
-#include "store/DatabaseConnection.h"
 #include "store/InvoiceRecording.h"
-#include "store/RowStream.h"
 #include "store/StoreError.h"
 #include "store/StoreSession.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/RowStream.h"
 #include "tests/store/CutProxy.h"
 #include "tests/support/ProgramFolderFixture.h"
 

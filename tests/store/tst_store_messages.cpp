@@ -1,4 +1,4 @@
-#include "store/EngineErrors.h"
+#include "store/internal/EngineErrors.h"
 
 #include <QTest>
 

@@ -3,8 +3,8 @@
 // real PostgreSQL server that the test run starts (FPHX_TEST_PGHOST).
 #include "base/ProgramContext.h"
 #include "store/CompanyFolder.h"
-#include "store/DatabaseConnection.h"
 #include "store/StoreError.h"
+#include "store/internal/DatabaseConnection.h"
 #include "tests/support/ProgramFolderFixture.h"
 
 #include <QProcess>

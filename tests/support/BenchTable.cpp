@@ -1,7 +1,7 @@
 #include "tests/support/BenchTable.h"
 
 #include "store/CompanyFolder.h"
-#include "store/DatabaseConnection.h"
+#include "tests/support/EngineShell.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -17,7 +17,7 @@ namespace {
 
 // The same rows made by the server itself: a row at a time over the socket
 // would take many minutes for a million.
-void fillOnServer(const DatabaseConnection& connection, int rows, int days)
+void fillOnServer(const EngineShell& connection, int rows, int days)
 {
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     connection.run(
@@ -36,7 +36,7 @@ void fillOnServer(const DatabaseConnection& connection, int rows, int days)
 
 void Fill(const ProgramContext& context, int rows, int days)
 {
-    DatabaseConnection connection(context);
+    EngineShell connection(context);
     if (connection.onServer()) {
         fillOnServer(connection, rows, days);
         return;

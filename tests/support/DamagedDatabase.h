@@ -1,6 +1,6 @@
 #pragma once
 #include "base/ProgramContext.h"
-#include "store/DatabaseConnection.h"
+#include "tests/support/EngineShell.h"
 
 #include <QFile>
 #include <QList>
@@ -9,7 +9,7 @@
 // rows stored there can no longer be read. Every connection must be closed.
 inline void DamageMiddleTablePage(const ProgramContext& context)
 {
-    DatabaseConnection(context).execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    EngineShell(context).execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     QFile file(context.databasePath());
     if (!file.open(QIODevice::ReadWrite))
         qFatal("cannot open the database file");

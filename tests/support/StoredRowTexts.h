@@ -3,7 +3,7 @@
 // the amount with two decimals, sorted: two stores hold the same rows exactly
 // when these are equal.
 #include "base/ProgramContext.h"
-#include "store/DatabaseConnection.h"
+#include "tests/support/EngineShell.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -11,7 +11,7 @@
 #include <algorithm>
 
 // withMethodType adds the stored type of 报销方式 (an integer must stay one).
-inline QStringList StoredRowTexts(const DatabaseConnection& connection, bool withMethodType = false)
+inline QStringList StoredRowTexts(const EngineShell& connection, bool withMethodType = false)
 {
     const QString amount = connection.onServer()
         ? QStringLiteral("CAST(round(开票金额, 2) AS text)")
@@ -23,7 +23,7 @@ inline QStringList StoredRowTexts(const DatabaseConnection& connection, bool wit
     QSqlQuery query = connection.run(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM 发票报销"));
     const int count = withMethodType ? 9 : 8;
     QStringList rows;
-    while (DatabaseConnection::next(query)) {
+    while (EngineShell::next(query)) {
         QStringList cells;
         for (int i = 0; i < count; ++i)
             cells << (query.isNull(i) ? QStringLiteral("<NULL>") : query.value(i).toString());
@@ -35,10 +35,10 @@ inline QStringList StoredRowTexts(const DatabaseConnection& connection, bool wit
 
 inline QStringList StoredRowTexts(const ProgramContext& context, bool withMethodType = false)
 {
-    return StoredRowTexts(DatabaseConnection(context), withMethodType);
+    return StoredRowTexts(EngineShell(context), withMethodType);
 }
 
 inline QStringList StoredRowTextsOfFile(const QString& path, bool withMethodType = false)
 {
-    return StoredRowTexts(DatabaseConnection(path, DatabaseConnection::FileAccess::ReadOnly), withMethodType);
+    return StoredRowTexts(EngineShell(path, EngineShell::Access::ReadOnly), withMethodType);
 }

@@ -1,4 +1,4 @@
-#include "store/ServerHistory.h"
+#include "store/internal/ServerHistory.h"
 
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"

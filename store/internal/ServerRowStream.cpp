@@ -1,7 +1,7 @@
-#include "store/DatabaseConnection.h"
-#include "store/RowStreamSource.h"
-#include "store/ServerLink.h"
 #include "store/StoreError.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/RowStreamSource.h"
+#include "store/internal/ServerLink.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

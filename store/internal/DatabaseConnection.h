@@ -78,7 +78,3 @@ private:
     QString name_;
     bool onServer_ = false;
 };
-
-// The quoted schema name of a company on the server; throws StoreError unless
-// the tax number holds only ASCII letters and digits.
-QString CompanySchemaName(const QString& taxNumber);

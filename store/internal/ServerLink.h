@@ -1,5 +1,5 @@
 #pragma once
-#include "store/AnswerWatch.h"
+#include "store/internal/AnswerWatch.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The engines' sides of a RowStream.
-#include "store/RowStream.h"
+#include "store/internal/RowStream.h"
 
 #include <QVariantList>
 

@@ -1,13 +1,13 @@
-#include "store/RowCopy.h"
+#include "store/internal/RowCopy.h"
 
 #include "invoice/InvoiceKey.h"
-#include "store/AnswerWatch.h"
-#include "store/DatabaseConnection.h"
-#include "store/EngineErrors.h"
-#include "store/Reimbursements.h"
-#include "store/RowStream.h"
-#include "store/ServerLink.h"
 #include "store/StoreError.h"
+#include "store/internal/AnswerWatch.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/EngineErrors.h"
+#include "store/internal/ReimbursementStatements.h"
+#include "store/internal/RowStream.h"
+#include "store/internal/ServerLink.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,8 @@
-#include "store/ReimbursementBatch.h"
+#include "store/internal/ReimbursementBatch.h"
 
-#include "store/DatabaseConnection.h"
-#include "store/RowCopy.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/ReimbursementStatements.h"
+#include "store/internal/RowCopy.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
-#include "store/AnswerWatch.h"
+#include "store/internal/AnswerWatch.h"
 
-#include "store/platform/SocketShutdown.h"
+#include "store/internal/platform/SocketShutdown.h"
 
 #include <condition_variable>
 #include <map>

@@ -1,8 +1,8 @@
-#include "store/RowStream.h"
+#include "store/internal/RowStream.h"
 
-#include "store/DatabaseConnection.h"
-#include "store/RowStreamSource.h"
 #include "store/StoreError.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/RowStreamSource.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

@@ -1,4 +1,4 @@
-#include "store/ServerLink.h"
+#include "store/internal/ServerLink.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

@@ -1,4 +1,4 @@
-#include "store/platform/SocketShutdown.h"
+#include "store/internal/platform/SocketShutdown.h"
 
 #include <sys/socket.h>
 

@@ -1,8 +1,9 @@
-#include "store/ServerSchema.h"
+#include "store/internal/ServerSchema.h"
 
 #include "base/ProgramContext.h"
-#include "store/DatabaseConnection.h"
+#include "store/CompanyFolder.h"
 #include "store/StoreError.h"
+#include "store/internal/DatabaseConnection.h"
 
 #include <QFile>
 

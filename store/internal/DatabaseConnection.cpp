@@ -1,10 +1,11 @@
-#include "store/DatabaseConnection.h"
+#include "store/internal/DatabaseConnection.h"
 
 #include "base/ProgramContext.h"
-#include "store/AnswerWatch.h"
-#include "store/EngineErrors.h"
-#include "store/ServerLink.h"
+#include "store/CompanyFolder.h"
 #include "store/StoreError.h"
+#include "store/internal/AnswerWatch.h"
+#include "store/internal/EngineErrors.h"
+#include "store/internal/ServerLink.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 // record of the file (its SHA-256 digest) go in one transaction under the
 // provisioning lock, so desks starting at once carry a file one time and a
 // failure leaves the table as it was.
-#include "store/DatabaseConnection.h"
-#include "store/RowCopy.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/RowCopy.h"
 
 #include <QString>
 

@@ -1,10 +1,11 @@
-#include "store/DeskStatements.h"
+#include "store/internal/DeskStatements.h"
 
-#include "store/DatabaseConnection.h"
-#include "store/EngineErrors.h"
-#include "store/ServerLink.h"
 #include "store/StoreError.h"
-#include "store/platform/SocketShutdown.h"
+#include "store/internal/DatabaseConnection.h"
+#include "store/internal/EngineErrors.h"
+#include "store/internal/ReimbursementStatements.h"
+#include "store/internal/ServerLink.h"
+#include "store/internal/platform/SocketShutdown.h"
 
 #include <QSqlDriver>
 
