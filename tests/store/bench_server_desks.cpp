@@ -8,9 +8,10 @@
 // Beside the slotted counter, when pgbench is installed, the engine's own
 // rate: pgbench running the desk's statements (BEGIN; the insert returning
 // its transaction; COMMIT; the count; prepared) with as many clients on the
-// same company, and the desks' rate as a share of it.
+// same company while the same import runs, and the desks' rate as a share of
+// it.
 // Run by hand against a throw-away server: FPHX_TEST_PGHOST names its socket
-// folder.
+// folder; an argument N measures N desks only.
 #include "store/CompanyFolder.h"
 #include "store/StoreSession.h"
 #include "store/internal/DatabaseConnection.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -116,6 +118,14 @@ void useNoCounter(const ProgramContext& context)
                                       "DROP TRIGGER 发票报销_清空 ON 发票报销;"));
 }
 
+// This program importing ImportRows rows into the company, in a process of its own.
+std::unique_ptr<QProcess> startImport(const QString& taxNumber)
+{
+    auto import = std::make_unique<QProcess>();
+    import->start(QCoreApplication::applicationFilePath(), {QStringLiteral("import"), taxNumber});
+    return import;
+}
+
 // pgbench of the PostgreSQL installed beside the server, if any.
 QString pgbenchProgram()
 {
@@ -146,7 +156,8 @@ struct Rate {
 };
 
 // pgbench's recordings per second and their latencies on the company, with
-// as many clients as desks, flat out or paced like the desks.
+// as many clients as desks, flat out or paced like the desks, beside the same
+// import as the desks had.
 std::optional<Rate> pgbenchRate(const ProgramContext& context, int desks, int intervalMs)
 {
     const QString program = pgbenchProgram();
@@ -167,8 +178,11 @@ std::optional<Rate> pgbenchRate(const ProgramContext& context, int desks, int in
     environment.insert(
         QStringLiteral("PGOPTIONS"), QStringLiteral("-c search_path=") + CompanySchemaName(context.taxNumber));
     pgbench.setProcessEnvironment(environment);
+    const std::unique_ptr<QProcess> import = startImport(context.taxNumber);
     pgbench.start(program, arguments);
-    if (!pgbench.waitForFinished(60000) || pgbench.exitCode() != 0) {
+    const bool finished = pgbench.waitForFinished(60000);
+    import->waitForFinished(-1);
+    if (!finished || pgbench.exitCode() != 0) {
         std::printf("pgbench: %s\n", pgbench.readAllStandardError().trimmed().constData());
         return std::nullopt;
     }
@@ -224,8 +238,7 @@ void measure(const QString& counter, int desks, int intervalMs)
         processes.back()->start(
             self, {QStringLiteral("desk"), taxNumber, QString::number(i), QString::number(intervalMs)});
     }
-    processes.push_back(std::make_unique<QProcess>());
-    processes.back()->start(self, {QStringLiteral("import"), taxNumber});
+    processes.push_back(startImport(taxNumber));
     std::vector<double> samples;
     for (size_t i = 0; i < processes.size(); ++i) {
         processes[i]->waitForFinished(-1);
@@ -264,9 +277,12 @@ int main(int argc, char** argv)
         std::printf("FPHX_TEST_PGHOST must name the socket folder of a throw-away server\n");
         return 1;
     }
+    // An argument N measures N desks alone.
+    const int only = arguments.value(1).toInt();
     for (const int intervalMs : {0, PacedIntervalMs})
         for (const QString& counter : {QStringLiteral("slots"), QStringLiteral("one row"), QStringLiteral("none")})
             for (const int desks : {1, 4, 16, 64})
-                measure(counter, desks, intervalMs);
+                if (only == 0 || desks == only)
+                    measure(counter, desks, intervalMs);
     return 0;
 }
