@@ -1,4 +1,4 @@
-// The records window against 1,000,000 stored rows: the time until the first
+// The records window against 1,000,000 stored rows (FPHX_BENCH_TABLE_ROWS): the time until the first
 // screen of rows is painted (opening, a one-month 报销时间 search and a search
 // of every row), the first rows of a 报销人 search beside its count and the
 // bare first page, on the embedded database (argument 0) and, when
@@ -36,7 +36,10 @@
 
 namespace {
 
-constexpr int TableRows = 1000000;
+// FPHX_BENCH_TABLE_ROWS sets another size (10000000 for the largest stores).
+const int TableRows = qEnvironmentVariableIntValue("FPHX_BENCH_TABLE_ROWS") > 0
+    ? qEnvironmentVariableIntValue("FPHX_BENCH_TABLE_ROWS")
+    : 1000000;
 constexpr int ExportRows = 65000;
 std::optional<ProgramFolderFixture> folder;
 std::optional<ProgramFolderFixture> serverFolder;
@@ -57,7 +60,7 @@ const ProgramContext* companyOf(benchmark::State& state)
     return &*serverContext;
 }
 
-// A company on the server with the same 1,000,000 rows, when one is named.
+// A company on the server with the same rows, when one is named.
 void fillServer()
 {
     if (qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST"))
