@@ -10,6 +10,7 @@
 #include "store/ReimbursementColumns.h"
 #include "store/Reimbursements.h"
 #include "store/StoreError.h"
+#include "xls/RowsAhead.h"
 #include "xls/SheetRowSource.h"
 #include "xls/SheetRows.h"
 #include "xls/WorkbookRows.h"
@@ -332,7 +333,9 @@ void WorkbookImport::restart()
 bool WorkbookImport::importInOnePass(Xls::WorkbookRows& workbook)
 {
     const int total = workbook.declaredRows();
-    workbook.read(
+    // The next rows are read while these are stored.
+    Xls::ReadRowsAhead(
+        workbook,
         [&](int sheet, const QString& name, const QStringList& headings) { return startSheet(sheet, name, headings); },
         [&](int number, const QStringList& row) {
             if (stop_)

@@ -92,6 +92,8 @@ QList<bool> ReimbursementBatch::flush()
     // Whatever happens, the rows of this flush leave the batch: a failed flush
     // is not tried again by the next one.
     const QList<ReimbursementValues> rows = std::exchange(rows_, {});
+    if (!connection_.onServer())
+        return recordOneByOne(rows, {});
     QList<bool> inserted;
     for (qsizetype first = 0; first < rows.size(); first += MaxRows) {
         const qsizetype count = std::min(rows.size() - first, MaxRows);
@@ -158,7 +160,7 @@ QList<bool> ReimbursementBatch::recordOneByOne(const QList<ReimbursementValues>&
     for (qsizetype i = 0; i < rows.size(); ++i) {
         Savepoint savepoint(connection_);
         try {
-            inserted.append(RecordReimbursement(connection_, rows[i]));
+            inserted.append(recordOne(rows[i]));
             savepoint.release();
         } catch (const StoreUnreachableError&) {
             throw;
@@ -167,5 +169,20 @@ QList<bool> ReimbursementBatch::recordOneByOne(const QList<ReimbursementValues>&
             throw RefusedRowError(error.message(), inserted);
         }
     }
+    return inserted;
+}
+
+bool ReimbursementBatch::recordOne(const ReimbursementValues& values)
+{
+    if (!singlePrepared_)
+        single_ = connection_.prepare(RecordReimbursementStatement), singlePrepared_ = true;
+    try {
+        DatabaseConnection::exec(single_, AppendValues(values));
+    } catch (const StoreError&) {
+        single_.finish();
+        throw;
+    }
+    const bool inserted = single_.numRowsAffected() == 1;
+    single_.finish();
     return inserted;
 }

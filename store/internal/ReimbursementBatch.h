@@ -9,13 +9,15 @@
 
 class DatabaseConnection;
 
-// Records many rows of 发票报销 on one connection that the caller holds, each
-// batch in one statement, INSERT … VALUES (…), (…) … ON CONFLICT DO NOTHING
-// RETURNING the keys it stored, inside the caller's transaction. Of rows
-// sharing a key the first is stored. On the server, once sendByCopy() is
+// Records many rows of 发票报销 on one connection that the caller holds,
+// inside the caller's transaction. Of rows sharing a key the first is stored.
+// On the server each batch is one statement, INSERT … VALUES (…), (…) … ON
+// CONFLICT DO NOTHING RETURNING the keys it stored; once sendByCopy() is
 // called, a batch goes instead with COPY into a temporary table of the
 // session and one INSERT … SELECT … ON CONFLICT DO NOTHING RETURNING, with
-// the same outcomes.
+// the same outcomes. On SQLite, where a statement costs no round trip, the
+// rows go one at a time through one prepared insert (Qt's driver binds a
+// statement's placeholders in a time that grows with their square).
 class ReimbursementBatch {
 public:
     static constexpr qsizetype MaxRows = 1000;
@@ -40,6 +42,8 @@ private:
     // The rest of the batch after a refused statement, following the rows
     // flushed before it.
     QList<bool> recordOneByOne(const QList<ReimbursementValues>& rows, QList<bool> inserted);
+    // Inserts the row unless its key is stored; true when it inserted.
+    bool recordOne(const ReimbursementValues& values);
     QSqlQuery& statementFor(qsizetype rows);
     using Key = std::pair<QString, QString>;
     // The keys a part of the rows stored; throws StoreError when a row is refused.
@@ -51,6 +55,8 @@ private:
     QSqlQuery full_;
     bool fullPrepared_ = false;
     QSqlQuery partial_;
+    QSqlQuery single_;
+    bool singlePrepared_ = false;
     bool byCopy_ = false;
     QSqlQuery move_;
 };
