@@ -95,7 +95,9 @@ void readInto(WorkbookRows& workbook, StepChannel& channel)
                 add({true, sheet, name, headings});
                 return true;
             },
-            [&](int number, const QStringList& cells) { add({false, number, {}, cells}); });
+            [&](int number, const QStringList& cells) {
+                add({false, number, {}, cells});
+            });
         if (!chunk.empty())
             channel.put(std::move(chunk));
         channel.end(nullptr);

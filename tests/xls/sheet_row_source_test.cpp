@@ -1,9 +1,12 @@
 #include "tests/xls/XlsxBuilder.h"
+#include "xls/RowsAhead.h"
 #include "xls/SheetRowSource.h"
 #include "xls/SheetRows.h"
 #include "xls/WorkbookRows.h"
 
 #include <QTest>
+
+#include <stdexcept>
 
 // The rows a sheet hands over one at a time are the rows of the whole sheet
 // that hold a text, numbered as the spreadsheet shows them, whatever order
@@ -15,6 +18,7 @@ private slots:
     void sameRowsAsTheWholeSheet_data();
     void sameRowsAsTheWholeSheet();
     void rowsReadAgain();
+    void rowsReadAhead();
 };
 
 void SheetRowSourceTest::sameRowsAsTheWholeSheet_data()
@@ -117,6 +121,74 @@ void SheetRowSourceTest::rowsReadAgain()
             first = seen;
         QCOMPARE(seen, first);
     }
+}
+
+namespace {
+
+struct Handed {
+    QStringList steps;  // "sheet name" or "number:cells", in the order handed
+    QString failure;  // what the walk threw
+};
+
+// Walks the workbook, plainly or ahead, wanting sheets but "B", until a
+// handler throws at the row numbered stopAt.
+Handed walk(const QByteArray& bytes, const Xls::ReadLimits& limits, bool ahead, int stopAt = -1)
+{
+    Handed handed;
+    Xls::WorkbookRows workbook = Xls::WorkbookRows::fromBytes(bytes, limits);
+    const Xls::WorkbookRows::SheetStart start = [&](int sheet, const QString& name, const QStringList&) {
+        handed.steps << QString::number(sheet) + name;
+        return name != QLatin1String("B");
+    };
+    const Xls::WorkbookRows::RowHandler handle = [&](int number, const QStringList& cells) {
+        if (number == stopAt)
+            throw std::runtime_error("stopped by the handler");
+        handed.steps << QString::number(number) + u':' + cells.join(u',');
+    };
+    try {
+        if (ahead)
+            Xls::ReadRowsAhead(workbook, start, handle, 300);
+        else
+            workbook.read(start, handle);
+    } catch (const Xls::XlsError& error) {
+        handed.failure = error.message();
+    } catch (const std::runtime_error& error) {
+        handed.failure = QString::fromLatin1(error.what());
+    }
+    return handed;
+}
+
+}  // namespace
+
+// Read ahead on a thread of its own, the rows reach the handlers as a plain
+// walk hands them: the same rows in the same order, the unwanted sheet left
+// out, a budget broken midway thrown after the rows before it, and a handler
+// that throws stops the reading.
+void SheetRowSourceTest::rowsReadAhead()
+{
+    QByteArray data;
+    for (int r = 1; r <= 3000; ++r)
+        data += "<row r=\"" + QByteArray::number(r) + "\"><c><v>" + QByteArray::number(r) + "</v></c></row>";
+    const QByteArray bytes = XlsxBuilder::workbook(
+        {{"A", XlsxBuilder::sheetXml(data)}, {"B", XlsxBuilder::sheetXml(data)}, {"C", XlsxBuilder::sheetXml(data)}})
+                                 .bytes();
+    const Handed plain = walk(bytes, {}, false);
+    QCOMPARE(plain.steps.size(), 3 + 2 * 2999);
+    QVERIFY(plain.failure.isEmpty());
+    QCOMPARE(walk(bytes, {}, true).steps, plain.steps);
+
+    Xls::ReadLimits limits;
+    limits.cells = 7000;
+    const Handed overBudget = walk(bytes, limits, false);
+    QVERIFY(!overBudget.failure.isEmpty());
+    QVERIFY(overBudget.steps.size() > 3000);  // midway through sheet C
+    const Handed overBudgetAhead = walk(bytes, limits, true);
+    QCOMPARE(overBudgetAhead.failure, overBudget.failure);
+    QCOMPARE(overBudgetAhead.steps, overBudget.steps);
+
+    const Handed stopped = walk(bytes, {}, true, 1500);
+    QCOMPARE(stopped.failure, QStringLiteral("stopped by the handler"));
+    QCOMPARE(stopped.steps.size(), 1 + 1498);
 }
 
 QTEST_GUILESS_MAIN(SheetRowSourceTest)
