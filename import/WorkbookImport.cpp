@@ -234,12 +234,8 @@ bool WorkbookImport::importRow(const ImportedRow& written)
     store_->add({row.invoiceNumber, row.invoiceCode, time, ImportedMethod, QStringLiteral(""), row.invoiceDate,
         row.amount.trimmed(), row.reimburser});
     batchRows_.append({currentRow_, row.invoiceCode + u'-' + row.invoiceNumber});
-    // A full batch goes to the store at once; the transaction ends on the
-    // clock, so that a slow commit (a server's disk) is paid once per interval.
-    if (!inTransaction_ || transactionStarted_.elapsed() >= CommitIntervalMs)
+    if (!inTransaction_ || store_->batchFull() || transactionStarted_.elapsed() >= CommitIntervalMs)
         commitStored();
-    else if (store_->batchFull())
-        flushBatch();
     return true;
 }
 
