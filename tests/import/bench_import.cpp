@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -322,20 +323,40 @@ ChildRun floorRun(const QString& engine, const QString& csv)
                 .arg(schemaOf(company.context()), csv)});
 }
 
+// The peer: LibreOffice reading the workbook and writing its rows as CSV
+// (soffice --headless --convert-to csv), when it is installed; -1 otherwise.
+// Its first start makes its profile and is not timed.
+double libreOfficeSeconds(const QString& workbook)
+{
+    static const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return -1;
+    const QString out = folder->filePath(QStringLiteral("libreoffice"));
+    const QStringList arguments {QStringLiteral("-env:UserInstallation=file://") + out + QStringLiteral("-profile"),
+        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"), QStringLiteral("--outdir"),
+        out, workbook};
+    static bool started = runChild(soffice, arguments).ok;
+    const ChildRun run = runChild(soffice, arguments);
+    return started && run.ok ? run.seconds : -1;
+}
+
 // One line for each figure beside its floor; the goals: .xls and .xlsx at
 // 300,000 rows within 1.5 times sqlite3 .import on SQLite, the server within
-// 1.2 times the SQLite figure, at most 100 MB.
+// 1.2 times the SQLite figure, faster than LibreOffice reads the workbook, at
+// most 100 MB.
 void ImportBesideFloors(benchmark::State& state)
 {
     const bool withServer = !qEnvironmentVariableIsEmpty("FPHX_TEST_PGHOST");
     for (auto _ : state) {
-        std::printf("%-8s %-5s %-10s %9s %9s %7s %9s %8s %8s %9s\n", "rows", "file", "engine", "import_s", "floor_s",
-            "ratio", "vs_sqlite", "peak_MB", "cpu_s", "floor_cpu");
+        std::printf("%-8s %-5s %-10s %9s %9s %7s %9s %8s %8s %9s %9s\n", "rows", "file", "engine", "import_s",
+            "floor_s", "ratio", "vs_sqlite", "peak_MB", "cpu_s", "floor_cpu", "vs_lo");
+        std::printf("vs_lo: the import's time over LibreOffice's reading the workbook into CSV (-1: not installed)\n");
         for (const int rows : {10000, 300000}) {
             const QString csv = folder->filePath(QStringLiteral("rows-%1.csv").arg(rows));
             for (const QString& suffix : {QStringLiteral("xls"), QStringLiteral("xlsx")}) {
                 const QString workbook = folder->filePath(QStringLiteral("rows-%1.%2").arg(rows).arg(suffix));
                 writeRows(rows, workbook, csv);
+                const double peer = libreOfficeSeconds(workbook);
                 double onSqlite = 0;
                 for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
                     if (engine != QLatin1String("sqlite") && !withServer)
@@ -350,9 +371,10 @@ void ImportBesideFloors(benchmark::State& state)
                     if (engine == QLatin1String("sqlite"))
                         onSqlite = run.seconds;
                     // The server's own work runs in its processes: its processor time is not the child's.
-                    std::printf("%-8d %-5s %-10s %9.2f %9.2f %7.2f %9.2f %8.1f %8.2f %9.2f\n", rows, qPrintable(suffix),
-                        qPrintable(engine), run.seconds, floor.seconds, run.seconds / floor.seconds,
-                        run.seconds / onSqlite, run.peakMB, run.cpuSeconds, floor.cpuSeconds);
+                    std::printf("%-8d %-5s %-10s %9.2f %9.2f %7.2f %9.2f %8.1f %8.2f %9.2f %9.2f\n", rows,
+                        qPrintable(suffix), qPrintable(engine), run.seconds, floor.seconds, run.seconds / floor.seconds,
+                        run.seconds / onSqlite, run.peakMB, run.cpuSeconds, floor.cpuSeconds,
+                        peer > 0 ? run.seconds / peer : -1.0);
                     std::fflush(stdout);
                 }
             }
