@@ -196,8 +196,9 @@ void TestArchiveExtraction::limits()
         limits.maxEntryBytes = setting.mid(6).toLongLong();
     if (setting.startsWith(QLatin1String("total ")))
         limits.maxTotalBytes = setting.mid(6).toLongLong();
+    // The whole file system as margin: never room, however much other tests free meanwhile.
     if (setting == QLatin1String("no room"))
-        limits.freeSpaceMarginBytes = QStorageInfo(temp_).bytesAvailable();
+        limits.freeSpaceMarginBytes = QStorageInfo(temp_).bytesTotal();
 
     const QString failure = extractionFailure(archive_, temp_, limits);
 
