@@ -1,7 +1,7 @@
 -- The number of rows of 发票报销, kept so that counting costs nothing, and
 -- without a row that every write of the company passes through: each
 -- statement adds the rows it inserted or deleted once, into the slot of its
--- server process, and the count is the sum of the slots. Run inside the
+-- server process (or the next one free), and the count is the sum of the slots. Run inside the
 -- provisioning transaction with search_path set to the company's schema and
 -- 发票报销 locked against writes, so that the total it starts from is exact;
 -- counter_functions_postgresql.sql follows it.

@@ -30,6 +30,7 @@ struct SchemaState {
     bool counter = false;  // 发票报销_数量 exists
     bool oldCounter = false;  // ... in the shape of one row that every insert updates
     bool counterDefiner = false;  // its functions run with their owner's rights
+    bool counterSkipsHeldSlots = false;  // ... and never wait for a slot another transaction holds
     bool mayUse = false;  // USAGE on the schema
     bool mayRead = false;  // SELECT on 发票报销
     bool mayCreateSchema = false;
@@ -47,6 +48,8 @@ SchemaState schemaState(const DatabaseConnection& connection, const QString& sch
             "SELECT n IS NOT NULL, t IS NOT NULL, c IS NOT NULL, "
             "EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = c AND attname = 'id' AND NOT attisdropped), "
             "EXISTS (SELECT 1 FROM pg_proc WHERE pronamespace = n AND proname = '发票报销_计数增加' AND prosecdef), "
+            "EXISTS (SELECT 1 FROM pg_proc WHERE pronamespace = n AND proname = '发票报销_计数增加' "
+            "AND prosrc LIKE '%SKIP LOCKED%'), "
             "used, t IS NOT NULL AND has_table_privilege(t, 'SELECT'), "
             "has_database_privilege(current_database(), 'CREATE'), "
             "n IS NOT NULL AND has_schema_privilege(n, 'CREATE'), "
@@ -62,7 +65,8 @@ SchemaState schemaState(const DatabaseConnection& connection, const QString& sch
     if (!DatabaseConnection::next(query))
         return state;
     bool* const flags[] = {&state.schema, &state.table, &state.counter, &state.oldCounter, &state.counterDefiner,
-        &state.mayUse, &state.mayRead, &state.mayCreateSchema, &state.mayCreateTables, &state.ownsTable};
+        &state.counterSkipsHeldSlots, &state.mayUse, &state.mayRead, &state.mayCreateSchema, &state.mayCreateTables,
+        &state.ownsTable};
     for (int i = 0; i < int(std::size(flags)); ++i)
         *flags[i] = query.value(i).toBool();
     state.account = query.value(int(std::size(flags))).toString();
@@ -71,7 +75,8 @@ SchemaState schemaState(const DatabaseConnection& connection, const QString& sch
 
 bool complete(const SchemaState& state)
 {
-    return state.schema && state.table && state.counter && !state.oldCounter && state.counterDefiner;
+    return state.schema && state.table && state.counter && !state.oldCounter && state.counterDefiner &&
+        state.counterSkipsHeldSlots;
 }
 
 // Refuses, naming the account and the object, what this account can neither use nor create.
@@ -108,6 +113,12 @@ void convertCounter(const DatabaseConnection& connection)
     createCounter(connection);
 }
 
+void replaceCounterFunctions(const DatabaseConnection& connection)
+{
+    connection.execute(QStringLiteral("LOCK TABLE 发票报销 IN SHARE ROW EXCLUSIVE MODE"));
+    connection.execute(StoreSchemaText(QStringLiteral(":/store/counter_functions_postgresql.sql")));
+}
+
 // Inside the provisioning transaction, under its lock: what is still missing.
 QString createMissing(const DatabaseConnection& connection, const QString& schema)
 {
@@ -135,8 +146,10 @@ QString createMissing(const DatabaseConnection& connection, const QString& schem
                 "计数器的函数仍以调用者的权限运行，桌面账户须有写计数器的权限：账户“%1”不是表 %2.发票报销 的所有者，"
                 "无法改建（由管理员账户启动一次即可）")
                 .arg(state.account, schema);
-        connection.execute(QStringLiteral("LOCK TABLE 发票报销 IN SHARE ROW EXCLUSIVE MODE"));
-        connection.execute(StoreSchemaText(QStringLiteral(":/store/counter_functions_postgresql.sql")));
+        replaceCounterFunctions(connection);
+    } else if (!state.counterSkipsHeldSlots && state.ownsTable) {
+        // The earlier functions count right, only slower: a desk's account leaves them to the administrator's.
+        replaceCounterFunctions(connection);
     }
     return {};
 }

@@ -456,6 +456,35 @@ private slots:
         QCOMPARE(StoreSession(company.context()).count(), QStringLiteral("2"));
     }
 
+    // A statement adds its rows into a counter slot no other transaction
+    // holds: a desk whose own slot another transaction holds records at once.
+    // A store whose functions waited for their slot gets these at the next
+    // start of the administrator's account.
+    void counterSkipsASlotAnotherTransactionHolds()
+    {
+        Company company(QStringLiteral("postgresql"));
+        {
+            const DatabaseConnection connection(company.context());
+            connection.execute(QStringLiteral(
+                "CREATE OR REPLACE FUNCTION 发票报销_计数增加() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+                "SET search_path FROM CURRENT AS $$ DECLARE n bigint := (SELECT count(*) FROM 新增); BEGIN "
+                "IF n > 0 THEN UPDATE 发票报销_数量 SET 数量 = 数量 + n WHERE 槽 = pg_backend_pid() % 64; END IF; "
+                "RETURN NULL; END; $$"));
+        }
+        QVERIFY(ProvisionCompanyFolder(company.context()));
+
+        const DatabaseConnection desk(company.context());
+        const DatabaseConnection holder(company.context());
+        QSqlQuery pid = desk.run(QStringLiteral("SELECT pg_backend_pid() % 64"));
+        QVERIFY(DatabaseConnection::next(pid));
+        holder.begin();
+        holder.run(QStringLiteral("SELECT 数量 FROM 发票报销_数量 WHERE 槽 = ? FOR UPDATE"), {pid.value(0)});
+        desk.execute(QStringLiteral("SET statement_timeout = 2000"));
+        QVERIFY(RecordReimbursement(desk, row(QStringLiteral("1"), QStringLiteral("1"))));
+        holder.rollback();
+        QCOMPARE(StoreSession(company.context()).count(), QStringLiteral("1"));
+    }
+
     void desksProvisioningANewCompanyAtOnceBothSucceed()
     {
         ProgramFolderFixture folder(newTaxNumber(), false, false);
