@@ -133,8 +133,10 @@ static void ScanPath(benchmark::State& state, const QString& payloadPattern)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         DeskKeys::send(window, QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        // Waiting as the desk's own event loop waits: asleep until the store's answer arrives, never
+        // spinning on a core that the store's thread and the server need.
         while (store->isBusy())
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (status->text() != QStringLiteral("报销成功!") || !number->text().endsWith(invoiceNumber)) {
             state.SkipWithError(("the scan was not recorded: " + status->text()).toUtf8().constData());
