@@ -5,6 +5,7 @@
 #include "store/internal/RowCopy.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -44,6 +45,17 @@ public:
 private:
     const DatabaseConnection& connection_;
 };
+
+// Runs the statement and reads the keys it returns; the statement is finished however it ends.
+QList<Key> returnedKeys(QSqlQuery& query, const QVariantList& values)
+{
+    const auto finish = qScopeGuard([&query] { query.finish(); });
+    DatabaseConnection::exec(query, values);
+    QList<Key> stored;
+    while (DatabaseConnection::next(query))
+        stored.append({query.value(0).toString(), query.value(1).toString()});
+    return stored;
+}
 
 }  // namespace
 
@@ -118,22 +130,11 @@ QList<bool> ReimbursementBatch::flush()
 
 QList<Key> ReimbursementBatch::insertRows(const QList<ReimbursementValues>& rows, qsizetype first, qsizetype count)
 {
-    QSqlQuery& query = statementFor(count);
-    QList<Key> stored;
-    try {
-        QVariantList values;
-        values.reserve(count * 8);
-        for (qsizetype i = first; i < first + count; ++i)
-            values += AppendValues(rows[i]);
-        DatabaseConnection::exec(query, values);
-        while (DatabaseConnection::next(query))
-            stored.append({query.value(0).toString(), query.value(1).toString()});
-    } catch (const StoreError&) {
-        query.finish();
-        throw;
-    }
-    query.finish();
-    return stored;
+    QVariantList values;
+    values.reserve(count * 8);
+    for (qsizetype i = first; i < first + count; ++i)
+        values += AppendValues(rows[i]);
+    return returnedKeys(statementFor(count), values);
 }
 
 QList<Key> ReimbursementBatch::copyRows(const QList<ReimbursementValues>& rows, qsizetype first, qsizetype count)
@@ -142,17 +143,7 @@ QList<Key> ReimbursementBatch::copyRows(const QList<ReimbursementValues>& rows, 
     for (qsizetype i = first; i < first + count; ++i)
         AppendCopyRow(data, AppendValues(rows[i]) << QVariant(QString::number(i)));
     CopyRowsInto(connection_, CopyStaging, ReimbursementInsertColumns + QStringLiteral(", 序号"), data);
-    QList<Key> stored;
-    try {
-        DatabaseConnection::exec(move_, {});
-        while (DatabaseConnection::next(move_))
-            stored.append({move_.value(0).toString(), move_.value(1).toString()});
-    } catch (const StoreError&) {
-        move_.finish();
-        throw;
-    }
-    move_.finish();
-    return stored;
+    return returnedKeys(move_, {});
 }
 
 QList<bool> ReimbursementBatch::recordOneByOne(const QList<ReimbursementValues>& rows, QList<bool> inserted)
@@ -176,13 +167,7 @@ bool ReimbursementBatch::recordOne(const ReimbursementValues& values)
 {
     if (!singlePrepared_)
         single_ = connection_.prepare(RecordReimbursementStatement), singlePrepared_ = true;
-    try {
-        DatabaseConnection::exec(single_, AppendValues(values));
-    } catch (const StoreError&) {
-        single_.finish();
-        throw;
-    }
-    const bool inserted = single_.numRowsAffected() == 1;
-    single_.finish();
-    return inserted;
+    const auto finish = qScopeGuard([this] { single_.finish(); });
+    DatabaseConnection::exec(single_, AppendValues(values));
+    return single_.numRowsAffected() == 1;
 }
